@@ -12,7 +12,7 @@ step() {
 }
 
 step native  scripts/test-env.sh ctest --test-dir build --output-on-failure -j"$(nproc)"
-step service bash -c 'cd backend && venv/bin/python -m pytest -q tests'
+step service scripts/test-env.sh bash -c 'cd backend && venv/bin/python -m pytest -q tests'
 step web     bash -c 'cd web && npx vitest run'
 step e2e     scripts/test-env.sh bash -c 'cd web && npm run --silent e2e'
 
