@@ -1,7 +1,23 @@
+import { useEffect } from 'react';
+import '../i18n';
+import { ClosingOverlay } from './ClosingOverlay';
+import { ErrorBoundary } from './ErrorBoundary';
+import { startHealthPolling } from './healthPolling';
+import { OrchestrationLayout } from './OrchestrationLayout';
+import { probeLocalBackendOnce } from './serviceLinks';
+import { startStartupHousekeeping } from './startupHousekeeping';
+import { useAppCloseListener } from './useAppCloseListener';
+
 export function App() {
+  useEffect(() => startStartupHousekeeping(), []);
+  useEffect(() => startHealthPolling(() => probeLocalBackendOnce()), []);
+  useAppCloseListener();
   return (
-    <main data-main-scroll>
-      <h1>Quillastro</h1>
-    </main>
+    <>
+      <ErrorBoundary>
+        <OrchestrationLayout />
+      </ErrorBoundary>
+      <ClosingOverlay />
+    </>
   );
 }

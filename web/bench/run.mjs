@@ -1,0 +1,125 @@
+// Benchmark of the built interface: sizes (main script and total; raw, gzip,
+// Brotli) and the time to the first render in Chromium. Prints figures only.
+//
+// Usage: npm run bench [-- runs]   (default 7 page loads)
+import { spawnSync } from 'node:child_process';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { dirname, extname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const distDir = join(webDir, 'dist');
+const runs = Math.max(1, Number(process.argv[2]) || 7);
+
+const build = spawnSync(join(webDir, 'node_modules', '.bin', 'vite'), ['build', '--logLevel', 'error'], { cwd: webDir, stdio: 'inherit' });
+if (build.status !== 0) process.exit(build.status ?? 1);
+
+function files(folder) {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    return statSync(path).isDirectory() ? files(path) : [path];
+  });
+}
+
+function sizes(path) {
+  const bytes = readFileSync(path);
+  return {
+    raw: bytes.length,
+    gzip: gzipSync(bytes, { level: 9 }).length,
+    brotli: brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
+  };
+}
+
+const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
+const add = (a, b) => ({ raw: a.raw + b.raw, gzip: a.gzip + b.gzip, brotli: a.brotli + b.brotli });
+const zero = { raw: 0, gzip: 0, brotli: 0 };
+
+const indexHtml = readFileSync(join(distDir, 'index.html'), 'utf8');
+const mainScript = indexHtml.match(/<script[^>]+src="\/?([^"]+\.js)"/)?.[1];
+const all = files(distDir);
+const byKind = { scripts: zero, styles: zero, fonts: zero, other: zero };
+let total = zero;
+for (const path of all) {
+  const s = sizes(path);
+  total = add(total, s);
+  const ext = extname(path);
+  const kind = ext === '.js' ? 'scripts' : ext === '.css' ? 'styles' : /\.(woff2?|ttf)$/.test(ext) ? 'fonts' : 'other';
+  byKind[kind] = add(byKind[kind], s);
+}
+const main = sizes(join(distDir, mainScript));
+
+console.log(`Built interface (raw / gzip -9 / Brotli q11); main script ${mainScript}:`);
+const row = (label, s) => console.log(`  ${label.padEnd(28)} ${kb(s.raw).padStart(11)} ${kb(s.gzip).padStart(11)} ${kb(s.brotli).padStart(11)}`);
+row('main script', main);
+row('all scripts', byKind.scripts);
+row('style sheets', byKind.styles);
+row('fonts', byKind.fonts);
+row('other', byKind.other);
+row(`total (${all.length} files)`, total);
+
+// A tiny static server: the page's own probes of the service simply fail.
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.woff2': 'font/woff2', '.woff': 'font/woff', '.txt': 'text/plain' };
+const server = createServer((req, res) => {
+  const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+  let file = join(distDir, path === '/' ? 'index.html' : path);
+  if (relative(distDir, file).startsWith('..')) file = join(distDir, 'index.html');
+  try {
+    const body = readFileSync(file);
+    res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+    res.end(body);
+  } catch {
+    res.writeHead(404).end();
+  }
+});
+await new Promise((r) => server.listen(0, '127.0.0.1', r));
+const url = `http://localhost:${server.address().port}/`;
+
+const browser = await chromium.launch({
+  executablePath: process.env.QUILLASTRO_CHROMIUM || '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+});
+const firstRender = [];
+const fcp = [];
+try {
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.newContext({ locale: 'en-US' });
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      const observer = new MutationObserver(() => {
+        const root = document.getElementById('root');
+        if (root && root.childElementCount > 0) {
+          window.__firstRenderMs = performance.now();
+          observer.disconnect();
+        }
+      });
+      observer.observe(document, { childList: true, subtree: true });
+    });
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => window.__firstRenderMs !== undefined);
+    await page.waitForTimeout(50);
+    const m = await page.evaluate(() => ({
+      render: window.__firstRenderMs,
+      fcp: performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null,
+    }));
+    // The first load warms the browser; it is not counted.
+    if (i > 0 || runs === 1) {
+      firstRender.push(m.render);
+      if (m.fcp !== null) fcp.push(m.fcp);
+    }
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? `median ${s[Math.floor(s.length / 2)].toFixed(0)} ms (min ${s[0].toFixed(0)}, max ${s.at(-1).toFixed(0)}, n=${s.length})` : 'n/a';
+};
+console.log('Chromium, from navigation start (cold context, warm browser):');
+console.log(`  first render of the root     ${stats(firstRender)}`);
+console.log(`  first contentful paint       ${stats(fcp)}`);

@@ -1,0 +1,134 @@
+// Runs in Chromium: times the real session storage against the browser's own storage.
+import type { Turn } from '../../service/types';
+import { loadSessionUnifiedAsync } from '../../sessions/sessionLoaders';
+import { sessionStorageAdapter } from '../../sessions/sessionStorageAdapter';
+import type { SessionMeta, SessionSnapshot } from '../../sessions/types';
+import { useSessionStore } from '../../sessions/useSessionStore';
+
+const words = 'the argument rests on evidence that neither model has yet weighed against its own premise'.split(' ');
+
+/** An answer of about `chars` characters of prose with paragraphs. */
+function answer(seed: number, chars: number): string {
+  let text = '';
+  let i = seed;
+  while (text.length < chars) {
+    text += words[i % words.length] + ((i % 97) === 0 ? '.\n\n' : (i % 13) === 0 ? '. ' : ' ');
+    i += 7;
+  }
+  return text;
+}
+
+function turn(index: number, models: string[]): Turn {
+  return {
+    turn_index: index,
+    turn_id: `turn-${index}`,
+    created_at: new Date().toISOString(),
+    strategy_id: 'cross_dialogue_adaptive',
+    strategy_params: { action: index === 0 ? 'initial' : 'continue', selected_models: models, debate_mode: 'balanced' },
+    cycles: [
+      {
+        index: 0,
+        steps: models.map((model, m) => ({
+          step_type: 'generate',
+          executor: 'llm',
+          model_ids: [model],
+          prompt_frame_id: null,
+          output_payload: {
+            outputs: [
+              {
+                model_id: model,
+                // Answers of 1,500 to 4,500 characters, some with reasoning.
+                response_text: answer(index * 3 + m, 1500 + ((index * 7919 + m * 104729) % 3000)),
+                reasoning: index % 4 === 0 ? answer(index + m, 800) : undefined,
+                tokens_in: 2400,
+                tokens_out: 700,
+                latency_ms: 9000,
+                cost_eur: 0.004,
+              },
+            ],
+            metrics: { tokens_in_total_turn: 4800, tokens_out_total_turn: 1400, tokens_total_turn: 6200, cost_eur_turn: 0.008 },
+          },
+        })),
+      },
+    ],
+  };
+}
+
+function snapshot(id: string, turnCount: number): SessionSnapshot {
+  const models = ['gpt-4o', 'claude-sonnet-4-6'];
+  const turns = Array.from({ length: turnCount }, (_, i) => turn(i, models));
+  const now = new Date().toISOString();
+  return {
+    id, title: `Benchmark ${id}`, createdAt: now, updatedAt: now, strategyId: 'cross_dialogue_adaptive',
+    tokens_total: 6200 * turnCount, tokens_in: 4800 * turnCount, tokens_out: 1400 * turnCount, cost_total: 0.008 * turnCount,
+    latency_total: 18000 * turnCount, tokens_per_model: {}, cost_per_model: {}, latency_per_model: {},
+    turnCount, turns, config: { selectedModels: models, initialPrompt: 'Is a debate between models useful?', debateMode: 'balanced' },
+  };
+}
+
+function median(values: number[]): number {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+async function run(rounds: number) {
+  localStorage.clear();
+  const big = snapshot('big-session', 500);
+  const jsonChars = JSON.stringify(big).length;
+  const save: number[] = [];
+  const load: number[] = [];
+  for (let r = 0; r < rounds; r += 1) {
+    let t = performance.now();
+    await useSessionStore.getState().saveSession({ ...big, updatedAt: new Date().toISOString() });
+    save.push(performance.now() - t);
+    t = performance.now();
+    const loaded = await loadSessionUnifiedAsync(big.id);
+    load.push(performance.now() - t);
+    if (!loaded.success || loaded.turns.length !== 500) throw new Error('load back failed');
+  }
+
+  // 1,000 stored sessions: their index entries and the store's meta-only map.
+  const metas: Record<string, SessionMeta> = {};
+  const entries: Record<string, SessionSnapshot> = {};
+  for (let i = 0; i < 1000; i += 1) {
+    const s = snapshot(`s-${i}`, 0);
+    s.updatedAt = new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString();
+    s.turnCount = 12;
+    metas[s.id] = {
+      id: s.id, title: s.title, createdAt: s.createdAt, updatedAt: s.updatedAt, strategyId: s.strategyId,
+      tokens_total: 1, tokens_in: 1, tokens_out: 0, cost_total: 0.1, latency_total: 10, turnCount: 12, turnCountTotal: 12,
+      storageBackend: 'indexeddb', compressionUsed: false, turnsStoredCount: 12, isTruncated: false,
+      turnIndexRangeStored: [0, 11], lastSavedAt: s.updatedAt,
+    };
+    entries[s.id] = s;
+  }
+  localStorage.setItem('quillastro-session-metas', JSON.stringify(metas));
+  let t = performance.now();
+  useSessionStore.setState({ sessions: entries });
+  const mapWriteMs = performance.now() - t;
+  const list: number[] = [];
+  let listed = 0;
+  for (let r = 0; r < rounds; r += 1) {
+    t = performance.now();
+    listed = useSessionStore.getState().getAllSessions().length;
+    list.push(performance.now() - t);
+  }
+  const adapterList: number[] = [];
+  for (let r = 0; r < rounds; r += 1) {
+    t = performance.now();
+    sessionStorageAdapter.listSessions();
+    adapterList.push(performance.now() - t);
+  }
+  return {
+    jsonChars,
+    saveMs: median(save),
+    loadMs: median(load),
+    listed,
+    listMs: median(list),
+    adapterListMs: median(adapterList),
+    mapWriteMs,
+    mapChars: localStorage.getItem('quillastro-session-snapshots')?.length ?? 0,
+  };
+}
+
+(window as unknown as { runSessionBench: typeof run }).runSessionBench = run;

@@ -1,0 +1,62 @@
+// Session storage benchmark in Chromium: time to save and to load back a session of
+// 500 turns with realistic answer lengths, and time to list 1,000 stored sessions.
+// Prints figures only.
+//
+// Usage: node bench/sessions.bench.mjs [rounds]   (default 5; medians are printed)
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { build } from 'vite';
+
+const benchDir = dirname(fileURLToPath(import.meta.url));
+const rounds = Math.max(1, Number(process.argv[2]) || 5);
+const outDir = mkdtempSync(join(tmpdir(), 'quillastro-sessions-bench-'));
+
+await build({
+  configFile: false,
+  root: join(benchDir, 'sessions-page'),
+  logLevel: 'error',
+  build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 8192 },
+});
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+const server = createServer((req, res) => {
+  const path = normalize(join(outDir, new URL(req.url, 'http://x').pathname.replace(/\/$/, '/index.html')));
+  if (!path.startsWith(outDir)) return res.writeHead(403).end();
+  try {
+    const body = readFileSync(path);
+    res.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream' }).end(body);
+  } catch {
+    res.writeHead(404).end();
+  }
+});
+await new Promise((done) => server.listen(0, '127.0.0.1', done));
+const url = `http://127.0.0.1:${server.address().port}/index.html`;
+
+const browser = await chromium.launch({
+  executablePath: process.env.QUILLASTRO_CHROMIUM || '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+});
+try {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => console.error('page error:', error.message));
+  await page.goto(url);
+  await page.waitForFunction(() => typeof window.runSessionBench === 'function');
+  const r = await page.evaluate((n) => window.runSessionBench(n), rounds);
+  const ms = (v) => `${v.toFixed(1)} ms`.padStart(10);
+  console.log(`Session storage in Chromium (median of ${rounds}):`);
+  console.log(`  500-turn session, ${(r.jsonChars / 1e6).toFixed(2)} M characters of JSON`);
+  console.log(`    save (database payload, index, compressed map) ${ms(r.saveMs)}`);
+  console.log(`    load back from the database                    ${ms(r.loadMs)}`);
+  console.log(`  1,000 stored sessions`);
+  console.log(`    list (session store: index + map)              ${ms(r.listMs)}   (${r.listed} listed)`);
+  console.log(`    list (index only)                              ${ms(r.adapterListMs)}`);
+  console.log(`    one map write (compressed, ${(r.mapChars / 1024).toFixed(0)} K characters stored) ${ms(r.mapWriteMs)}`);
+} finally {
+  await browser.close();
+  server.close();
+  rmSync(outDir, { recursive: true, force: true });
+}

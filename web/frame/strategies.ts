@@ -1,0 +1,43 @@
+import type { StrategyId } from '../service/types';
+import { i18n } from '../i18n';
+
+export type { StrategyId };
+
+export const STRATEGY_IDS: readonly StrategyId[] = Object.freeze([
+  'cross_dialogue',
+  'cross_dialogue_adaptive',
+  'alternating_dialogue',
+  'alternating_dialogue_adaptive',
+  'cross_trilogue',
+  'cross_trilogue_adaptive',
+]);
+
+export const DEFAULT_STRATEGY_ID: StrategyId = 'cross_dialogue_adaptive';
+
+/** The alternating strategies keep their ids and stores but have no screen in this program. */
+export const PICKER_STRATEGY_IDS: readonly StrategyId[] = Object.freeze([
+  'cross_dialogue_adaptive',
+  'cross_dialogue',
+  'cross_trilogue_adaptive',
+  'cross_trilogue',
+]);
+
+export const STRATEGY_ICON_URLS: Readonly<Record<StrategyId, string>> = Object.freeze({
+  cross_dialogue: '/cross_dialogue.svg',
+  cross_dialogue_adaptive: '/adaptive_cross_dialogue.svg',
+  alternating_dialogue: '/alternating_dialogue.svg',
+  alternating_dialogue_adaptive: '/adaptive_alternating_dialogue.svg',
+  cross_trilogue: '/cross_trilogue.svg',
+  cross_trilogue_adaptive: '/adaptive_trilogue.svg',
+});
+
+export function isStrategyId(value: unknown): value is StrategyId {
+  return typeof value === 'string' && (STRATEGY_IDS as readonly string[]).includes(value);
+}
+
+/** The strategy's name in the interface language, or the fallback when the id has none. */
+export function getStrategyLabel(strategyId: string | null | undefined, fallback = ''): string {
+  if (!strategyId) return fallback;
+  const key = `strategies:names.${strategyId}`;
+  return i18n.exists(key) ? i18n.t(key) : fallback;
+}

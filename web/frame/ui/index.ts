@@ -1,0 +1,10 @@
+export { mergeClassNames } from './mergeClassNames';
+export { Icon, iconsByRole, type IconRole } from './icons';
+export { Button, type ButtonProps, type ButtonVariant, type ButtonSize } from './Button';
+export { Card, CardHeader, CardTitle, CardContent } from './Card';
+export { Badge, type BadgeVariant } from './Badge';
+export { Input, Textarea } from './Input';
+export { Select, isChoosableOption, type SelectOption, type SelectProps } from './Select';
+export { Tooltip, type TooltipProps, type TooltipSide } from './Tooltip';
+export { Tabs, TabsList, TabsTrigger, TabsContent } from './Tabs';
+export { ScrollArea } from './ScrollArea';

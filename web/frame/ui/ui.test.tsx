@@ -1,0 +1,121 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { mergeClassNames, Select, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from './index';
+import { placeTooltip } from './Tooltip';
+
+test.each([
+  [['px-2 py-1', 'px-4'], 'py-1 px-4'],
+  [['text-sm', undefined, false, '', 'text-xs'], 'text-xs'],
+  [['bg-white', null, 'hover:bg-muted'], 'bg-white hover:bg-muted'],
+])('mergeClassNames(%j) = %s', (input, expected) => {
+  expect(mergeClassNames(...input)).toBe(expected);
+});
+
+describe('Select', () => {
+  const options = [
+    { value: '__provider__openai', label: 'OpenAI', isGroupHeader: true },
+    { value: 'gpt-a', label: 'GPT A' },
+    { value: '__sep__', label: '', isSeparator: true },
+    { value: 'gpt-b', label: 'GPT B' },
+  ];
+
+  test('headers and separators cannot be chosen; an option can; the placeholder shows without a value', () => {
+    const onValueChange = vi.fn();
+    render(<Select options={options} onValueChange={onValueChange} getOptionTooltip={(o) => (o.value === 'gpt-b' ? 'tip' : undefined)} />);
+    const trigger = screen.getByRole('combobox');
+    expect(trigger).toHaveTextContent('Select...');
+    fireEvent.click(trigger);
+    expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['GPT A', 'GPT B']);
+    fireEvent.click(screen.getByText('OpenAI'));
+    fireEvent.click(screen.getByRole('separator'));
+    expect(onValueChange).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('option', { name: 'GPT B' }));
+    expect(onValueChange).toHaveBeenCalledWith('gpt-b');
+    expect(screen.queryByRole('listbox')).toBeNull();
+  });
+
+  test('a disabled select does not open', () => {
+    render(<Select options={options} value="gpt-a" disabled />);
+    fireEvent.click(screen.getByRole('combobox'));
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(screen.getByRole('combobox')).toHaveTextContent('GPT A');
+  });
+});
+
+test('only the active tab content exists and triggers carry their state', () => {
+  render(
+    <Tabs defaultValue="a">
+      <TabsList>
+        <TabsTrigger value="a">A</TabsTrigger>
+        <TabsTrigger value="b">B</TabsTrigger>
+      </TabsList>
+      <TabsContent value="a">
+        <input aria-label="field" />
+      </TabsContent>
+      <TabsContent value="b">panel B</TabsContent>
+    </Tabs>,
+  );
+  expect(screen.getByRole('tab', { name: 'A' })).toHaveAttribute('data-state', 'active');
+  expect(screen.queryByText('panel B')).toBeNull();
+  fireEvent.click(screen.getByRole('tab', { name: 'B' }));
+  expect(screen.getByRole('tab', { name: 'A' })).toHaveAttribute('data-state', 'inactive');
+  expect(screen.queryByLabelText('field')).toBeNull();
+  expect(screen.getByText('panel B')).toBeInTheDocument();
+});
+
+describe('Tooltip', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  test('opens after its delay in the tooltip portal and closes on leave; open=false keeps it shut', () => {
+    const { rerender } = render(
+      <Tooltip content="Hint" delay={300}>
+        <button type="button">anchor</button>
+      </Tooltip>,
+    );
+    const anchor = screen.getByRole('button').parentElement!;
+    fireEvent.pointerEnter(anchor);
+    act(() => vi.advanceTimersByTime(299));
+    expect(screen.queryByRole('tooltip')).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(screen.getByRole('tooltip')).toHaveTextContent('Hint');
+    expect(screen.getByRole('tooltip').parentElement?.id).toBe('tooltip-portal');
+    fireEvent.pointerLeave(anchor);
+    expect(screen.queryByRole('tooltip')).toBeNull();
+
+    rerender(
+      <Tooltip content="Hint" open={false}>
+        <button type="button">anchor</button>
+      </Tooltip>,
+    );
+    fireEvent.pointerEnter(anchor);
+    act(() => vi.advanceTimersByTime(1000));
+    expect(screen.queryByRole('tooltip')).toBeNull();
+  });
+
+  test('rich content stays open while the pointer moves into it', () => {
+    render(
+      <Tooltip content={<a href="#x">link</a>} delay={0}>
+        <span>anchor</span>
+      </Tooltip>,
+    );
+    const anchor = screen.getByText('anchor').parentElement!;
+    fireEvent.pointerEnter(anchor);
+    act(() => vi.advanceTimersByTime(0));
+    fireEvent.pointerLeave(anchor);
+    fireEvent.pointerEnter(screen.getByRole('tooltip'));
+    act(() => vi.advanceTimersByTime(500));
+    expect(screen.getByRole('tooltip')).toHaveTextContent('link');
+    fireEvent.pointerLeave(screen.getByRole('tooltip'));
+    act(() => vi.advanceTimersByTime(500));
+    expect(screen.queryByRole('tooltip')).toBeNull();
+  });
+
+  test.each([
+    ['top fits', { top: 100, left: 100, width: 20, height: 20 }, 'top', { top: 64, left: 60 }],
+    ['top flips to bottom near the edge', { top: 10, left: 100, width: 20, height: 20 }, 'top', { top: 36, left: 60 }],
+    ['right flips to the left near the edge', { top: 100, left: 950, width: 20, height: 20 }, 'right', { top: 95, left: 844 }],
+    ['a box that fits neither side is clamped on screen', { top: 100, left: 0, width: 20, height: 20 }, 'top', { top: 64, left: 8 }],
+  ] as const)('placement: %s', (_n, anchor, side, expected) => {
+    expect(placeTooltip(anchor, { width: 100, height: 30 }, side, { width: 1000, height: 800 })).toEqual(expected);
+  });
+});
