@@ -1,8 +1,195 @@
-from fastapi import FastAPI
+"""Quillastro's local orchestration service (served by uvicorn as app.main:app
+on 127.0.0.1)."""
+from __future__ import annotations
+
+import asyncio
+import json
+import logging
+import sys
+from typing import Any
+
+import httpx
+from fastapi import APIRouter, Body, FastAPI, HTTPException, Request
+from fastapi.exceptions import RequestValidationError
+from fastapi.responses import JSONResponse, StreamingResponse
+
+from . import providers
+from .providers import PROVIDER_LABELS, ProviderError
+from .schemas import ModelsRequest, RestoreRequest, RunRequest
+from .security import LoopbackGuard
+from .sessions import Session, SessionStore, store_from_environment, turn_index_of
+from .strategies.cross_dialogue import state
+from .strategies.cross_dialogue.service import STRATEGY_IDS, CrossDialogue, OrchestrationError
+
+log = logging.getLogger("quillastro")
+if not log.handlers:
+    _handler = logging.StreamHandler(sys.stderr)
+    _handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
+    log.addHandler(_handler)
+    log.setLevel(logging.INFO)
+    log.propagate = False
+# Client libraries must never write request details (URLs, headers) to the log.
+for _name in ("httpx", "httpcore"):
+    logging.getLogger(_name).setLevel(logging.WARNING)
+
+STRATEGIES = [
+    {"id": "cross_dialogue", "name": "Dialogue croisé", "adaptive": False, "min_models": 2, "max_models": 2,
+     "actions": ["initial", "continue", "generate_synthesis"]},
+    {"id": "cross_dialogue_adaptive", "name": "Dialogue croisé adaptatif", "adaptive": True, "min_models": 2,
+     "max_models": 2, "actions": ["initial", "continue", "generate_synthesis"]},
+]
+
 
 app = FastAPI(title="Quillastro orchestration service")
+
+
+@app.on_event("startup")
+async def start() -> None:
+    app.state.store = store_from_environment()
+    app.state.http = httpx.AsyncClient(limits=httpx.Limits(max_connections=100, max_keepalive_connections=20))
+    app.state.cross_dialogue = CrossDialogue(app.state.http, app.state.store)
+
+
+@app.on_event("shutdown")
+async def stop() -> None:
+    await app.state.http.aclose()
+    app.state.store.close()
+
+app.add_middleware(LoopbackGuard)
+api = APIRouter(prefix="/api")
+
+
+@app.exception_handler(RequestValidationError)
+async def invalid_request(_: Request, exc: RequestValidationError) -> JSONResponse:
+    # Only the field paths and reasons: never the submitted values.
+    reasons = "; ".join(f"{'.'.join(str(p) for p in e['loc'] if p != 'body')}: {e['msg']}" for e in exc.errors())
+    return JSONResponse({"detail": f"Requête invalide : {reasons}"}, status_code=422)
+
+
+@app.exception_handler(Exception)
+async def internal_error(_: Request, exc: Exception) -> JSONResponse:
+    log.error("erreur interne : %s", type(exc).__name__)
+    return JSONResponse({"detail": "Erreur interne du service d'orchestration."}, status_code=500)
 
 
 @app.get("/health")
 async def health() -> dict:
     return {"status": "ok"}
+
+
+@api.get("/strategies")
+async def strategies() -> dict:
+    return {"strategies": STRATEGIES}
+
+
+def _event(payload: Any) -> bytes:
+    data = payload if isinstance(payload, str) else json.dumps(payload, ensure_ascii=False)
+    return f"data: {data}\n\n".encode()
+
+
+@api.post("/orchestrator/run/stream")
+async def run_stream(req: RunRequest, request: Request) -> StreamingResponse:
+    log.info("run %s", req.safe_summary())
+    orchestrator: CrossDialogue = request.app.state.cross_dialogue
+    queue: asyncio.Queue = asyncio.Queue()
+
+    async def work() -> None:
+        try:
+            result = await orchestrator.run(req, queue.put)
+            await queue.put({"type": "complete", "result": result})
+        except OrchestrationError as exc:
+            log.info("run refusé : %s", exc)
+            await queue.put({"type": "error", "message": str(exc)})
+        except Exception as exc:  # the stream must still end with one error event
+            log.exception("échec du run (%s)", type(exc).__name__)
+            await queue.put({"type": "error", "message": "Erreur interne du service d'orchestration."})
+        finally:
+            await queue.put(None)
+
+    async def body():
+        task = asyncio.create_task(work())
+        try:
+            while (event := await queue.get()) is not None:
+                yield _event(event)
+            yield _event("[DONE]")
+        finally:
+            if not task.done():  # the client went away: stop spending on its turn
+                task.cancel()
+
+    return StreamingResponse(body(), media_type="text/event-stream",
+                             headers={"Cache-Control": "no-cache", "X-Accel-Buffering": "no"})
+
+
+@api.post("/orchestrator/restore-session")
+async def restore_session(body: RestoreRequest, request: Request) -> dict:
+    store: SessionStore = request.app.state.store
+    given_state = body.strategy_specific_state if isinstance(body.strategy_specific_state, dict) else None
+    strategy_id = body.strategy_id or next((k for k in (given_state or {}) if k in STRATEGY_IDS), None) \
+        or "cross_dialogue_adaptive"
+    if strategy_id not in STRATEGY_IDS:
+        raise HTTPException(400, f"Stratégie non prise en charge : {strategy_id}")
+    by_index: dict[int, dict] = {}
+    loose = []
+    for turn in body.turns:
+        if isinstance(turn, dict):
+            (loose.append(turn) if turn_index_of(turn) < 0 else by_index.__setitem__(turn_index_of(turn), turn))
+    next_index = max(by_index, default=-1) + 1
+    for turn in loose:  # turns of older versions without an index go last, numbered on
+        by_index[next_index] = {**turn, "turn_index": next_index}
+        next_index += 1
+    turns = [by_index[i] for i in sorted(by_index)]
+    config, seed = state.seed_from_state(given_state, strategy_id)
+    for key, value in state.config_from_turns(turns).items():
+        config.setdefault(key, value)
+    async with store.lock(body.session_id):
+        if turns or seed:
+            store.replace(Session(body.session_id, strategy_id, config, turns, {} if turns else seed))
+        session = store.get(body.session_id)
+    log.info("session restaurée %s (%d tours)", body.session_id, len(turns))
+    return {
+        "session_id": body.session_id,
+        "strategy_id": strategy_id,
+        "restored": bool(turns or seed),
+        "turn_count": len(state.debate_turns(session)) if session else 0,
+        "next_turn_index": session.next_turn_index if session else 0,
+        "has_strategy_specific_state": session is not None,
+    }
+
+
+@api.delete("/orchestrator/sessions/{session_id}/last-turn")
+async def delete_last_turn(session_id: str, request: Request) -> dict:
+    store: SessionStore = request.app.state.store
+    async with store.lock(session_id):
+        session = store.get(session_id)
+        if session is None or not session.turns:
+            raise HTTPException(404, f"Aucun état de dialogue trouvé pour la session {session_id}.")
+        index = store.remove_last_turn(session)
+    return {"deleted_turn_index": index, "session_id": session_id, "remaining_turns": len(session.turns),
+            "next_turn_index": session.next_turn_index}
+
+
+@api.post("/llm_router/models/{provider}")
+async def provider_models(provider: str, body: ModelsRequest, request: Request) -> dict:
+    provider = provider.lower()
+    if provider not in providers.ALL_PROVIDERS:
+        raise HTTPException(404, f"Fournisseur inconnu : {provider}")
+    key = (body.api_key or "").strip() or None
+    label = PROVIDER_LABELS[provider]
+    if provider != "ollama" and not key:
+        raise HTTPException(400, f"Clé API {label} manquante.")
+    try:
+        models = await providers.list_models(request.app.state.http, provider, key)
+    except ProviderError as exc:
+        if exc.status in (401, 403):
+            raise HTTPException(401, f"Clé API {label} refusée : {exc.raw}")
+        raise HTTPException(502, str(exc))
+    return {"provider": provider, "models": list(dict.fromkeys(models))}
+
+
+@api.post("/sessions/{session_id}/snapshot")
+async def save_snapshot(session_id: str, request: Request, snapshot: dict = Body(...)) -> dict:
+    stored = request.app.state.store.save_snapshot(session_id, snapshot)
+    return {"status": "ok", "session_id": session_id, "stored": stored}
+
+
+app.include_router(api)

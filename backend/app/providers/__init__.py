@@ -1,0 +1,88 @@
+"""Provider registry: which protocol serves which provider, and which provider
+serves a model id."""
+from __future__ import annotations
+
+from typing import Optional
+
+import httpx
+
+from . import anthropic, cohere, google, ollama, openai_compat
+from .base import PROVIDER_LABELS, ChatReply, ChatRequest, ProviderError
+
+OPENAI_COMPATIBLE = ("openai", "mistral", "xai", "deepseek", "qwen", "moonshot", "ai21")
+KEYED_PROVIDERS = ("openai", "anthropic", "google", "mistral", "xai", "deepseek", "cohere", "qwen", "moonshot", "ai21")
+ALL_PROVIDERS = KEYED_PROVIDERS + ("ollama",)
+
+_PROTOCOLS = {p: openai_compat for p in OPENAI_COMPATIBLE}
+_PROTOCOLS.update({"anthropic": anthropic, "google": google, "cohere": cohere, "ollama": ollama})
+
+# Ordered prefix rules; the first match names the provider.
+_PREFIXES = (
+    (("gpt-", "chatgpt-", "o1", "o3", "o4"), "openai"),
+    (("claude-",), "anthropic"),
+    (("gemini-", "gemma-"), "google"),
+    (("mistral-", "magistral-", "mixtral-", "codestral-", "ministral-", "pixtral-", "open-mistral", "devstral-"), "mistral"),
+    (("grok-",), "xai"),
+    (("deepseek-",), "deepseek"),
+    (("command", "cohere-", "c4ai-"), "cohere"),
+    (("qwen", "qwq-"), "qwen"),
+    (("kimi-", "moonshot-"), "moonshot"),
+    (("jamba-",), "ai21"),
+)
+
+# Models tried, in order, when a model of the same provider is gone or overloaded.
+FALLBACK_MODELS = {
+    "openai": ("gpt-4o", "gpt-4o-mini"),
+    "anthropic": ("claude-sonnet-4-6", "claude-haiku-4-5-20251001"),
+    "google": ("gemini-2.5-flash", "gemini-2.5-flash-lite"),
+    "mistral": ("mistral-large-latest", "mistral-small-latest"),
+    "xai": ("grok-4", "grok-3-mini"),
+    "deepseek": ("deepseek-chat",),
+    "cohere": ("command-a-03-2025", "command-r-plus"),
+    "qwen": ("qwen-plus", "qwen-turbo"),
+    "moonshot": ("kimi-k2.5",),
+    "ai21": ("jamba-mini",),
+    "ollama": (),
+}
+
+# AI21 has no model-list endpoint everywhere; a one-token call proves the key.
+_AI21_MODELS = ["jamba-large", "jamba-mini"]
+
+
+def provider_for_model(model_id: str) -> Optional[str]:
+    lowered = (model_id or "").strip().lower()
+    if not lowered:
+        return None
+    for prefixes, provider in _PREFIXES:
+        if lowered.startswith(prefixes):
+            return provider
+    if ":" in lowered or lowered.startswith(("llama", "phi", "gemma")):
+        return "ollama"
+    return None
+
+
+def fallback_for(provider: str, model_id: str) -> Optional[str]:
+    for candidate in FALLBACK_MODELS.get(provider, ()):
+        if candidate != model_id:
+            return candidate
+    return None
+
+
+async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> ChatReply:
+    return await _PROTOCOLS[provider].chat(client, provider, req)
+
+
+async def list_models(client: httpx.AsyncClient, provider: str, key: Optional[str]) -> list[str]:
+    try:
+        return await _PROTOCOLS[provider].list_models(client, provider, key)
+    except ProviderError as exc:
+        if provider != "ai21" or exc.status != 404:
+            raise
+    await chat(client, provider, ChatRequest(model="jamba-mini", system="", prompt="ping", api_key=key, max_tokens=1))
+    return list(_AI21_MODELS)
+
+
+__all__ = [
+    "ALL_PROVIDERS", "KEYED_PROVIDERS", "PROVIDER_LABELS", "ChatReply", "ChatRequest", "ProviderError",
+    "chat", "fallback_for", "list_models", "provider_for_model",
+]

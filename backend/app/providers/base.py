@@ -1,0 +1,130 @@
+"""Shared shapes of the provider clients: one chat call in, one reply or one
+ProviderError out. Keys travel inside a ChatRequest and nowhere else."""
+from __future__ import annotations
+
+import re
+from dataclasses import dataclass, field
+from typing import Any, Optional
+
+PROVIDER_LABELS = {
+    "openai": "OpenAI",
+    "anthropic": "Anthropic",
+    "google": "Google",
+    "mistral": "Mistral",
+    "xai": "xAI",
+    "deepseek": "DeepSeek",
+    "cohere": "Cohere",
+    "qwen": "Qwen",
+    "moonshot": "Moonshot",
+    "ai21": "AI21",
+    "ollama": "Ollama",
+}
+
+
+@dataclass
+class ChatRequest:
+    model: str
+    system: str
+    prompt: str
+    api_key: Optional[str] = field(default=None, repr=False)
+    temperature: Optional[float] = None
+    top_p: Optional[float] = None
+    max_tokens: int = 1000
+    thinking_level: Optional[str] = None
+    web_search: bool = False
+
+
+@dataclass
+class ChatReply:
+    text: str
+    tokens_in: int
+    tokens_out: int
+    latency_ms: int
+    reasoning: str = ""
+
+
+_SPEND_CAP = re.compile(
+    r"usage limits?|spend(?:ing)?[ _-]?(?:cap|limit)|billing_hard_limit|hard[ _]limit|monthly (?:budget|limit)",
+    re.I,
+)
+_QUOTA = re.compile(r"quota|billing|credit balance|insufficient[_ ]funds|payment|resource_exhausted", re.I)
+_DATE = re.compile(r"(\d{4}-\d{2}-\d{2})")
+# Key-looking tokens that a provider may quote back in an error (masked or not).
+_KEYLIKE = re.compile(r"\b(?:sk|pk|key|api|AIza|xai|gsk)[-_][A-Za-z0-9*_\-]{6,}|\bAIza[A-Za-z0-9_\-]{10,}")
+
+
+def redact(text: str, secrets: tuple[str, ...] = ()) -> str:
+    """Removes keys (and provider-masked forms of them) from a text."""
+    for secret in secrets:
+        if secret and len(secret) >= 4:
+            text = text.replace(secret, "[clé masquée]")
+    return _KEYLIKE.sub("[clé masquée]", text)
+
+
+class ProviderError(Exception):
+    """A refused or failed call, with the text the views classify."""
+
+    def __init__(
+        self,
+        provider: str,
+        model: str,
+        message: str,
+        status: Optional[int] = None,
+        error_type: str = "ProviderError",
+    ) -> None:
+        self.provider = provider
+        self.model = model
+        self.status = status
+        self.error_type = error_type
+        self.raw = message
+        self.is_spend_cap = bool(_SPEND_CAP.search(message))
+        self.is_quota = status == 402 or self.is_spend_cap or bool(
+            _QUOTA.search(message) and (status in (None, 400, 403, 429))
+        )
+        label = PROVIDER_LABELS.get(provider, provider)
+        head = f"{label} API error {status}" if status else f"{label} error"
+        text = f"{head}: {message}"
+        if self.is_spend_cap:
+            date = _DATE.search(message)
+            marker = f"[SPEND_CAP:{provider}:{model}" + (f":{date.group(1)}]" if date else "]")
+            text = f"{marker} {text}"
+        super().__init__(text)
+
+    @property
+    def allows_fallback(self) -> bool:
+        # Another model of the same provider can help when this model is gone
+        # or overloaded; never on key, quota or request errors.
+        return self.status is not None and (self.status == 404 or self.status >= 500) and not self.is_quota
+
+
+def text_and_thinking(blocks: Any) -> tuple[str, str]:
+    """Joins the text blocks and the thinking blocks of a content list
+    ({"type": "text", "text"} / {"type": "thinking", "thinking"})."""
+    texts, thoughts = [], []
+    for block in blocks or []:
+        if not isinstance(block, dict):
+            continue
+        if block.get("type") == "thinking":
+            if block.get("thinking"):
+                thoughts.append(block["thinking"])
+        elif block.get("type", "text") == "text" and block.get("text"):
+            texts.append(block["text"])
+    return "".join(texts), "\n".join(thoughts)
+
+
+def error_message_from_body(body: Any, fallback: str) -> str:
+    """Pulls the human message out of the usual provider error shapes."""
+    if isinstance(body, dict):
+        err = body.get("error")
+        if isinstance(err, dict):
+            msg = err.get("message") or err.get("code") or err.get("status")
+            if msg:
+                return str(msg)
+        if isinstance(err, str) and err:
+            return err
+        for key in ("message", "detail"):
+            if isinstance(body.get(key), str) and body[key]:
+                return body[key]
+    if isinstance(body, list) and body:
+        return error_message_from_body(body[0], fallback)
+    return fallback

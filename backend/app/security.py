@@ -1,0 +1,83 @@
+"""Loopback guard: the service answers only requests addressed to a loopback
+name (against DNS rebinding) and only cross-origin callers it knows."""
+from __future__ import annotations
+
+import ipaddress
+import json
+
+SHELL_ORIGIN = "app://quillastro.localhost"
+DEV_ORIGIN = "http://localhost:3000"
+ALLOWED_METHODS = "GET, POST, DELETE, OPTIONS"
+
+
+def host_name(host: str) -> str:
+    host = host.strip().lower()
+    if host.startswith("["):
+        return host[1:host.find("]")] if "]" in host else host
+    return host.rsplit(":", 1)[0] if host.count(":") == 1 else host
+
+
+def is_loopback_host(host: str) -> bool:
+    name = host_name(host)
+    if name == "localhost":
+        return True
+    try:
+        return ipaddress.ip_address(name).is_loopback
+    except ValueError:
+        return False
+
+
+def allowed_origins(host: str) -> set[str]:
+    # The service's own origin is the loopback address the request came to.
+    return {SHELL_ORIGIN, DEV_ORIGIN, f"http://{host.strip().lower()}"}
+
+
+class LoopbackGuard:
+    def __init__(self, app) -> None:
+        self.app = app
+
+    async def __call__(self, scope, receive, send):
+        if scope["type"] != "http":
+            return await self.app(scope, receive, send)
+        headers = {k.decode("latin-1").lower(): v.decode("latin-1") for k, v in scope["headers"]}
+        host = headers.get("host", "")
+        if not host or not is_loopback_host(host):
+            return await _refuse(send, 400, "Hôte non autorisé : le service n'accepte que les adresses locales.")
+        origin = headers.get("origin")
+        if origin is not None and origin.lower() not in allowed_origins(host):
+            return await _refuse(send, 403, "Origine non autorisée.")
+        if origin is not None and scope["method"] == "OPTIONS" and "access-control-request-method" in headers:
+            return await _preflight(send, origin, headers.get("access-control-request-headers"))
+        if origin is None:
+            return await self.app(scope, receive, send)
+
+        async def send_with_cors(message):
+            if message["type"] == "http.response.start":
+                message = dict(message)
+                message["headers"] = list(message.get("headers", [])) + [
+                    (b"access-control-allow-origin", origin.encode("latin-1")),
+                    (b"vary", b"Origin"),
+                ]
+            await send(message)
+
+        return await self.app(scope, receive, send_with_cors)
+
+
+async def _refuse(send, status: int, detail: str) -> None:
+    body = json.dumps({"detail": detail}).encode()
+    await send({"type": "http.response.start", "status": status,
+                "headers": [(b"content-type", b"application/json"), (b"content-length", str(len(body)).encode())]})
+    await send({"type": "http.response.body", "body": body})
+
+
+async def _preflight(send, origin: str, requested_headers) -> None:
+    headers = [
+        (b"access-control-allow-origin", origin.encode("latin-1")),
+        (b"access-control-allow-methods", ALLOWED_METHODS.encode()),
+        (b"access-control-allow-headers", (requested_headers or "Content-Type").encode("latin-1")),
+        (b"access-control-max-age", b"600"),
+        (b"vary", b"Origin"),
+        (b"content-length", b"0"),
+    ]
+    await send({"type": "http.response.start", "status": 204, "headers": headers})
+    await send({"type": "http.response.body", "body": b""})

@@ -1,0 +1,157 @@
+"""Dialogue sessions the service holds: configuration, committed turns and the
+state seed of a restore. Kept in memory and, when QUILLASTRO_DATA_DIR is set,
+in an SQLite file there so that a restarted service still knows them."""
+from __future__ import annotations
+
+import asyncio
+import json
+import logging
+import os
+import sqlite3
+import threading
+import time
+from dataclasses import dataclass, field
+from pathlib import Path
+from typing import Any, Optional
+
+log = logging.getLogger("quillastro.sessions")
+
+_SCHEMA = """
+CREATE TABLE IF NOT EXISTS sessions (
+    session_id TEXT PRIMARY KEY, strategy_id TEXT NOT NULL,
+    config TEXT NOT NULL, seed TEXT NOT NULL, updated_at REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS turns (
+    session_id TEXT NOT NULL, turn_index INTEGER NOT NULL, body TEXT NOT NULL,
+    PRIMARY KEY (session_id, turn_index));
+CREATE TABLE IF NOT EXISTS snapshots (
+    session_id TEXT PRIMARY KEY, body TEXT NOT NULL, updated_at REAL NOT NULL);
+"""
+
+
+def turn_index_of(turn: dict) -> int:
+    value = turn.get("turn_index")
+    return value if isinstance(value, int) and not isinstance(value, bool) else -1
+
+
+@dataclass
+class Session:
+    session_id: str
+    strategy_id: str
+    config: dict = field(default_factory=dict)
+    turns: list = field(default_factory=list)
+    seed: dict = field(default_factory=dict)
+
+    @property
+    def next_turn_index(self) -> int:
+        if self.turns:
+            return max(turn_index_of(t) for t in self.turns) + 1
+        seeded = self.seed.get("next_turn_index")
+        return seeded if isinstance(seeded, int) and seeded > 0 else 0
+
+
+class SessionStore:
+    def __init__(self, data_dir: Optional[str]) -> None:
+        self._sessions: dict[str, Session] = {}
+        self._locks: dict[str, asyncio.Lock] = {}
+        self._db: Optional[sqlite3.Connection] = None
+        self._db_lock = threading.Lock()
+        if data_dir:
+            path = Path(data_dir)
+            path.mkdir(parents=True, exist_ok=True)
+            self._db = sqlite3.connect(path / "sessions.sqlite3", check_same_thread=False)
+            # WAL with normal sync: a commit per turn without an fsync per commit.
+            self._db.execute("PRAGMA journal_mode=WAL")
+            self._db.execute("PRAGMA synchronous=NORMAL")
+            self._db.executescript(_SCHEMA)
+            self._db.commit()
+
+    def close(self) -> None:
+        if self._db is not None:
+            self._db.close()
+            self._db = None
+
+    def lock(self, session_id: str) -> asyncio.Lock:
+        return self._locks.setdefault(session_id, asyncio.Lock())
+
+    def get(self, session_id: str) -> Optional[Session]:
+        session = self._sessions.get(session_id)
+        if session is None and self._db is not None:
+            session = self._load(session_id)
+            if session is not None:
+                self._sessions[session_id] = session
+        return session
+
+    def _load(self, session_id: str) -> Optional[Session]:
+        with self._db_lock:
+            row = self._db.execute(
+                "SELECT strategy_id, config, seed FROM sessions WHERE session_id = ?", (session_id,)
+            ).fetchone()
+            if row is None:
+                return None
+            turns = [
+                json.loads(body)
+                for (body,) in self._db.execute(
+                    "SELECT body FROM turns WHERE session_id = ? ORDER BY turn_index", (session_id,)
+                )
+            ]
+        return Session(session_id, row[0], json.loads(row[1]), turns, json.loads(row[2]))
+
+    def _write(self, statements: list[tuple[str, tuple]]) -> None:
+        if self._db is None:
+            return
+        with self._db_lock:
+            with self._db:
+                for sql, args in statements:
+                    self._db.execute(sql, args)
+
+    def _header(self, session: Session) -> tuple[str, tuple]:
+        return (
+            "INSERT OR REPLACE INTO sessions VALUES (?, ?, ?, ?, ?)",
+            (session.session_id, session.strategy_id, json.dumps(session.config),
+             json.dumps(session.seed), time.time()),
+        )
+
+    def replace(self, session: Session) -> None:
+        """Stores a whole session (new, launched again, or restored)."""
+        session.turns.sort(key=turn_index_of)
+        self._sessions[session.session_id] = session
+        statements = [self._header(session), ("DELETE FROM turns WHERE session_id = ?", (session.session_id,))]
+        statements += [
+            ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), json.dumps(t)))
+            for t in session.turns
+        ]
+        self._write(statements)
+
+    def add_turn(self, session: Session, turn: dict) -> None:
+        session.turns.append(turn)
+        self._write([
+            self._header(session),
+            ("INSERT OR REPLACE INTO turns VALUES (?, ?, ?)",
+             (session.session_id, turn_index_of(turn), json.dumps(turn))),
+        ])
+
+    def remove_last_turn(self, session: Session) -> int:
+        index = max(turn_index_of(t) for t in session.turns)
+        session.turns = [t for t in session.turns if turn_index_of(t) != index]
+        self._write([
+            self._header(session),
+            ("DELETE FROM turns WHERE session_id = ? AND turn_index = ?", (session.session_id, index)),
+        ])
+        return index
+
+    def save_snapshot(self, session_id: str, snapshot: Any) -> bool:
+        """Keeps the web interface's snapshot copy; False when there is no data folder."""
+        if self._db is None:
+            return False
+        self._write([(
+            "INSERT OR REPLACE INTO snapshots VALUES (?, ?, ?)",
+            (session_id, json.dumps(snapshot), time.time()),
+        )])
+        return True
+
+
+def store_from_environment() -> SessionStore:
+    data_dir = os.environ.get("QUILLASTRO_DATA_DIR") or None
+    if not data_dir:
+        log.warning("QUILLASTRO_DATA_DIR absent : les sessions restent en mémoire")
+    return SessionStore(data_dir)

@@ -1,0 +1,127 @@
+"""Provider calls of a turn: each model runs concurrently, reports its answer
+on the stream the moment it has it, and may fall back once to another model
+of its provider."""
+from __future__ import annotations
+
+import logging
+import time
+from dataclasses import dataclass, field
+from typing import Awaitable, Callable, Optional
+
+import httpx
+
+from ... import providers
+from ...pricing import cost_eur
+from ...providers import ChatRequest, ProviderError
+
+log = logging.getLogger("quillastro.execution")
+
+Emit = Callable[[dict], Awaitable[None]]
+
+
+@dataclass
+class ModelCall:
+    model_id: str
+    system: str
+    prompt: str
+    max_tokens: int
+    temperature: Optional[float] = None
+    top_p: Optional[float] = None
+    thinking_level: Optional[str] = None
+    web_search: bool = False
+
+
+@dataclass
+class ModelOutcome:
+    model_id: str
+    provider: Optional[str]
+    served_model: str
+    text: str = ""
+    reasoning: str = ""
+    tokens_in: int = 0
+    tokens_out: int = 0
+    latency_ms: int = 0
+    cost_eur: float = 0.0
+    error: Optional[str] = None
+    error_type: Optional[str] = None
+    is_quota_error: bool = False
+    fallback: Optional[dict] = field(default=None)
+
+    @property
+    def ok(self) -> bool:
+        return self.error is None
+
+
+def missing_key_message(provider: str) -> str:
+    label = providers.PROVIDER_LABELS.get(provider, provider)
+    return f"{provider.upper()}_API_KEY not set: aucune clé API {label} dans la requête"
+
+
+async def _ask(client: httpx.AsyncClient, provider: str, model: str, call: ModelCall, key: Optional[str]):
+    return await providers.chat(client, provider, ChatRequest(
+        model=model, system=call.system, prompt=call.prompt, api_key=key,
+        temperature=call.temperature, top_p=call.top_p, max_tokens=call.max_tokens,
+        thinking_level=call.thinking_level, web_search=call.web_search,
+    ))
+
+
+async def run_model(
+    client: httpx.AsyncClient,
+    call: ModelCall,
+    keys: dict[str, str],
+    index: int,
+    emit: Optional[Emit],
+) -> ModelOutcome:
+    """One model's answer. With `emit`, its model_response / model_error /
+    fallback_in_progress events are sent as they happen."""
+    started = time.perf_counter()
+    provider = providers.provider_for_model(call.model_id)
+    outcome = ModelOutcome(call.model_id, provider, call.model_id)
+    key = keys.get(provider) if provider else None
+    try:
+        if provider is None:
+            raise ProviderError("unknown", call.model_id, f"fournisseur inconnu pour le modèle « {call.model_id} »",
+                                None, "UnknownProvider")
+        if provider != "ollama" and not key:
+            raise ProviderError(provider, call.model_id, missing_key_message(provider), None, "MissingApiKey")
+        try:
+            reply = await _ask(client, provider, call.model_id, call, key)
+        except ProviderError as first:
+            substitute = providers.fallback_for(provider, call.model_id) if first.allows_fallback else None
+            if substitute is None:
+                raise
+            outcome.fallback = {"provider": provider, "from_model": call.model_id, "to_model": substitute,
+                                "reason": str(first), "attempt": 1}
+            log.warning("repli %s -> %s (%s)", call.model_id, substitute, first.status)
+            if emit:
+                await emit({"type": "fallback_in_progress", **outcome.fallback})
+            reply = await _ask(client, provider, substitute, call, key)
+            outcome.served_model = substitute
+        if not reply.text.strip():
+            raise ProviderError(provider, outcome.served_model,
+                                "réponse vide (no response) : limite de tokens de sortie atteinte ?", None,
+                                "EmptyResponse")
+    except ProviderError as exc:
+        outcome.error = str(exc)
+        outcome.error_type = exc.error_type
+        outcome.is_quota_error = exc.is_quota
+        outcome.latency_ms = int((time.perf_counter() - started) * 1000)
+        log.warning("échec du modèle %s : %s", call.model_id, exc.error_type)
+        if emit:
+            await emit({"type": "model_error", "model_id": call.model_id, "error_type": exc.error_type,
+                        "error_message": outcome.error, "index": index, "is_quota_error": exc.is_quota})
+        return outcome
+    outcome.text = reply.text
+    outcome.reasoning = reply.reasoning
+    outcome.tokens_in = reply.tokens_in
+    outcome.tokens_out = reply.tokens_out
+    outcome.latency_ms = int((time.perf_counter() - started) * 1000)
+    outcome.cost_eur = cost_eur(outcome.served_model, provider, reply.tokens_in, reply.tokens_out)
+    if emit:
+        event = {"type": "model_response", "model_id": call.model_id, "response_text": outcome.text,
+                 "tokens_in": outcome.tokens_in, "tokens_out": outcome.tokens_out,
+                 "latency_ms": outcome.latency_ms, "cost_eur": outcome.cost_eur}
+        if outcome.reasoning:
+            event["reasoning"] = outcome.reasoning
+        await emit(event)
+    return outcome

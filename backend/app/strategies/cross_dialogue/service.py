@@ -1,0 +1,302 @@
+"""The cross dialogue strategies ("cross_dialogue" and its adaptive form):
+launch, continue and analysis of a session, from request to result."""
+from __future__ import annotations
+
+import asyncio
+import logging
+import time
+from typing import Optional
+
+import httpx
+
+from ... import metrics, providers
+from ...generation import DIVERGENCE, SYNTHESIS_MODES, debate_generation, mode_for_divergence, normalize_mode, \
+    synthesis_temperature
+from ...pricing import price_of
+from ...schemas import RunRequest
+from ...sessions import Session, SessionStore, turn_index_of
+from . import assembly, prompts, router, state
+from .execution import Emit, ModelCall, ModelOutcome, run_model
+
+log = logging.getLogger("quillastro.cross_dialogue")
+
+STRATEGY_IDS = ("cross_dialogue", "cross_dialogue_adaptive")
+NO_STATE = "Aucun état de dialogue trouvé pour la session {}. Session non restaurée sur le service."
+SYNTHESIS_INPUT_BUDGET = 32000
+ALIAS_LETTERS = "ABCDEF"
+
+
+class OrchestrationError(Exception):
+    """A request the strategy refuses; its text is shown to the user."""
+
+
+def letter_aliases(models: list[str]) -> dict[str, str]:
+    return {m: f"Modèle {ALIAS_LETTERS[i]}" if i < 6 else f"Modèle {i + 1}" for i, m in enumerate(models)}
+
+
+def _unique(items) -> list[str]:
+    seen: list[str] = []
+    for item in items or []:
+        if isinstance(item, str) and item.strip() and item not in seen:
+            seen.append(item)
+    return seen
+
+
+class CrossDialogue:
+    def __init__(self, client: httpx.AsyncClient, store: SessionStore) -> None:
+        self.client = client
+        self.store = store
+
+    async def run(self, req: RunRequest, emit: Emit) -> dict:
+        if req.strategy_id not in STRATEGY_IDS:
+            raise OrchestrationError(f"Stratégie non prise en charge : {req.strategy_id}")
+        action = req.strategy_params.action
+        async with self.store.lock(req.session_id):
+            if action == "initial":
+                return await self._initial(req, emit)
+            if action == "continue":
+                return await self._continue(req, emit)
+            if action == "generate_synthesis":
+                return await self._synthesis(req, emit)
+        raise OrchestrationError(f"Action inconnue : {action}")
+
+    # --- actions -----------------------------------------------------------
+
+    async def _initial(self, req: RunRequest, emit: Emit) -> dict:
+        sp = req.strategy_params
+        models = _unique(sp.selected_models)
+        if len(models) < 2:
+            raise OrchestrationError("Au moins deux modèles différents sont requis.")
+        subject = (req.user_message or getattr(sp, "initial_prompt", None) or "").strip()
+        if not subject:
+            raise OrchestrationError("Le sujet du débat est vide.")
+        config = {"selected_models": models, "system_prompts": sp.system_prompts or {}, "initial_prompt": subject}
+        self._update_config(config, req)
+        session = Session(req.session_id, req.strategy_id, config)
+        return await self._debate_turn(session, req, emit, initial=True)
+
+    async def _continue(self, req: RunRequest, emit: Emit) -> dict:
+        session = self.store.get(req.session_id)
+        if session is None or not state.exchanges(session):
+            raise OrchestrationError(NO_STATE.format(req.session_id))
+        session.strategy_id = req.strategy_id
+        self._update_config(session.config, req)
+        return await self._debate_turn(session, req, emit, initial=False)
+
+    async def _synthesis(self, req: RunRequest, emit: Emit) -> dict:
+        session = self.store.get(req.session_id)
+        if session is None or not state.exchanges(session):
+            raise OrchestrationError(NO_STATE.format(req.session_id))
+        sp = req.strategy_params
+        model = (sp.synthesis_model_id or "").strip()
+        if not model:
+            raise OrchestrationError("Aucun modèle d'analyse choisi.")
+        mode = sp.synthesis_mode if sp.synthesis_mode in SYNTHESIS_MODES else "balanced"
+        config = session.config
+        aliases = self._aliases(config, req) if sp.anonymize_in_synthesis else {}
+        if sp.anonymize_in_synthesis and not aliases:
+            aliases = letter_aliases(config.get("selected_models") or [])
+        summary, _ = state.context_summary(session)
+        system, prompt, used_summary = prompts.synthesis_prompt(
+            mode, config.get("initial_prompt") or "", state.exchanges(session), summary, aliases, req.locale,
+            SYNTHESIS_INPUT_BUDGET)
+        call = ModelCall(model, system, prompt, max_tokens=sp.max_synthesis_tokens or 4000,
+                         temperature=synthesis_temperature(model, mode, sp.synthesis_generation_params))
+        outcome = await run_model(self.client, call, req.keys(), 0, emit)
+        if not outcome.ok:
+            raise OrchestrationError(outcome.error)
+        debate = state.debate_turns(session)
+        turn = assembly.synthesis_turn(
+            turn_index=session.next_turn_index, strategy_id=req.strategy_id, profile_id=req.profile_id,
+            params_echo=sp.dict(exclude_none=True), call=call, outcome=outcome, mode=mode,
+            number=len(state.syntheses(session)) + 1,
+            after_turn=max(turn_index_of(t) for t in debate) if debate else 0, used_summary=used_summary)
+        return self._commit(session, turn, replace=False)
+
+    # --- the debate turn ---------------------------------------------------
+
+    def _update_config(self, config: dict, req: RunRequest) -> None:
+        sp = req.strategy_params
+        for key in ("max_input_tokens_per_model", "max_output_tokens_per_model", "summary_model_id",
+                    "enable_summary", "summary_every_n_turns", "max_summary_tokens", "debate_mode",
+                    "model_generation_params", "router_auto_adjust_enabled"):
+            value = getattr(sp, key)
+            if value is not None:
+                config[key] = value
+        aliases = self._aliases(config, req)
+        if aliases:
+            config["model_aliases"] = aliases
+        elif sp.action == "initial":
+            config.pop("model_aliases", None)
+
+    @staticmethod
+    def _aliases(config: dict, req: RunRequest) -> dict:
+        given = req.strategy_params.model_aliases
+        if isinstance(given, dict) and given:
+            return {k: v for k, v in given.items() if isinstance(v, str) and v}
+        if (req.orchestration_config or {}).get("inter_model_anonymization") == "on":
+            return letter_aliases(config.get("selected_models") or [])
+        return {}
+
+    def _mode(self, session: Session, req: RunRequest, initial: bool) -> str:
+        if session.strategy_id != "cross_dialogue_adaptive":
+            return "balanced"
+        if not initial and state.setting(session.config, "router_auto_adjust_enabled"):
+            rec = state.last_recommendation(session)
+            if rec and isinstance(rec.get("recommended_level"), (int, float)):
+                return mode_for_divergence(float(rec["recommended_level"]))
+        return normalize_mode(req.strategy_params.debate_mode or session.config.get("debate_mode"))
+
+    def _calls(self, session: Session, req: RunRequest, mode: str, initial: bool) -> list[ModelCall]:
+        config = session.config
+        models = config["selected_models"]
+        aliases = config.get("model_aliases") or {}
+        budget = int(state.setting(config, "max_input_tokens_per_model"))
+        max_out = int(state.setting(config, "max_output_tokens_per_model"))
+        subject = config.get("initial_prompt") or ""
+        sp = req.strategy_params
+        overrides = config.get("model_generation_params") if session.strategy_id == "cross_dialogue_adaptive" else None
+        ex = state.exchanges(session)
+        summary, summary_index = state.context_summary(session)
+        earlier = [e for e in ex[:-1] if e["turn_index"] > summary_index]
+        intervention = (sp.user_intervention or "").strip() or None
+        target = sp.user_intervention_target_model_id
+        calls = []
+        for i, model in enumerate(models):
+            others = [m for m in models if m != model]
+            system = prompts.system_prompt(model, others, config, aliases, req.locale)
+            if initial:
+                prompt = prompts.initial_prompt(subject, budget, system)
+            else:
+                other = models[(i + 1) % len(models)]
+                mine = intervention if not target or target == model else None
+                prompt = prompts.continue_prompt(
+                    model_id=model, other_id=other, subject=subject,
+                    other_reply=_latest_reply(ex, other), own_reply=ex[-1]["responses"].get(model),
+                    earlier=earlier, summary=summary, intervention=mine,
+                    focus_only=bool(sp.intervention_focus_only and mine), mode=mode, aliases=aliases,
+                    budget=budget, system=system)
+            gen = debate_generation(model, mode, overrides)
+            calls.append(ModelCall(model, system, prompt, max_out, gen["temperature"], gen["top_p"],
+                                   gen["thinking_level"], bool(req.use_web_search)))
+        return calls
+
+    def _summary_model(self, config: dict, keys: dict) -> Optional[str]:
+        chosen = (config.get("summary_model_id") or "").strip()
+        if chosen:
+            return chosen
+        usable = [m for m in config["selected_models"]
+                  if (p := providers.provider_for_model(m)) and (p == "ollama" or p in keys)]
+        return min(usable, key=lambda m: sum(price_of(m, providers.provider_for_model(m))), default=None)
+
+    async def _debate_turn(self, session: Session, req: RunRequest, emit: Emit, initial: bool) -> dict:
+        config = session.config
+        models = config["selected_models"]
+        turn_index = 0 if initial else session.next_turn_index
+        mode = self._mode(session, req, initial)
+        divergence = DIVERGENCE[mode]
+        calls = self._calls(session, req, mode, initial)
+        keys = req.keys()
+        started = time.perf_counter()
+        outcomes = list(await asyncio.gather(*(run_model(self.client, c, keys, i, emit) for i, c in enumerate(calls))))
+        all_ok = all(o.ok for o in outcomes)
+
+        previous = state.exchanges(session) if not initial else []
+        this = {"turn_index": turn_index, "intervention": None if initial else req.strategy_params.user_intervention,
+                "responses": {o.model_id: o.text for o in outcomes if o.ok}}
+        summary_model = self._summary_model(config, keys) if state.setting(config, "enable_summary") else None
+        summary = None
+        debate_count = (0 if initial else len(state.debate_turns(session))) + 1
+        if all_ok and summary_model and debate_count % max(1, int(state.setting(config, "summary_every_n_turns"))) == 0:
+            summary = await self._summarize(session, req, summary_model, previous + [this], keys)
+        latency = int((time.perf_counter() - started) * 1000)
+
+        adaptive, recs = None, []
+        if session.strategy_id == "cross_dialogue_adaptive":
+            answered = [None if initial else _latest_reply(previous, models[(i + 1) % len(models)])
+                        for i in range(len(models))]
+            depths = [router.interaction_depth(o.text, a) for o, a in zip(outcomes, answered)]
+            adaptive = {"interaction_depths": depths, "divergence_adjusted": divergence}
+            if all_ok:
+                recs = [router.recommend(turn_index, [o.text for o in outcomes], depths, divergence)]
+
+        prior_summary, _ = state.context_summary(session) if not initial else (None, -1)
+        new_summary = summary[1].text if summary and summary[1].ok else prior_summary
+        echo = {
+            **req.strategy_params.dict(exclude_none=True),
+            **{k: v for k, v in config.items() if k in state.CONFIG_KEYS},
+            "action": req.strategy_params.action,
+            "strategy_id": session.strategy_id,
+            "enable_summary": bool(state.setting(config, "enable_summary")),
+            "summary_every_n_turns": state.setting(config, "summary_every_n_turns"),
+            "max_summary_tokens": state.setting(config, "max_summary_tokens"),
+            "max_input_tokens_per_model": state.setting(config, "max_input_tokens_per_model"),
+            "max_output_tokens_per_model": state.setting(config, "max_output_tokens_per_model"),
+            "debate_mode": mode, "debateMode": mode, "divergence_level": divergence,
+            "anonymization_enabled": bool(config.get("model_aliases")),
+        }
+        if summary_model:
+            echo["summary_model_id"] = summary_model
+        if recs:
+            echo["router_recommendations"] = recs
+        turn = assembly.debate_turn(
+            turn_index=turn_index, strategy_id=session.strategy_id,
+            user_message=req.user_message if initial else (req.strategy_params.user_intervention or req.user_message),
+            profile_id=req.profile_id, params_echo=echo, calls=calls, outcomes=outcomes, summary=summary,
+            mode=mode, divergence=divergence, adaptive=adaptive, recommendations=recs, latency_ms=latency,
+            state_part={session.strategy_id: {"global_summary": new_summary or "", "turn_count": debate_count}},
+        )
+        if not all_ok:
+            # The interface discards a turn in which a model failed; keeping it
+            # would leave the service one turn ahead of the session on screen.
+            totals = metrics.cumulative(session.turns + [turn] if not initial else [turn])
+            assembly.attach_cumulative(turn, totals)
+            return _result(session, turn, totals, state.strategy_state(session))
+        return self._commit(session, turn, replace=initial)
+
+    async def _summarize(self, session: Session, req: RunRequest, model: str, exchanges: list[dict],
+                         keys: dict) -> Optional[tuple[ModelCall, ModelOutcome]]:
+        config = session.config
+        previous, covered = state.context_summary(session)
+        fresh = [e for e in exchanges if e["turn_index"] > covered]
+        max_tokens = int(state.setting(config, "max_summary_tokens"))
+        system, prompt = prompts.summary_prompt(previous, fresh, config.get("initial_prompt") or "", max_tokens,
+                                                config.get("model_aliases") or {}, SYNTHESIS_INPUT_BUDGET)
+        call = ModelCall(model, system, prompt, max_tokens=max_tokens, temperature=0.3)
+        outcome = await run_model(self.client, call, keys, 0, None)
+        if not outcome.ok:
+            log.warning("résumé de contexte non effectué (%s)", outcome.error_type)
+            return None
+        return call, outcome
+
+    def _commit(self, session: Session, turn: dict, replace: bool) -> dict:
+        turns = [turn] if replace else session.turns + [turn]
+        totals = metrics.cumulative(turns)
+        assembly.attach_cumulative(turn, totals)
+        if replace:
+            session.turns = [turn]
+            session.seed = {}
+            self.store.replace(session)
+        else:
+            self.store.add_turn(session, turn)
+        return _result(session, turn, totals, state.strategy_state(session))
+
+
+def _latest_reply(exchanges: list[dict], model: str) -> str:
+    for exchange in reversed(exchanges):
+        if model in exchange["responses"]:
+            return exchange["responses"][model]
+    return "(pas encore de réponse)"
+
+
+def _result(session: Session, turn: dict, totals: dict, strategy_state: dict) -> dict:
+    figures = {k: v for k, v in turn["cycles"][0]["steps"][0]["output_payload"]["metrics"].items()
+               if k.endswith("_total_turn") or k == "cost_eur_turn"}
+    return {
+        "session_id": session.session_id,
+        "strategy_id": session.strategy_id,
+        "turn": turn,
+        "metrics": metrics.result_metrics(figures, totals),
+        "budget": {"tokens_used_total": totals["tokens_total_cumulative"], "cost_used": totals["cost_eur_cumulative"]},
+        "output_payload": {"strategy_specific_state": strategy_state},
+    }
