@@ -1,3 +1,6 @@
+#include "lib/lib.hpp"
+
 int main() {
-  return 0;
+  qa::run();
+  qa::shell::end_process(0);
 }

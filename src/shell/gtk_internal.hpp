@@ -1,0 +1,35 @@
+#pragma once
+// Toolkit side of the shell, shared by the GTK sources only.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <vector>
+
+#include "shell/shell.hpp"
+
+namespace qa::shell {
+
+class GtkShellWindow final : public Window {
+ public:
+  GtkShellWindow(std::string label, GtkWindow* window, WebKitWebView* view)
+      : label_(std::move(label)), window_(window), view_(view) {}
+  const std::string& label() const override { return label_; }
+  std::optional<std::string> unminimize() override;
+  std::optional<std::string> show() override;
+  std::optional<std::string> set_focus() override;
+
+  GtkWindow* native() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  std::string label_;
+  GtkWindow* window_;
+  WebKitWebView* view_;
+};
+
+// The core plugins that need the toolkit: window and web view queries.
+std::unique_ptr<Plugin> make_window_plugin();
+std::unique_ptr<Plugin> make_webview_plugin();
+
+}  // namespace qa::shell

@@ -1,0 +1,297 @@
+"""Drives the real program for the window tests and the start-up benchmark.
+
+Each Sandbox has its own HOME, XDG folders and runtime folder, and a copy of
+the executable in a folder of its own, so that it finds no service folder
+and its single-instance guard meets no other test. The page is reached
+through WebKit's WebDriver (the program allows automation only in test
+builds and only with QUILLASTRO_AUTOMATION=1); windows through X11.
+"""
+import ctypes
+import json
+import os
+import shutil
+import socket
+import stat
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+
+def read_text(path):
+    """The file's text, or None while it does not exist."""
+    try:
+        with open(path) as f:
+            return f.read()
+    except FileNotFoundError:
+        return None
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Sandbox:
+    def __init__(self, exe, **env):
+        self.root = tempfile.mkdtemp(prefix="qaw.")
+        for d in ("home", "data", "config", "cache", "run", "bin", "tmp"):
+            os.mkdir(os.path.join(self.root, d))
+        os.chmod(os.path.join(self.root, "run"), 0o700)
+        self.exe = os.path.join(self.root, "bin", "quillastro")
+        shutil.copy2(exe, self.exe)
+        self.env = dict(os.environ)
+        self.env.update(
+            HOME=self.path("home"), XDG_DATA_HOME=self.path("data"), XDG_CONFIG_HOME=self.path("config"),
+            XDG_CACHE_HOME=self.path("cache"), XDG_RUNTIME_DIR=self.path("run"), TMPDIR=self.path("tmp"))
+        self.env.update(env)
+        self.driver = None
+        self.session = None
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    # ---- plain launches -------------------------------------------------
+
+    def run(self, *args, timeout=30):
+        return subprocess.run([self.exe, *args], env=self.env, cwd=self.root, capture_output=True, text=True,
+                              timeout=timeout)
+
+    def spawn(self, *args):
+        return subprocess.Popen([self.exe, *args], env=self.env, cwd=self.root, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    # ---- launch under WebDriver -----------------------------------------
+
+    def start_with_webdriver(self, *args):
+        """Starts the program through a wrapper that records its start time,
+        exit code and standard error; returns once the session holds the page."""
+        wrapper = self.path("bin", "run-wrapper")
+        with open(wrapper, "w") as f:
+            f.write('#!/bin/sh\n'
+                    f'date +%s%N > "{self.path("started")}"\n'
+                    f'"{self.exe}" "$@" 2>>"{self.path("stderr")}"\n'
+                    f'echo $? > "{self.path("rc.tmp")}" && mv "{self.path("rc.tmp")}" "{self.path("rc")}"\n')
+        os.chmod(wrapper, os.stat(wrapper).st_mode | stat.S_IEXEC)
+        env = dict(self.env, QUILLASTRO_AUTOMATION="1")
+        port = free_port()
+        self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env, cwd=self.root,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.base = f"http://127.0.0.1:{port}"
+        caps = {"capabilities": {"alwaysMatch": {"webkitgtk:browserOptions": {"binary": wrapper, "args": list(args)}}}}
+        reply = wait_for(lambda: self._try_post("/session", caps), 20, 0.1)
+        if not reply:
+            raise RuntimeError("no WebDriver session")
+        self.session = reply["value"]["sessionId"]
+        self.wait_page()
+
+    def _try_post(self, path, body):
+        try:
+            return self.wd("POST", path, body, timeout=30)
+        except (urllib.error.URLError, ConnectionError):
+            return None
+
+    def wd(self, method, path, body=None, timeout=30):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(self.base + path, data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read())
+        except urllib.error.HTTPError as e:
+            raise RuntimeError(f"WebDriver {path}: {e.read()[:500]!r}") from None
+
+    def script(self, source, *args, asynchronous=False):
+        kind = "async" if asynchronous else "sync"
+        reply = self.wd("POST", f"/session/{self.session}/execute/{kind}", {"script": source, "args": list(args)})
+        return reply["value"]
+
+    def invoke(self, command, args=None):
+        """Calls a command through the page's bridge: {"ok": value} or {"err": text}."""
+        return self.script(
+            "const done = arguments[arguments.length - 1];"
+            "window.__QUILLASTRO_BRIDGE__.invoke(arguments[0], arguments[1])"
+            ".then(v => done({ok: v === undefined ? null : v}), e => done({err: String(e)}));",
+            command, args or {}, asynchronous=True)
+
+    def listen(self, event, sink):
+        """Collects the payloads of `event` into window[sink]."""
+        return self.script(
+            "const done = arguments[arguments.length - 1];"
+            "window[arguments[1]] = [];"
+            "const b = window.__QUILLASTRO_BRIDGE__;"
+            "const h = b.transformCallback(m => window[arguments[1]].push(m.payload));"
+            "b.invoke('plugin:event|listen', {event: arguments[0], target: {kind: 'Any'}, handler: h})"
+            ".then(id => done(id), e => done(String(e)));",
+            event, sink, asynchronous=True)
+
+    def wait_page(self):
+        ok = wait_for(lambda: self.script("return document.readyState !== 'loading' && location.href"), 20)
+        if not ok:
+            raise RuntimeError("page did not load")
+
+    def exit_code(self, timeout):
+        path = self.path("rc")
+        if not wait_for(lambda: os.path.exists(path), timeout, 0.01):
+            return None
+        with open(path) as f:
+            return int(f.read())
+
+    def stderr(self):
+        return read_text(self.path("stderr")) or ""
+
+    def close(self):
+        if self.driver:
+            self.driver.terminate()
+            try:
+                self.driver.wait(5)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+        # A program still running under the wrapper is ended by its guard's path.
+        for pid in program_pids(self.exe):
+            try:
+                os.kill(pid, 9)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def program_pids(exe):
+    """Processes running this sandbox's copy of the executable."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                if os.readlink(f"/proc/{entry}/exe") == exe:
+                    pids.append(int(entry))
+            except OSError:
+                pass
+    return pids
+
+
+# ---- X11, through the system's libX11 -----------------------------------------
+
+class _XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", ctypes.c_ulong), ("class_", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+IS_VIEWABLE = 2
+
+
+class X11:
+    def __init__(self):
+        x = ctypes.CDLL("libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x.XUnmapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        self.x = x
+        self.dpy = x.XOpenDisplay(None)
+        if not self.dpy:
+            raise RuntimeError("no X display")
+        self.root = x.XDefaultRootWindow(self.dpy)
+
+    def windows_named(self, title):
+        root_ret, parent, children, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        self.x.XQueryTree(self.dpy, self.root, ctypes.byref(root_ret), ctypes.byref(parent), ctypes.byref(children),
+                          ctypes.byref(n))
+        found = []
+        for i in range(n.value):
+            name = ctypes.c_char_p()
+            if self.x.XFetchName(self.dpy, children[i], ctypes.byref(name)) and name.value is not None:
+                if name.value.decode(errors="replace") == title:
+                    found.append(children[i])
+        if children:
+            self.x.XFree(children)
+        return found
+
+    def pid_of(self, win):
+        atom = self.x.XInternAtom(self.dpy, b"_NET_WM_PID", 0)
+        typ, fmt, n, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+        if self.x.XGetWindowProperty(self.dpy, win, atom, 0, 1, 0, 0, ctypes.byref(typ), ctypes.byref(fmt),
+                                     ctypes.byref(n), ctypes.byref(after), ctypes.byref(data)) != 0 or not data:
+            return None
+        pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0] if n.value else None
+        self.x.XFree(data)
+        return pid
+
+    def main_window(self, sandbox):
+        """The window titled "Quillastro" of this sandbox's program."""
+        pids = set(program_pids(sandbox.exe))
+        wins = [w for w in self.windows_named("Quillastro") if self.pid_of(w) in pids]
+        if len(wins) != 1:
+            raise RuntimeError(f"expected one main window, found {len(wins)}")
+        return wins[0]
+
+    def map_state(self, win):
+        attrs = _XWindowAttributes()
+        self.x.XGetWindowAttributes(self.dpy, win, ctypes.byref(attrs))
+        return attrs.map_state
+
+    def unmap(self, win):
+        self.x.XUnmapWindow(self.dpy, win)
+        self.x.XSetInputFocus(self.dpy, self.root, 1, 0)
+        self.x.XSync(self.dpy, 0)
+
+    def focus(self):
+        win, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.x.XGetInputFocus(self.dpy, ctypes.byref(win), ctypes.byref(revert))
+        return win.value
+
+    def request_close(self, win):
+        """What a window manager sends when the user clicks the close button."""
+        ev = _XEvent()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = win
+        ev.xclient.message_type = self.x.XInternAtom(self.dpy, b"WM_PROTOCOLS", 0)
+        ev.xclient.format = 32
+        ev.xclient.data[0] = self.x.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", 0)
+        ev.xclient.data[1] = 0  # CurrentTime
+        self.x.XSendEvent(self.dpy, win, 0, 0, ctypes.byref(ev))
+        self.x.XSync(self.dpy, 0)

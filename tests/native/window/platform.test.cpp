@@ -1,0 +1,129 @@
+// Single-instance channel and URL-scheme registration on Linux.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/single_instance.hpp"
+#include "platform/url_scheme.hpp"
+
+using namespace qa::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    char tmpl[] = "/tmp/qa-plat.XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+}  // namespace
+
+TEST(Handover, RoundTripsAnyBytes) {
+  for (const Handover& h : {Handover{"/w", {"/bin/q"}}, Handover{"", {}},
+                            Handover{"/a b", {"/bin/q", "", "x\xff\n", "quillastro://y"}}}) {
+    Handover back;
+    ASSERT_TRUE(decode_handover(encode_handover(h), back));
+    EXPECT_EQ(back.cwd, h.cwd);
+    EXPECT_EQ(back.args, h.args);
+  }
+  Handover out;
+  EXPECT_FALSE(decode_handover("", out));
+  EXPECT_FALSE(decode_handover(std::string("a\0b", 3), out));
+}
+
+TEST(SingleInstance, SecondClaimHandsOverToTheFirst) {
+  TempDir dir;
+  fs::permissions(dir.path, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+
+  auto first = claim_single_instance("qa.test", {"/w", {"/bin/q"}});
+  ASSERT_TRUE(first.guard) << first.error;
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<Handover> got;
+  first.guard->listen([&](Handover h) {
+    std::lock_guard lock(m);
+    got.push_back(std::move(h));
+    cv.notify_all();
+  });
+
+  auto second = claim_single_instance("qa.test", {"/elsewhere", {"/bin/q", "quillastro://x"}});
+  EXPECT_TRUE(second.handed_over) << second.error;
+  EXPECT_FALSE(second.guard);
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !got.empty(); }));
+    EXPECT_EQ(got[0].cwd, "/elsewhere");
+    EXPECT_EQ(got[0].args, (std::vector<std::string>{"/bin/q", "quillastro://x"}));
+  }
+  // Once released, the next launch is the first again.
+  first.guard->release();
+  auto third = claim_single_instance("qa.test", {"/w", {"/bin/q"}});
+  EXPECT_TRUE(third.guard) << third.error;
+}
+
+TEST(SingleInstance, RefusesARuntimeFolderOthersCanEnter) {
+  TempDir dir;
+  fs::permissions(dir.path, fs::perms::all);
+  setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+  setenv("TMPDIR", dir.path.c_str(), 1);
+  auto claim = claim_single_instance("qa.test2", {"/w", {"/bin/q"}});
+  ASSERT_TRUE(claim.guard) << claim.error;
+  // It fell back to a private folder of its own.
+  EXPECT_FALSE(fs::exists(dir.path / "qa.test2.sock"));
+  EXPECT_TRUE(fs::exists(dir.path / ("qa.test2-" + std::to_string(getuid())) / "qa.test2.sock"));
+  unsetenv("TMPDIR");
+}
+
+TEST(UrlScheme, ExecArgumentsAreQuoted) {
+  EXPECT_EQ(exec_quote("/opt/q/quillastro"), "/opt/q/quillastro");
+  EXPECT_EQ(exec_quote("/opt/my apps/q"), "\"/opt/my apps/q\"");
+  EXPECT_EQ(exec_quote("/a\"$`\\b%"), R"("/a\\"\\$\\`\\\\b%%")");
+}
+
+TEST(UrlScheme, DefaultHandlerEntryKeepsEverythingElse) {
+  const char* mime = "x-scheme-handler/quillastro";
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", "[Default Applications]\nx-scheme-handler/quillastro=q.desktop;\n"},
+      {"[Added Associations]\na=b;\n", "[Added Associations]\na=b;\n\n[Default Applications]\nx-scheme-handler/quillastro=q.desktop;\n"},
+      {"# c\n[Default Applications]\nx=y;\nx-scheme-handler/quillastro = old;\n[Other]\nz=1\n",
+       "# c\n[Default Applications]\nx=y;\nx-scheme-handler/quillastro=q.desktop;\n[Other]\nz=1\n"},
+      {"[Default Applications]\nx=y;\n[Other]\nz=1\n",
+       "[Default Applications]\nx=y;\nx-scheme-handler/quillastro=q.desktop;\n[Other]\nz=1\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_default_handler(c.in, mime, "q.desktop"), c.out) << c.in;
+}
+
+TEST(UrlScheme, RegistersForTheUserAndReportsFailures) {
+  TempDir dir;
+  setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
+  SchemeRegistration reg{"quillastro", "com.quillastro.app", "Quillastro", "/opt/my apps/quillastro"};
+  ASSERT_EQ(register_url_scheme(reg), std::nullopt);
+  ASSERT_EQ(register_url_scheme(reg), std::nullopt);  // every start: same result
+  auto entry = slurp(dir.path / "data/applications/com.quillastro.app.url-quillastro.desktop");
+  EXPECT_NE(entry.find("Exec=\"/opt/my apps/quillastro\" %u\n"), std::string::npos);
+  EXPECT_EQ(slurp(dir.path / "config/mimeapps.list"),
+            "[Default Applications]\nx-scheme-handler/quillastro=com.quillastro.app.url-quillastro.desktop;\n");
+
+  std::ofstream(dir.path / "file") << "x";
+  setenv("XDG_DATA_HOME", (dir.path / "file/data").c_str(), 1);
+  EXPECT_EQ(register_url_scheme(reg), "Not a directory (os error 20)");
+}

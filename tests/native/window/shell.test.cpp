@@ -1,0 +1,173 @@
+// Shell logic that runs without a window: bridge messages and routing,
+// navigation policy, deep-link arguments, event listeners, path helpers.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "shell/bridge.hpp"
+#include "shell/core_plugins.hpp"
+
+using namespace qa::shell;
+
+namespace {
+
+struct Routed {
+  std::optional<CommandResult> reply;
+  std::optional<Invocation> plugin_call;
+  std::optional<Invocation> own_call;
+};
+
+Routed route(const std::string& key, const std::string& cmd, const std::string& page,
+             const std::string& window = "main", bool plugin_knows = true) {
+  Routed r;
+  RouteTarget t;
+  t.expected_key = "k3y";
+  t.window_label = window;
+  t.webview_label = window;
+  t.page_url = page;
+  t.local_origin = "app://quillastro.localhost";
+  t.plugin = [&](const Invocation& c, const Reply& reply) {
+    if (!plugin_knows) return false;
+    r.plugin_call = c;
+    reply(CommandResult::success("ran"));
+    return true;
+  };
+  t.own = [&](const Invocation& c) {
+    r.own_call = c;
+    return CommandResult::success(nullptr);
+  };
+  BridgeMessage m{key, 7, cmd, Json{{"provider", "openai"}}};
+  route_call(m, t, [&](CommandResult res) { r.reply = std::move(res); });
+  return r;
+}
+
+const std::string kLocal = "app://quillastro.localhost/index.html";
+
+}  // namespace
+
+TEST(Bridge, WrongKeyGetsNoAnswerAndRunsNothing) {
+  for (const char* key : {"", "k3", "k3y ", "K3Y"}) {
+    auto r = route(key, "plugin:process|exit", kLocal);
+    EXPECT_FALSE(r.reply) << key;
+    EXPECT_FALSE(r.plugin_call || r.own_call) << key;
+  }
+}
+
+TEST(Bridge, RoutesAdmittedCalls) {
+  auto version = route("k3y", "plugin:app|version", kLocal);
+  ASSERT_TRUE(version.plugin_call);
+  EXPECT_EQ(version.plugin_call->plugin, "app");
+  EXPECT_EQ(version.plugin_call->command, "version");
+  EXPECT_EQ(version.plugin_call->args["provider"], "openai");
+
+  auto missing = route("k3y", "plugin:menu|popup", kLocal, "main", false);
+  ASSERT_TRUE(missing.reply);
+  EXPECT_EQ(missing.reply->error, "Command popup not found");
+
+  auto refused = route("k3y", "plugin:window|set_title", kLocal);
+  EXPECT_FALSE(refused.plugin_call);
+  EXPECT_EQ(refused.reply->error, "Command plugin:window|set_title not allowed by ACL");
+
+  auto other_window = route("k3y", "plugin:app|version", kLocal, "second");
+  EXPECT_FALSE(other_window.plugin_call);
+  EXPECT_EQ(other_window.reply->error, "Command plugin:app|version not allowed by ACL");
+
+  auto remote = route("k3y", "plugin:app|version", "http://127.0.0.1:8000/x");
+  EXPECT_TRUE(remote.plugin_call);
+  auto foreign = route("k3y", "plugin:app|version", "https://example.com/");
+  EXPECT_FALSE(foreign.plugin_call);
+
+  // Own commands need no grant, from any page.
+  auto own = route("k3y", "api_key_load", "https://example.com/", "second");
+  ASSERT_TRUE(own.own_call);
+  EXPECT_EQ(own.own_call->command, "api_key_load");
+  EXPECT_TRUE(own.reply->ok);
+}
+
+TEST(Bridge, ParsesOnlyWellFormedMessages) {
+  auto m = parse_bridge_message(R"({"key":"a","id":3,"cmd":"x","args":{"p":"v"}})");
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->id, 3);
+  EXPECT_EQ(m->args["p"], "v");
+  EXPECT_TRUE(parse_bridge_message(R"({"key":"a","id":3,"cmd":"x"})")->args.is_object());
+  for (const char* bad : {"", "[]", "{", R"({"key":1,"id":3,"cmd":"x"})", R"({"key":"a","id":"3","cmd":"x"})",
+                          R"({"key":"a","cmd":"x"})", R"({"key":"a","id":3})"})
+    EXPECT_FALSE(parse_bridge_message(bad)) << bad;
+}
+
+TEST(Bridge, ScriptsCarryValuesAsJson) {
+  std::string key = make_invoke_key();
+  EXPECT_EQ(key.size(), 64u);
+  EXPECT_NE(key, make_invoke_key());
+  std::string script = bridge_script(key);
+  EXPECT_NE(script.find("'" + key + "'"), std::string::npos);
+  EXPECT_EQ(script.find("@KEY@"), std::string::npos);
+
+  EXPECT_EQ(reply_script(5, CommandResult::failure("it's \"bad\"\n")),
+            R"(window.__QUILLASTRO_BRIDGE__&&window.__QUILLASTRO_BRIDGE__.settle(5,false,"it's \"bad\"\n"))");
+  // Bytes that are not UTF-8 never break the script.
+  EXPECT_NE(reply_script(1, CommandResult::success(std::string("a\xff"))).find("\"a\xEF\xBF\xBD\""), std::string::npos);
+  EXPECT_EQ(event_script(9, "x", 2, nullptr),
+            R"(window.__QUILLASTRO_BRIDGE__&&window.__QUILLASTRO_BRIDGE__.deliver(9,{"event":"x","id":2,"payload":null}))");
+}
+
+TEST(Navigation, StaysOnItsOriginAndHandsLinksToTheBrowser) {
+  std::vector<std::string> origins{"app://quillastro.localhost"};
+  struct Case {
+    const char* url;
+    bool gesture;
+    NavDecision expected;
+  } cases[] = {
+      {"app://quillastro.localhost/index.html", false, NavDecision::Allow},
+      {"APP://Quillastro.LocalHost/settings", false, NavDecision::Allow},
+      {"app://quillastro.localhost.evil.com/", true, NavDecision::Refuse},
+      {"app://x@evil/", true, NavDecision::Refuse},
+      {"https://example.com/", true, NavDecision::OpenExternally},
+      {"https://example.com/", false, NavDecision::Refuse},
+      {"mailto:a@b.c", true, NavDecision::OpenExternally},
+      {"tel:+331", true, NavDecision::OpenExternally},
+      {"file:///etc/passwd", true, NavDecision::Refuse},
+      {"about:blank", true, NavDecision::Refuse},
+      {"javascript:alert(1)", true, NavDecision::Refuse},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decide_navigation(c.url, origins, c.gesture), c.expected) << c.url;
+  std::vector<std::string> dev{"app://quillastro.localhost", "http://localhost:3000"};
+  EXPECT_EQ(decide_navigation("http://localhost:3000/x", dev, false), NavDecision::Allow);
+  EXPECT_EQ(decide_navigation("http://localhost:3001/x", dev, false), NavDecision::Refuse);
+  EXPECT_EQ(url_origin("http://Example.com:80/a"), "http://example.com");
+}
+
+TEST(DeepLink, OnlyTheProgramPathAndOneSchemeUrl) {
+  std::vector<std::string> schemes{"quillastro"};
+  using Args = std::vector<std::string>;
+  EXPECT_EQ(deep_link_from_args(Args{"/bin/q", "quillastro://open?id=1"}, schemes), "quillastro://open?id=1");
+  EXPECT_EQ(deep_link_from_args(Args{"/bin/q", "QUILLASTRO:x"}, schemes), "QUILLASTRO:x");
+  for (const Args& args : {Args{"/bin/q"}, Args{"/bin/q", "quillastro://a", "b"}, Args{"/bin/q", "https://a"},
+                           Args{"/bin/q", "quillastro"}, Args{"/bin/q", "quillastro2://a"},
+                           Args{"/bin/q", "quillastro://a\nb"}, Args{"/bin/q", "1quillastro://a"}, Args{}})
+    EXPECT_FALSE(deep_link_from_args(args, schemes)) << args.size();
+}
+
+TEST(Events, ListenersPerEventAndWebView) {
+  EventListeners l;
+  auto a = l.listen("x", "main", 1);
+  auto b = l.listen("x", "other", 2);
+  l.listen("y", "main", 3);
+  EXPECT_EQ(l.of("x").size(), 2u);
+  EXPECT_EQ(l.of("x", "other").at(0).handler, 2u);
+  l.unlisten("y", a);  // wrong event: kept
+  l.unlisten("x", b);
+  EXPECT_EQ(l.of("x").size(), 1u);
+  l.forget_webview("main");
+  EXPECT_TRUE(l.of("x").empty());
+  EXPECT_TRUE(l.of("y").empty());
+}
+
+TEST(PathHelpers, Lexical) {
+  EXPECT_EQ(normalize_path("a/./b/../c/"), "a/c");
+  EXPECT_EQ(normalize_path(""), ".");
+  EXPECT_EQ(normalize_path("/"), "/");
+  EXPECT_EQ(join_paths({"/a", "/b", "c"}), "/a/b/c");
+  EXPECT_EQ(resolve_paths({"a", "/b", "c"}, "/cwd"), "/b/c");
+  EXPECT_EQ(resolve_paths({"a"}, "/cwd"), "/cwd/a");
+}

@@ -1,0 +1,86 @@
+"""The window shows the page served from the executable, and the bridge
+answers the page's calls as admitted."""
+import os
+import sys
+import unittest
+
+from harness import Sandbox, X11, read_text, wait_for
+
+EXE = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ["QUILLASTRO_EXE"]
+
+
+class PageAndBridge(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.sb = Sandbox(EXE)
+        # A stand-in for the desktop's opener records what it was asked to open.
+        opener = cls.sb.path("bin", "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{cls.sb.path("opened")}"\n')
+        os.chmod(opener, 0o755)
+        cls.sb.env["PATH"] = cls.sb.path("bin") + ":" + cls.sb.env["PATH"]
+        cls.sb.start_with_webdriver()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.sb.close()
+
+    def test_page_comes_from_the_embedded_table(self):
+        self.assertEqual(self.sb.script("return location.href"), "app://quillastro.localhost/index.html")
+        self.assertTrue(self.sb.script("return document.scripts.length > 0 && !!document.getElementById('root')"))
+        # The module script ran, so the protocol served the script too.
+        self.assertTrue(wait_for(lambda: self.sb.script("return document.getElementById('root').childElementCount > 0"), 10))
+        X11().main_window(self.sb)  # exactly one, titled "Quillastro"
+
+    def test_maximized_window(self):
+        self.assertEqual(self.sb.invoke("plugin:window|is_maximized"), {"ok": True})
+        self.assertEqual(self.sb.invoke("plugin:window|title"), {"ok": "Quillastro"})
+
+    def test_admission(self):
+        cases = [
+            ("plugin:app|version", {}, {"ok": "3.2.15"}),
+            ("plugin:app|name", {}, {"ok": "Quillastro"}),
+            ("plugin:window|set_title", {"title": "x"}, {"err": "Command plugin:window|set_title not allowed by ACL"}),
+            ("plugin:opener|open_path", {"path": "/etc"}, {"err": "Command plugin:opener|open_path not allowed by ACL"}),
+            ("plugin:opener|open_url", {"url": "file:///etc/passwd"}, {"err": "Not allowed to open url file:///etc/passwd"}),
+            ("plugin:app|register_listener", {"event": "x", "handler": 1}, {"err": "Command register_listener not found"}),
+            ("API_KEY_LOAD", {"provider": "openai"}, {"err": "Command API_KEY_LOAD not found"}),
+            ("api_key_save", {"key": "k"}, {"err": "invalid args `provider` for command `api_key_save`: command api_key_save missing required key provider"}),
+            ("plugin:path|join", {"paths": ["a", "b/../c"]}, {"ok": "a/c"}),
+        ]
+        for command, args, expected in cases:
+            with self.subTest(command=command):
+                self.assertEqual(self.sb.invoke(command, args), expected)
+        self.assertEqual(self.sb.script("return document.title"), "Quillastro")
+
+    def test_open_url_reaches_the_desktop_opener_as_one_argument(self):
+        url = "https://example.com/a b?x=1;y=$(id)"
+        self.assertEqual(self.sb.invoke("plugin:opener|open_url", {"url": url}), {"ok": None})
+        opened = wait_for(lambda: read_text(self.sb.path("opened")), 5)
+        self.assertEqual(opened, url + "\n")
+
+    def test_a_wrong_invoke_key_gets_no_answer_and_runs_nothing(self):
+        answered = self.sb.script(
+            "const done = arguments[arguments.length - 1];"
+            "let answered = false;"
+            "window.webkit.messageHandlers.quillastro.postMessage(JSON.stringify("
+            "{key: 'nope', id: 1, cmd: 'plugin:process|exit', args: {code: 3}}));"
+            "setTimeout(() => done(answered), 500);", asynchronous=True)
+        self.assertFalse(answered)
+        self.assertEqual(self.sb.invoke("plugin:app|version"), {"ok": "3.2.15"})
+        self.assertIsNone(self.sb.exit_code(0.1))
+
+    def test_events_reach_page_listeners(self):
+        self.sb.listen("ping", "pings")
+        self.assertEqual(self.sb.invoke("plugin:event|emit", {"event": "ping", "payload": {"n": 1}}), {"ok": None})
+        self.assertEqual(wait_for(lambda: self.sb.script("return window.pings"), 5), [{"n": 1}])
+
+    def test_navigation_away_is_refused(self):
+        self.sb.script("location.href = 'file:///etc/passwd'")
+        self.sb.script("window.open('https://example.com/', '_blank')")
+        self.assertFalse(wait_for(lambda: self.sb.script("return location.href") != "app://quillastro.localhost/index.html", 1))
+        self.assertEqual(self.sb.invoke("plugin:window|get_all_windows"), {"ok": ["main"]})
+
+
+if __name__ == "__main__":
+    unittest.main()
