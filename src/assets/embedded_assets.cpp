@@ -4,6 +4,7 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "assets/phf.hpp"
 
@@ -38,11 +39,69 @@ const AssetEntry* find_asset_entry(const EmbeddedAssets& table, std::string_view
   return &e;
 }
 
-std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stream) {
-  BrotliDecoderState* st = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+namespace {
+
+// Scratch memory of the Brotli decoder, kept per thread between requests.
+// Without it every request maps a fresh ring buffer (up to the stream's
+// window, 4 MiB) and page-faults through it, which costs several times the
+// decoding itself. Only the decoder's working memory is reused: every request
+// still decompresses its asset anew into its own buffer.
+class DecoderScratch {
+ public:
+  ~DecoderScratch() {
+    for (auto& b : free_) std::free(b.base);
+  }
+  static void* alloc(void* opaque, std::size_t size) { return static_cast<DecoderScratch*>(opaque)->take(size); }
+  static void release(void* opaque, void* p) {
+    if (p) static_cast<DecoderScratch*>(opaque)->give(p);
+  }
+
+ private:
+  static constexpr std::size_t kHeader = 16;                 // keeps the decoder's 16-byte alignment
+  static constexpr std::size_t kKeepLimit = 24u << 20;       // bytes kept per thread at most
+  struct Block {
+    void* base;
+    std::size_t capacity;
+  };
+  void* take(std::size_t size) {
+    std::size_t best = free_.size();
+    for (std::size_t i = 0; i < free_.size(); ++i)
+      if (free_[i].capacity >= size && (best == free_.size() || free_[i].capacity < free_[best].capacity)) best = i;
+    Block b;
+    if (best != free_.size()) {
+      b = free_[best];
+      free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(best));
+      kept_ -= b.capacity;
+    } else {
+      b.base = std::malloc(size + kHeader);
+      if (!b.base) return nullptr;
+      b.capacity = size;
+    }
+    *static_cast<std::size_t*>(b.base) = b.capacity;
+    return static_cast<char*>(b.base) + kHeader;
+  }
+  void give(void* p) {
+    Block b{static_cast<char*>(p) - kHeader, 0};
+    b.capacity = *static_cast<std::size_t*>(b.base);
+    if (kept_ + b.capacity > kKeepLimit || free_.size() >= 16) {
+      std::free(b.base);
+      return;
+    }
+    kept_ += b.capacity;
+    free_.push_back(b);
+  }
+  std::vector<Block> free_;
+  std::size_t kept_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stream, std::size_t size_hint) {
+  thread_local DecoderScratch scratch;
+  BrotliDecoderState* st = BrotliDecoderCreateInstance(&DecoderScratch::alloc, &DecoderScratch::release, &scratch);
   if (!st) return std::nullopt;
   std::string out;
-  out.reserve(stream.size());
+  out.reserve(std::max(stream.size(), size_hint));
   constexpr std::size_t kChunk = 4096;
   std::uint8_t in_buf[kChunk];
   std::uint8_t out_buf[kChunk];
@@ -77,7 +136,7 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> strea
 std::optional<std::string> lookup_asset(const EmbeddedAssets& table, std::string_view key) {
   const AssetEntry* e = find_asset_entry(table, key);
   if (!e) return std::nullopt;
-  return brotli_decompress(e->brotli);
+  return brotli_decompress(e->brotli, e->plain_size);
 }
 
 // ---- request path and key ---------------------------------------------------------

@@ -62,9 +62,13 @@ const AssetEntry* find_asset_entry(const EmbeddedAssets& table, std::string_view
 // decode). Decompresses anew on every call.
 std::optional<std::string> lookup_asset(const EmbeddedAssets& table, std::string_view key);
 
-// Brotli-decodes one stream through 4,096-byte buffers; nullopt on any error
-// (including a truncated stream or trailing bytes).
-std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stream);
+// Brotli-decodes one stream through 4,096-byte input and output buffers;
+// nullopt on any error (including a truncated stream or trailing bytes). The
+// result's initial capacity is the larger of the compressed length and
+// `size_hint` (the entry's plain size, so the buffer never regrows). The
+// decoder's scratch memory (its ring buffer) is reused per thread; the
+// content is decompressed anew on every call.
+std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stream, std::size_t size_hint = 0);
 
 // ---- serving (Part 2.103, "Serving one request") ---------------------------
 

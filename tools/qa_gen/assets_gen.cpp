@@ -51,6 +51,13 @@ BrotliEncoderMode mode_for(const std::string& key) {
   return BROTLI_MODE_GENERIC;
 }
 
+// A window larger than the file gains nothing and makes the decoder's ring
+// buffer bigger: the smallest window that still covers the whole file.
+int fitted_window(std::size_t size, int lgwin) {
+  while (lgwin > BROTLI_MIN_WINDOW_BITS && (std::size_t{1} << (lgwin - 1)) - 16 >= size) --lgwin;
+  return lgwin;
+}
+
 std::string compress(const std::string& in, int quality, int lgwin, BrotliEncoderMode mode) {
   std::string out(BrotliEncoderMaxCompressedSize(in.size()) + 1024, '\0');
   std::size_t out_len = out.size();
@@ -114,15 +121,16 @@ int gen_assets(const Args& a) {
         unsigned char digest[crypto_hash_sha256_BYTES];
         crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(f.plain.data()), f.plain.size());
         const BrotliEncoderMode mode = mode_for(f.key);
+        const int window = fitted_window(f.plain.size(), lgwin);
         fs::path cached;
         if (!cache.empty()) {
           cached = fs::path(cache) / (hex(digest, sizeof digest) + "-q" + std::to_string(quality) + "-w" +
-                                      std::to_string(lgwin) + "-m" + std::to_string(int(mode)) + ".br");
+                                      std::to_string(window) + "-m" + std::to_string(int(mode)) + ".br");
           std::error_code ec;
           if (fs::exists(cached, ec)) f.brotli = read_file(cached);
         }
         if (f.brotli.empty()) {
-          f.brotli = compress(f.plain, quality, lgwin, mode);
+          f.brotli = compress(f.plain, quality, window, mode);
           if (!cached.empty()) write_file(cached, f.brotli);
         }
         verify(f);
