@@ -1,0 +1,59 @@
+#include "platform/credentials.hpp"
+
+#include <libsecret/secret.h>
+
+#include <string>
+
+namespace qa::platform {
+
+namespace {
+
+// Matched on the two attributes alone, whatever schema name stored them.
+const SecretSchema* schema() {
+  static const SecretSchema s = {
+      "com.quillastro.app.Credential",
+      SECRET_SCHEMA_DONT_MATCH_NAME,
+      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return &s;
+}
+
+CredentialOutcome failed(GError* err) {
+  CredentialOutcome o{CredentialOutcome::Status::failed, err && err->message ? err->message : "credential store error"};
+  if (err) g_error_free(err);
+  return o;
+}
+
+}  // namespace
+
+CredentialOutcome credential_read(std::string_view service, std::string_view user) {
+  std::string s(service), u(user);
+  GError* err = nullptr;
+  gchar* secret = secret_password_lookup_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(), nullptr);
+  if (err) return failed(err);
+  if (!secret) return {CredentialOutcome::Status::no_entry, {}};
+  CredentialOutcome o{CredentialOutcome::Status::ok, secret};
+  secret_password_free(secret);
+  return o;
+}
+
+CredentialOutcome credential_write(std::string_view service, std::string_view user, std::string_view secret) {
+  std::string s(service), u(user), v(secret);
+  std::string label = s + " " + u;
+  GError* err = nullptr;
+  gboolean ok = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(), nullptr, &err,
+                                           "service", s.c_str(), "user", u.c_str(), nullptr);
+  if (err || !ok) return failed(err);
+  return {};
+}
+
+CredentialOutcome credential_delete(std::string_view service, std::string_view user) {
+  std::string s(service), u(user);
+  GError* err = nullptr;
+  gboolean removed = secret_password_clear_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(), nullptr);
+  if (err) return failed(err);
+  if (!removed) return {CredentialOutcome::Status::no_entry, {}};
+  return {};
+}
+
+}  // namespace qa::platform

@@ -1,0 +1,69 @@
+#include "platform/folders.hpp"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace qa::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> env_path(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  return fs::path(v);
+}
+
+std::optional<fs::path> home_dir() {
+  if (auto h = env_path("HOME")) return h;
+  // HOME unset: fall back on the password database.
+  long n = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(n > 0 ? static_cast<size_t>(n) : 16384);
+  passwd pw{};
+  passwd* out = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &out) == 0 && out && out->pw_dir && *out->pw_dir)
+    return fs::path(out->pw_dir);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> app_local_data_dir() {
+  // XDG requires an absolute path; a relative value is ignored.
+  if (auto x = env_path("XDG_DATA_HOME"); x && x->is_absolute()) return *x / kAppIdentifier;
+  if (auto h = home_dir()) return *h / ".local" / "share" / kAppIdentifier;
+  return std::nullopt;
+}
+
+std::optional<fs::path> app_log_dir() {
+  if (auto d = app_local_data_dir()) return *d / "logs";
+  return std::nullopt;
+}
+
+fs::path temp_dir() {
+  if (auto t = env_path("TMPDIR")) return *t;
+  return fs::path("/tmp");
+}
+
+fs::path executable_path(std::error_code& ec) {
+  ec.clear();
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return p;
+}
+
+AppFolders resolve_app_folders() {
+  AppFolders f;
+  f.local_data = app_local_data_dir();
+  f.log = app_log_dir();
+  f.temp = temp_dir();
+  f.executable = executable_path(f.executable_error);
+  // /proc/self/exe is already canonical, links resolved.
+  if (!f.executable_error && f.executable.has_parent_path()) f.resource = f.executable.parent_path();
+  return f;
+}
+
+}  // namespace qa::platform

@@ -1,0 +1,232 @@
+#include "platform/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace qa::platform {
+namespace fs = std::filesystem;
+
+std::string os_error_text(int code) {
+  return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
+}
+
+const char* os_error_kind(int code) {
+  switch (code) {
+    case ENOENT: case ENOTDIR: return "NotFound";
+    case EACCES: case EPERM: return "PermissionDenied";
+    case EEXIST: return "AlreadyExists";
+    case ENOEXEC: return "InvalidExecutable";
+    case EISDIR: return "IsADirectory";
+    case EINVAL: return "InvalidInput";
+    case EINTR: return "Interrupted";
+    case ENOMEM: return "OutOfMemory";
+    case ENOSPC: return "StorageFull";
+    case EROFS: return "ReadOnlyFilesystem";
+    case ECHILD: return "NoChild";
+    default: return "Other";
+  }
+}
+
+std::string os_error_detail(int code) {
+  return std::string(os_error_kind(code)) + " (os error " + std::to_string(code) + "): \"" +
+         std::generic_category().message(code) + "\"";
+}
+
+std::string LaunchError::plain() const { return os_code ? os_error_text(os_code) : message; }
+
+std::string LaunchError::detailed() const {
+  if (os_code) return os_error_detail(os_code);
+  return std::string(not_found ? "NotFound" : "Other") + ": " + message;
+}
+
+ChildProcess& ChildProcess::operator=(ChildProcess&& o) noexcept {
+  pid_ = std::exchange(o.pid_, -1);
+  group_ = o.group_;
+  reaped_ = o.reaped_;
+  code_ = o.code_;
+  return *this;
+}
+
+static int status_code(int st) {
+  if (WIFEXITED(st)) return WEXITSTATUS(st);
+  if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+  return -1;
+}
+
+ExitTest ChildProcess::try_wait() {
+  ExitTest t;
+  if (reaped_) {
+    t.state = ExitTest::State::exited;
+    t.code = code_;
+    return t;
+  }
+  int st = 0;
+  pid_t r;
+  do r = waitpid(pid_, &st, WNOHANG); while (r < 0 && errno == EINTR);
+  if (r == 0) return t;
+  if (r < 0) {
+    t.state = ExitTest::State::error;
+    t.os_error = errno;
+    return t;
+  }
+  reaped_ = true;
+  code_ = status_code(st);
+  t.state = ExitTest::State::exited;
+  t.code = code_;
+  return t;
+}
+
+int ChildProcess::wait() {
+  if (reaped_) return code_;
+  int st = 0;
+  pid_t r;
+  do r = waitpid(pid_, &st, 0); while (r < 0 && errno == EINTR);
+  if (r < 0) return -1;
+  reaped_ = true;
+  code_ = status_code(st);
+  return code_;
+}
+
+void ChildProcess::terminate() {
+  // An unreaped child keeps its pid, so the signal cannot reach a stranger.
+  if (pid_ > 0 && !reaped_) ::kill(pid_, SIGKILL);
+}
+
+void ChildProcess::kill_group() {
+  // While the leader is unreaped its id cannot be given to a new group.
+  if (pid_ > 0 && !reaped_ && group_) ::kill(-pid_, SIGKILL);
+}
+
+namespace {
+
+// The file a bare name would start: the first PATH entry holding a
+// non-folder of that name. The current folder is never searched.
+std::optional<std::string> search_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  if (!path) return std::nullopt;
+  std::string_view rest(path);
+  while (true) {
+    auto colon = rest.find(':');
+    std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) {
+      std::string candidate = std::string(dir) + "/" + name;
+      struct stat st{};
+      if (::stat(candidate.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+bool counts_as_not_found(int e) { return e == ENOENT || e == ENOTDIR; }
+
+}  // namespace
+
+LaunchResult launch(const LaunchSpec& spec) {
+  LaunchResult result;
+  std::string file = spec.program;
+  if (spec.program.find('/') == std::string::npos) {
+    auto found = search_path(spec.program);
+    if (!found) {
+      result.error = {true, 0, "program not found"};
+      return result;
+    }
+    file = *found;
+  }
+
+  // Everything the child needs is built before fork: after it only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> argv_s;
+  argv_s.push_back(spec.program);
+  argv_s.insert(argv_s.end(), spec.args.begin(), spec.args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  std::vector<std::string> env_s;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view kv(*e);
+    bool replaced = false;
+    for (auto& [k, v] : spec.env)
+      if (kv.size() > k.size() && kv.compare(0, k.size(), k) == 0 && kv[k.size()] == '=') replaced = true;
+    if (!replaced) env_s.emplace_back(kv);
+  }
+  for (auto& [k, v] : spec.env) env_s.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::string cwd = spec.cwd.string();
+  int devnull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devnull < 0) {
+    result.error = {false, errno, {}};
+    return result;
+  }
+  int errpipe[2];
+  if (::pipe2(errpipe, O_CLOEXEC) != 0) {
+    int e = errno;
+    ::close(devnull);
+    result.error = {false, e, {}};
+    return result;
+  }
+  int err_fd = spec.stderr_fd >= 0 ? spec.stderr_fd : devnull;
+
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &dfl, nullptr);
+    if (spec.new_process_group) setpgid(0, 0);
+    int e = 0;
+    if (::dup2(devnull, 1) < 0 || ::dup2(err_fd, 2) < 0) e = errno;
+    // No descriptor of the program leaks into the service.
+    if (!e) ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (!e && !cwd.empty() && ::chdir(cwd.c_str()) != 0) e = errno;
+    if (!e) {
+      ::execve(file.c_str(), argv.data(), envp.data());
+      e = errno;
+    }
+    ssize_t w = ::write(errpipe[1], &e, sizeof e);
+    (void)w;
+    ::_exit(127);
+  }
+  int fork_errno = errno;
+  ::close(errpipe[1]);
+  ::close(devnull);
+  if (pid < 0) {
+    ::close(errpipe[0]);
+    result.error = {false, fork_errno, {}};
+    return result;
+  }
+  // Also set here, so the group exists before anyone signals it.
+  if (spec.new_process_group) setpgid(pid, pid);
+
+  int child_errno = 0;
+  ssize_t n;
+  do n = ::read(errpipe[0], &child_errno, sizeof child_errno); while (n < 0 && errno == EINTR);
+  ::close(errpipe[0]);
+  if (n == sizeof child_errno) {
+    int st;
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    result.error = {counts_as_not_found(child_errno), child_errno, {}};
+    return result;
+  }
+  result.child.emplace(pid, spec.new_process_group);
+  return result;
+}
+
+}  // namespace qa::platform

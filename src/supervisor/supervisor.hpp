@@ -1,0 +1,54 @@
+#pragma once
+// The local orchestration service's supervisor, its stop, the log-paths
+// command and the start-up report. The shell calls in at four places:
+//   setup_app:            write_startup_diagnostic(app), then a detached
+//                         std::thread(backend_thread, app)
+//   command dispatcher:   get_backend_log_paths, prepare_shutdown,
+//                         prepare_for_update
+//   close sequence and window-destroyed handler: prepare_shutdown
+// None of these reports a failure; everything goes to the console and the
+// log folder.
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/folders.hpp"
+
+namespace qa::supervisor {
+
+using platform::AppFolders;
+
+// Writes "quillastro-startup.log" into the log folder (or the temporary
+// folder) and one console line naming it. Launches nothing.
+void write_startup_diagnostic(const AppFolders& app);
+
+// Thread body: runs start_backend until there is nothing to supervise.
+// Started once per process; nothing joins it.
+void backend_thread(AppFolders app);
+void start_backend(const AppFolders& app);
+
+// Ends the service launched by the supervisor and its process group, and
+// keeps the supervisor from relaunching it for the rest of the run. Safe to
+// call repeatedly and from several threads at once.
+void prepare_shutdown();
+// prepare_shutdown, then ends every process of this user listening on TCP
+// port 8000, then pauses 1.5 s.
+void prepare_for_update();
+
+// Answer of "get_backend_log_paths"; absent members serialise as null.
+struct BackendLogPaths {
+  std::optional<std::string> logDir;
+  std::optional<std::string> backendPythonLog;
+  std::optional<std::string> stderrStatusLog;
+  std::optional<std::string> startupLog;
+  std::optional<std::string> error;
+};
+
+BackendLogPaths get_backend_log_paths(const AppFolders& app);
+// The JSON object with the five keys in order: logDir, backendPythonLog,
+// stderrStatusLog, startupLog, error.
+nlohmann::ordered_json backend_log_paths_json(const BackendLogPaths& paths);
+std::string serialize_backend_log_paths(const BackendLogPaths& paths);
+
+}  // namespace qa::supervisor

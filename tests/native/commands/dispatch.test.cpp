@@ -1,0 +1,134 @@
+// The command dispatcher and the provider-key commands over the real
+// credential store.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "commands/dispatch.hpp"
+
+namespace qa::test {
+namespace {
+
+using commands::dispatch_command;
+using nlohmann::json;
+
+// A provider id of its own per test run, so no test sees another's key.
+std::string provider(const std::string& name) { return "test-" + name + "-" + std::to_string(::getpid()); }
+
+struct Call {
+  std::string name;
+  json args;
+  bool ok;
+  std::string answer;  // the JSON answer, or the error text
+};
+
+void run(const std::vector<Call>& calls) {
+  for (const auto& c : calls) {
+    SCOPED_TRACE(c.name + " " + c.args.dump());
+    auto r = dispatch_command(c.name, c.args);
+    EXPECT_EQ(r.ok, c.ok);
+    EXPECT_EQ(r.ok ? r.value.dump() : r.error, c.answer);
+  }
+}
+
+TEST(Dispatch, ProviderKeysRoundTripAndEmptySavesAndClearsAnswerNull) {
+  const std::string p = provider("roundtrip");
+  const std::string key = "  sk-test é 123  ";
+  run({
+      {"api_key_load", {{"provider", p}}, true, "null"},
+      {"api_key_save", {{"provider", p}, {"key", key}}, true, "null"},
+      {"api_key_load", {{"provider", p}}, true, json(key).dump()},
+      {"api_key_save", {{"provider", p}, {"key", "replaced"}, {"extra", 1}}, true, "null"},
+      {"api_key_load", {{"provider", p}}, true, "\"replaced\""},
+      {"api_key_save", {{"provider", p}, {"key", ""}}, true, "null"},  // empty deletes
+      {"api_key_load", {{"provider", p}}, true, "null"},
+      {"api_key_save", {{"provider", p}, {"key", ""}}, true, "null"},  // nothing stored
+      {"api_key_save", {{"provider", p}, {"key", "again"}}, true, "null"},
+      {"api_key_clear", {{"provider", p}}, true, "null"},
+      {"api_key_clear", {{"provider", p}}, true, "null"},
+      {"api_key_load", {{"provider", p}}, true, "null"},
+  });
+}
+
+TEST(Dispatch, ArgumentErrorsStopTheCallAndStoreNothing) {
+  const std::string p = provider("args");
+  run({
+      {"api_key_save", {{"provider", p}}, false,
+       "invalid args `key` for command `api_key_save`: command api_key_save missing required key key"},
+      {"api_key_load", {{"provider", p}}, true, "null"},
+      {"api_key_save", json::object(), false,
+       "invalid args `provider` for command `api_key_save`: command api_key_save missing required key provider"},
+      {"api_key_save", {{"key", "k"}}, false,
+       "invalid args `provider` for command `api_key_save`: command api_key_save missing required key provider"},
+      {"api_key_load", {{"provider", 42}}, false,
+       "invalid args `provider` for command `api_key_load`: [json.exception.type_error.302] type must be string, "
+       "but is number"},
+      {"api_key_save", {{"provider", p}, {"key", nullptr}}, false,
+       "invalid args `key` for command `api_key_save`: [json.exception.type_error.302] type must be string, but is "
+       "null"},
+      {"api_key_clear", json::binary({1, 2}), false,
+       "invalid args `provider` for command `api_key_clear`: command api_key_clear expected a value for key "
+       "provider but the IPC call used a bytes payload"},
+      {"api_key_load", {{"provider", p}}, true, "null"},
+  });
+}
+
+TEST(Dispatch, NamesAreComparedExactly) {
+  run({
+      {"API_KEY_LOAD", {{"provider", "openai"}}, false, "Command API_KEY_LOAD not found"},
+      {"api_key_load ", {{"provider", "openai"}}, false, "Command api_key_load  not found"},
+      {"", json::object(), false, "Command  not found"},
+  });
+  EXPECT_TRUE(commands::is_own_command("prepare_for_update"));
+  EXPECT_FALSE(commands::is_own_command("plugin:app|version"));
+}
+
+TEST(Dispatch, HousekeepingCommandsAnswer) {
+  platform::AppFolders app;
+  app.log = "/nonexistent/logs";
+  auto paths = dispatch_command("get_backend_log_paths", json::object(), app);
+  ASSERT_TRUE(paths.ok);
+  EXPECT_EQ(paths.value.dump(),
+            "{\"logDir\":\"/nonexistent/logs\",\"backendPythonLog\":\"/nonexistent/logs/backend-python.log\","
+            "\"stderrStatusLog\":\"/nonexistent/logs/backend-stderr-status.log\",\"startupLog\":"
+            "\"/nonexistent/logs/quillastro-startup.log\",\"error\":null}");
+  auto stop = dispatch_command("prepare_shutdown", json::object());
+  EXPECT_TRUE(stop.ok);
+  EXPECT_TRUE(stop.value.is_null());
+}
+
+// Run by the next test in a fresh process: prints the loaded answer.
+TEST(Dispatch, ChildLoadsAKey) {
+  const char* p = std::getenv("QA_LOAD_PROVIDER");
+  if (!p) GTEST_SKIP() << "only run as the child of KeySurvivesANewProcess";
+  auto r = dispatch_command("api_key_load", {{"provider", p}});
+  std::ofstream(std::getenv("QA_LOAD_OUT")) << (r.ok ? r.value.dump() : "error: " + r.error);
+}
+
+TEST(Dispatch, KeySurvivesANewProcess) {
+  const std::string p = provider("persist");
+  ASSERT_TRUE(dispatch_command("api_key_save", {{"provider", p}, {"key", " persisted "}}).ok);
+  const std::string out = "/tmp/qa-load-" + std::to_string(::getpid());
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("QA_LOAD_PROVIDER", p.c_str(), 1);
+    ::setenv("QA_LOAD_OUT", out.c_str(), 1);
+    ::execl("/proc/self/exe", "commands_tests", "--gtest_filter=Dispatch.ChildLoadsAKey", nullptr);
+    ::_exit(127);
+  }
+  int st = 0;
+  ASSERT_EQ(::waitpid(child, &st, 0), child);
+  EXPECT_EQ(WEXITSTATUS(st), 0);
+  std::stringstream ss;
+  ss << std::ifstream(out).rdbuf();
+  std::remove(out.c_str());
+  EXPECT_EQ(ss.str(), "\" persisted \"");
+  EXPECT_TRUE(dispatch_command("api_key_clear", {{"provider", p}}).ok);
+}
+
+}  // namespace
+}  // namespace qa::test

@@ -1,0 +1,112 @@
+// The start-up report, its file and fallback, and the log-paths answer.
+#include "diagnostics/startup_report.hpp"
+#include "fixture.hpp"
+#include "supervisor/supervisor.hpp"
+#include "supervisor/text.hpp"
+
+namespace qa::test {
+namespace {
+
+const auto kTime = std::chrono::system_clock::time_point{} + std::chrono::seconds(1767225600);
+
+class ReportTest : public SupervisorTest {
+ protected:
+  std::string golden(const std::string& name) {
+    std::string text = read_file(fs::path(QA_GOLDEN_DIR) / name);
+    for (size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, root.string());
+    return text;
+  }
+  std::string compose() {
+    auto cap_err = capture_stderr();  // find_backend_dir announces a hit
+    return diagnostics::compose_startup_report(app, kTime);
+  }
+};
+
+TEST_F(ReportTest, ServiceFoundBesideAnAncestorOfTheExecutable) {
+  EXPECT_EQ(compose(), golden("found.txt"));
+}
+
+TEST_F(ReportTest, NotFoundWithCandidatesNoLogFolderAndPortOpen) {
+  fs::remove(service / "app" / "main.py");
+  app.log.reset();
+  app.local_data.reset();
+  int fd = listen_on_8000();
+  std::string report = compose();
+  ::close(fd);
+  EXPECT_EQ(report, golden("not-found-no-log-port-open.txt"));
+}
+
+TEST_F(ReportTest, NoResourceFolderLeavesOnlyTheNoteAndAFailedExecutableLookupIsDetailed) {
+  fs::remove(service / "app" / "main.py");
+  app.resource.reset();
+  app.executable.clear();
+  app.executable_error = std::error_code(ENOENT, std::generic_category());
+  std::string report = compose();
+  EXPECT_NE(report.find("executable: Err(NotFound (os error 2): \"No such file or directory\")\n\n"), std::string::npos);
+  EXPECT_NE(report.find("resource_dir: Err(UnknownPath)\n\n"
+                        "dossier_backend_resolu: introuvable (aucun des dossiers candidats ne contient app/main.py "
+                        "comme fichier).\n  (Sous Windows"),
+            std::string::npos);
+}
+
+TEST_F(ReportTest, WrittenIntoTheLogFolderReplacingTheOldReportAndLeavingAFallbackAlone) {
+  write_file(*app.log / "quillastro-startup.log", std::string(5000, 'o'));
+  write_file(app.temp / "quillastro-startup.log", "older fallback");
+  auto cap_err = capture_stderr();
+  diagnostics::write_startup_report(app, "rapport\n");
+  EXPECT_EQ(cap_err.take(),
+            "[INFO] Diagnostic de démarrage : " + supervisor::quoted(*app.log / "quillastro-startup.log") + "\n");
+  EXPECT_EQ(read_file(*app.log / "quillastro-startup.log"), "rapport\n");
+  EXPECT_EQ(read_file(app.temp / "quillastro-startup.log"), "older fallback");
+}
+
+TEST_F(ReportTest, FallsBackToTheTemporaryFolderWithTheReason) {
+  const fs::path fallback = app.temp / "quillastro-startup.log";
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant);
+    fs::remove_all(root / "home");
+    if (variant == 0) write_file(*app.log, "a file where the log folder should be");
+    else app.log.reset();
+    auto cap_err = capture_stderr();
+    diagnostics::write_startup_report(app, "rapport\n");
+    EXPECT_EQ(cap_err.take(), "[WARN] Diagnostic de démarrage (fallback) : " + supervisor::quoted(fallback) + "\n");
+    EXPECT_EQ(read_file(fallback), "rapport\n\nFALLBACK: écriture dans le dossier temporaire (" + fallback.string() +
+                                       ").\nRaison: app_log_dir indisponible ou dossier logs non inscriptible.\n");
+  }
+}
+
+TEST_F(ReportTest, FallbackDoesNotFollowALinkPlantedInTheTemporaryFolder) {
+  app.log.reset();
+  const fs::path target = root / "victim";
+  write_file(target, "untouched");
+  fs::create_symlink(target, app.temp / "quillastro-startup.log");
+  auto cap_err = capture_stderr();
+  diagnostics::write_startup_report(app, "rapport\n");
+  EXPECT_EQ(cap_err.take(), "[WARN] impossible d'écrire quillastro-startup.log (fallback " +
+                                supervisor::quoted(app.temp / "quillastro-startup.log") +
+                                "): Too many levels of symbolic links (os error 40)\n");
+  EXPECT_EQ(read_file(target), "untouched");
+}
+
+TEST_F(ReportTest, LogPathsAnswerHasFiveKeysInOrder) {
+  const std::string logs = app.log->string();
+  EXPECT_EQ(supervisor::serialize_backend_log_paths(supervisor::get_backend_log_paths(app)),
+            "{\"logDir\":\"" + logs + "\",\"backendPythonLog\":\"" + logs + "/backend-python.log\",\"stderrStatusLog\":\"" +
+                logs + "/backend-stderr-status.log\",\"startupLog\":\"" + logs +
+                "/quillastro-startup.log\",\"error\":null}");
+  app.log.reset();
+  EXPECT_EQ(supervisor::serialize_backend_log_paths(supervisor::get_backend_log_paths(app)),
+            "{\"logDir\":null,\"backendPythonLog\":null,\"stderrStatusLog\":null,\"startupLog\":\"" +
+                (app.temp / "quillastro-startup.log").string() + "\",\"error\":\"unknown path\"}");
+  // Nothing was created.
+  EXPECT_FALSE(fs::exists(root / "home"));
+}
+
+TEST_F(ReportTest, LogPathsReplaceMalformedBytesSoTheAnswerAlwaysSerialises) {
+  app.log = root / "Équipe\xff" / "logs";
+  auto json = supervisor::serialize_backend_log_paths(supervisor::get_backend_log_paths(app));
+  EXPECT_NE(json.find("Équipe\xEF\xBF\xBD/logs\""), std::string::npos) << json;
+}
+
+}  // namespace
+}  // namespace qa::test
