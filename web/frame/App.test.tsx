@@ -48,9 +48,11 @@ test('inside the shell the first close request covers the page; later ones chang
   render(<App />);
   await waitFor(() => expect(invoke).toHaveBeenCalledWith('plugin:event|listen', expect.objectContaining({ event: 'app-close-requested', handler: 7 })));
   expect(screen.queryByText('Closing…')).toBeNull();
+  // Start-up loads the stored keys; the close itself must call nothing.
+  const callsBeforeClose = invoke.mock.calls.length;
   act(() => deliver?.({ event: 'app-close-requested', payload: null }));
   expect(screen.getByRole('alertdialog')).toHaveTextContent('Closing…');
   act(() => deliver?.({ event: 'app-close-requested', payload: null }));
   expect(screen.getAllByRole('alertdialog')).toHaveLength(1);
-  expect(invoke.mock.calls.filter(([cmd]) => !String(cmd).startsWith('plugin:event'))).toEqual([]);
+  expect(invoke.mock.calls.slice(callsBeforeClose).filter(([cmd]) => !String(cmd).startsWith('plugin:event'))).toEqual([]);
 });
