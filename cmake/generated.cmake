@@ -41,13 +41,25 @@ function(qa_embed_assets)
   set(cpp "${QA_GEN_DIR}/assets_${A_NAME}.cpp")
   set(bin "${QA_GEN_DIR}/assets_${A_NAME}.bin")
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS LIST_DIRECTORIES false "${A_DIR}/*")
+  # The list of inputs, rewritten only when it changes: a file that disappears
+  # (which no longer shows up in DEPENDS) still regenerates the table.
+  set(listing_file "${QA_GEN_DIR}/assets_${A_NAME}.inputs")
+  list(SORT inputs)
+  string(REPLACE ";" "\n" listing "${inputs}")
+  set(previous "")
+  if(EXISTS "${listing_file}")
+    file(READ "${listing_file}" previous)
+  endif()
+  if(NOT previous STREQUAL listing)
+    file(WRITE "${listing_file}" "${listing}")
+  endif()
   add_custom_command(
     OUTPUT "${cpp}" "${bin}"
     COMMAND qa_gen assets --dist "${A_DIR}" --out-cpp "${cpp}" --out-bin "${bin}"
             --symbol "qa_assets_${A_NAME}_blob" --namespace "${A_NAMESPACE}" --function "${A_FUNCTION}"
             --quality "${QUILLASTRO_ASSET_BROTLI_QUALITY}" --lgwin "${QUILLASTRO_ASSET_BROTLI_LGWIN}"
             --cache "${QA_GEN_DIR}/brotli-cache"
-    DEPENDS qa_gen ${inputs}
+    DEPENDS qa_gen ${inputs} "${listing_file}"
     COMMENT "Compressing ${A_DIR} into the asset table ${A_NAME}"
     VERBATIM)
   # The object pulls the blob in with .incbin: rebuild it when the blob changes.

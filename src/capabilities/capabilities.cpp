@@ -312,10 +312,20 @@ Admission admit_command(const ResolvedCapabilities& caps, const CommandRequest& 
     a.verdict = Verdict::Allowed;
     return a;
   }
-  // 5. The program's own commands: no access query; the dispatcher decides
-  // (and answers "Command <name> not found" for a name it does not know).
+  // 5. The program's own commands. With the own-command check off (this
+  // program: no permission manifest exists for them) no access query applies;
+  // the dispatcher decides, and answers "Command <name> not found" for a name
+  // it does not know.
   a.target = Target::OwnCommand;
   a.command = std::string(req.command_key);
+  if (caps.own_command_check) {
+    a.matched = resolve_access(caps, req.command_key, req.window_label, req.webview_label, a.local, req.page_url);
+    if (a.matched.empty()) {
+      a.verdict = Verdict::Refused;
+      a.error = not_allowed_by_acl(req.command_key);
+      return a;
+    }
+  }
   a.verdict = Verdict::Allowed;
   return a;
 }

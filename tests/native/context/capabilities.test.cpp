@@ -269,6 +269,15 @@ TEST(Admission, ChannelFetchIsExemptFromTheRefusal) {
   EXPECT_EQ(a.target, qa::Target::Plugin);
 }
 
+TEST(Admission, OwnCommandCheckWhenSwitchedOn) {
+  // This program's table has the check off; a table with it on would need a grant.
+  qa::ResolvedCapabilities strict = caps();
+  strict.own_command_check = true;
+  const auto a = qa::admit_command(strict, request("api_key_load"));
+  EXPECT_EQ(a.verdict, qa::Verdict::Refused);
+  EXPECT_EQ(a.error, "Command api_key_load not allowed by ACL");
+}
+
 TEST(Admission, ErrorTexts) {
   EXPECT_EQ(qa::not_allowed_by_acl("plugin:window|set_title"), "Command plugin:window|set_title not allowed by ACL");
   EXPECT_EQ(qa::command_not_found("frobnicate"), "Command frobnicate not found");
