@@ -6,7 +6,8 @@
 // ordered by command key ("plugin:app|bundle_type" ... "plugin:window|title"),
 // no denied command, and the opener's global scope. Everything the permission
 // lists offer but the capability does not grant is simply absent from the
-// table, hence refused.
+// table, hence refused. The Part's "framework-version query" of the app
+// plugin is named "plugin:app|shell_version" here.
 //
 // Admission of one request from a page, for the shell's bridge (pure function):
 //
