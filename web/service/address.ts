@@ -4,19 +4,32 @@ export { isDesktopShell };
 
 export const LOCAL_SERVICE_ORIGIN = 'http://127.0.0.1:8000';
 
+// Set only by tests that run the client against a service on another port.
+let apiBaseUrlOverride: string | null = null;
+
+/** Points the client at another service base ("http://127.0.0.1:<port>/api"); null restores the default. */
+export function setApiBaseUrl(base: string | null): void {
+  apiBaseUrlOverride = base;
+}
+
 /**
  * Inside the shell the page origin is the shell's own, so the service is
  * called directly. Elsewhere (development and preview server on
- * http://localhost:3000) the page's own server proxies "/api" and "/health".
+ * http://localhost:3000) the page's own server proxies "/api".
  */
 export function getApiBaseUrl(): string {
+  if (apiBaseUrlOverride) return apiBaseUrlOverride;
   return isDesktopShell() ? `${LOCAL_SERVICE_ORIGIN}/api` : '/api';
 }
 
-/** Origin of the service's health route: the API base without "/api"; empty (same origin) for a relative base. */
+/**
+ * Origin of the service's health route: the API base without "/api" when the
+ * base is absolute, else the local service itself (it answers CORS for the
+ * development origin).
+ */
 export function getServiceOrigin(): string {
   const base = getApiBaseUrl();
-  if (!/^https?:\/\//i.test(base)) return '';
+  if (!/^https?:\/\//i.test(base)) return LOCAL_SERVICE_ORIGIN;
   return base.replace(/\/api\/?$/, '');
 }
 

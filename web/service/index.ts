@@ -10,6 +10,7 @@ export {
   isLocalBackendReachable,
   isLocalBackendUnreachableError,
   probeLocalBackendOnce,
+  setApiBaseUrl,
 } from './address';
 export {
   type ErrorContext,

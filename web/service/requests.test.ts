@@ -65,11 +65,11 @@ async function rejection(promise: Promise<unknown>): Promise<any> {
 }
 
 describe('address and probes', () => {
-  it('calls the service directly in the shell and through the page origin elsewhere', async () => {
+  it('calls the service directly in the shell and through the page origin elsewhere; probes the local service', async () => {
     fetchMock.mockImplementation(async () => new Response('ok'));
     expect(getApiBaseUrl()).toBe('/api');
     await probeLocalBackendOnce();
-    expect(fetchMock.mock.calls[0][0]).toBe('/health');
+    expect(fetchMock.mock.calls[0][0]).toBe('http://127.0.0.1:8000/health');
     inShell();
     expect(getApiBaseUrl()).toBe('http://127.0.0.1:8000/api');
     await probeLocalBackendOnce();

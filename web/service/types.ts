@@ -109,10 +109,12 @@ export interface ModelOutput {
 
 export interface RouterRecommendation {
   turn_index: number;
-  recommended_level: string;
+  /** divergence level, 0 to 1 */
+  recommended_level: number;
   reasoning: string;
-  previous_level: string;
-  timestamp: string;
+  previous_level: number;
+  /** epoch milliseconds or ISO text */
+  timestamp: number | string;
 }
 
 export interface AdaptiveMetricsPayload {
@@ -336,15 +338,24 @@ export interface RestoreSessionRequest {
 }
 
 export interface RestoreSessionResponse {
+  session_id?: string;
+  strategy_id?: string;
+  restored?: boolean;
+  /** debate turns, analyses left out */
+  turn_count?: number;
+  next_turn_index?: number;
   has_strategy_specific_state?: boolean;
   [key: string]: unknown;
 }
 
 export interface DeleteLastTurnResponse {
   deleted_turn_index: number;
+  remaining_turns?: number;
+  next_turn_index?: number;
   [key: string]: unknown;
 }
 
 export interface ProviderModelsResponse {
+  provider?: string;
   models: string[];
 }
