@@ -1,5 +1,4 @@
-# Build-time generated code: manifest, capabilities and the embedded asset table
-# (spec Parts 2.101, 2.102, 2.103).
+# Build-time generated code: manifest, capabilities and the embedded asset table.
 #
 #   qa_gen (host tool, tools/qa_gen)   turns manifest/ + icons/ + web/dist into C++ under ${QA_GEN_DIR}
 #   qa::generated_headers              include path of the generated code; it also links qa_generated,
@@ -68,7 +67,7 @@ function(qa_embed_assets)
   set(${A_OUT_VAR} "${cpp}" PARENT_SCOPE)
 endfunction()
 
-# ---- manifest (Part 2.101) ----
+# ---- manifest ----
 set(QA_MANIFEST_INPUTS
   "${CMAKE_SOURCE_DIR}/manifest/quillastro.conf.json"
   "${CMAKE_SOURCE_DIR}/manifest/package-record.json"
@@ -87,7 +86,7 @@ add_custom_command(
   COMMENT "Generating the application manifest"
   VERBATIM)
 
-# ---- capabilities (Part 2.102) ----
+# ---- capabilities ----
 file(GLOB QA_CAPABILITY_INPUTS CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/manifest/capabilities/*.json" "${CMAKE_SOURCE_DIR}/manifest/permissions/*.json")
 add_custom_command(
@@ -98,7 +97,7 @@ add_custom_command(
   COMMENT "Resolving the capabilities"
   VERBATIM)
 
-# ---- embedded web assets (Part 2.103) ----
+# ---- embedded web assets ----
 qa_embed_assets(OUT_VAR QA_ASSETS_CPP NAME web DIR "${QUILLASTRO_WEB_DIST}"
   NAMESPACE qa FUNCTION embedded_assets)
 

@@ -5,7 +5,7 @@ The picture: an ink-blue ring (a "Q") with an amber quill nib as its tail, on a
 near-white, fully opaque background. Run from anywhere; the outputs are committed:
   icons/32x32.png  icons/128x128.png  icons/128x128@2x.png  icons/icon.ico  icons/icon.icns
 The 32x32 PNG (8-bit RGBA, 4,096 bytes of pixels) is also the default window
-icon that the build embeds in the manifest (Part 2.101).
+icon that the build embeds in the manifest.
 """
 import math
 import os

@@ -1,5 +1,5 @@
 // Generates an Ed25519 key pair in minisign's formats (libsodium), for the
-// updater's signature key (Part 2.101). Not part of the normal build:
+// updater's signature key. Not part of the normal build:
 //   cmake --build build --target minisign_keygen
 //   build/tools/minisign_keygen <secret-key-file> <public-key-file>
 // Prints the updater "pubkey" setting: base64 of the whole public-key file

@@ -1,4 +1,4 @@
-// assets_bench: figures for the embedded web assets (Part 2.103). Not a test.
+// assets_bench: figures for the embedded web assets. Not a test.
 //   - lookup + decompression of the largest script per request, against a plain
 //     one-shot Brotli decode of the same bytes (ratio);
 //   - the perfect-hash lookup alone;
@@ -59,7 +59,7 @@ volatile std::size_t g_sink;
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
   const qa::EmbeddedAssets& table = qa::embedded_assets();
-  std::printf("Embedded web assets (Part 2.103)\n");
+  std::printf("Embedded web assets\n");
   std::printf("  entries                 %zu (%zu displacement pairs, hash key 0x%016llx)\n", table.size(),
               table.displacements.size(), static_cast<unsigned long long>(table.hash_key));
   const double comp = double(table.compressed_bytes()), plain = double(table.plain_bytes());

@@ -1,4 +1,4 @@
-// Content type of a served asset (Part 2.103, "Content type"): a file-signature
+// Content type of a served asset ("Content type"): a file-signature
 // sniffer over the body's leading bytes, then the extension rules.
 #include <array>
 #include <cstring>

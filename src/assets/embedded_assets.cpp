@@ -1,4 +1,4 @@
-// Lookup in the embedded asset table and the page protocol (Part 2.103).
+// Lookup in the embedded asset table and the page protocol.
 #include "assets/embedded_assets.hpp"
 
 #include <brotli/decode.h>

@@ -1,4 +1,4 @@
-// Embedded web assets (spec Part 2.103).
+// Embedded web assets.
 //
 // Every file of the web interface's build output (web/dist, cache variable
 // QUILLASTRO_WEB_DIST) is Brotli-compressed at build time by tools/qa_gen into
@@ -42,7 +42,7 @@ struct EmbeddedAssets {
   // "'sha256-<base64>'" of every script's plain bytes, ordered by script file
   // name compared without regard to case. Nothing reads them (no CSP is configured).
   std::span<const std::string_view> csp_script_hashes;
-  // The per-page hash map of the Part is empty: not represented.
+  // The per-page hash map is empty: not represented.
 
   std::size_t size() const { return entries.size(); }
   std::uint64_t compressed_bytes() const;
@@ -52,7 +52,7 @@ struct EmbeddedAssets {
 // The web interface's table, embedded in the executable (generated).
 const EmbeddedAssets& embedded_assets();
 
-// ---- lookup (Part 2.103, "Lookup") ----------------------------------------
+// ---- lookup ("Lookup") ----------------------------------------
 
 // Slot of `key` in the perfect-hash table (steps 1-2), or nullptr when the
 // slot's key differs (step 3) or the table is empty.
@@ -70,7 +70,7 @@ std::optional<std::string> lookup_asset(const EmbeddedAssets& table, std::string
 // content is decompressed anew on every call.
 std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> stream, std::size_t size_hint = 0);
 
-// ---- serving (Part 2.103, "Serving one request") ---------------------------
+// ---- serving ("Serving one request") ---------------------------
 
 struct AssetResponse {
   int status = 200;

@@ -1,4 +1,4 @@
-// Hash-and-displace perfect hashing (Part 2.103, "Lookup"), shared by the
+// Hash-and-displace perfect hashing ("Lookup"), shared by the
 // run-time lookup and the build-time generator (tools/qa_gen).
 //
 // hash(key)  = SipHash-1-3/128 of the key's bytes with keys (0, hash_key):

@@ -1,7 +1,7 @@
 // SipHash (Aumasson & Bernstein), our own implementation: SipHash-c-d with
 // 64-bit and 128-bit output, keyed by two 64-bit words (k0, k1) read as the
 // little-endian halves of the 16-byte key. SipHash-1-3/128 hashes the keys of
-// the embedded asset table (Part 2.103); 2-4 is here for the reference vectors.
+// the embedded asset table; 2-4 is here for the reference vectors.
 #pragma once
 
 #include <cstddef>

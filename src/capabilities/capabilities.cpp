@@ -1,4 +1,4 @@
-// Capabilities and command permissions (Part 2.102): the resolved table,
+// Capabilities and command permissions: the resolved table,
 // the access query, admission of a request, and the URL opener's scope.
 #include "capabilities/capabilities.hpp"
 

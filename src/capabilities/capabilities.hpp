@@ -1,4 +1,4 @@
-// Capabilities and command permissions (spec Part 2.102).
+// Capabilities and command permissions.
 //
 // The capability file (manifest/capabilities/default.json) and the plugins'
 // permission lists (manifest/permissions/*.json) are resolved at build time by
@@ -6,7 +6,7 @@
 // ordered by command key ("plugin:app|bundle_type" ... "plugin:window|title"),
 // no denied command, and the opener's global scope. Everything the permission
 // lists offer but the capability does not grant is simply absent from the
-// table, hence refused. The Part's "framework-version query" of the app
+// table, hence refused. The framework-version query of the app
 // plugin is named "plugin:app|shell_version" here.
 //
 // Admission of one request from a page, for the shell's bridge (pure function):
@@ -31,7 +31,7 @@
 //   // nullopt: open it; else reject with *err ("Not allowed to open url <url>[ with <app>]").
 //
 // All functions are pure and thread-safe (the table is immutable static data);
-// the Part's "lock around the table" is unnecessary and left to the shell.
+// the "lock around the table" is unnecessary and left to the shell.
 #pragma once
 
 #include <cstdint>
@@ -109,7 +109,7 @@ struct ResolvedCapabilities {
 // The program's table (generated from manifest/ at build time).
 const ResolvedCapabilities& resolved_capabilities();
 
-// The program's own commands (Part 1.102); not subject to the table.
+// The program's own commands; not subject to the table.
 inline constexpr std::string_view kOwnCommands[] = {
     "api_key_save", "api_key_load", "api_key_clear",
     "get_backend_log_paths", "prepare_shutdown", "prepare_for_update"};
@@ -149,7 +149,7 @@ struct Admission {
   bool allowed() const { return verdict == Verdict::Allowed; }
 };
 
-// Steps 1-5 of the Part's admission algorithm.
+// Steps 1-5 of the admission algorithm.
 Admission admit_command(const ResolvedCapabilities& caps, const CommandRequest& request);
 
 // Step 3 alone (the "access query"): the matching entries of the command's

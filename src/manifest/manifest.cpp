@@ -1,4 +1,4 @@
-// Application manifest (Part 2.101): the generated constants, checked and
+// Application manifest: the generated constants, checked and
 // assembled with the resolved capabilities and the embedded asset table.
 #include "manifest/manifest.hpp"
 

@@ -1,4 +1,4 @@
-// Application manifest (spec Part 2.101).
+// Application manifest.
 //
 // The whole configuration of the desktop shell, fixed at build time: the
 // generator in tools/ turns manifest/quillastro.conf.json, manifest/package.json
@@ -12,13 +12,13 @@
 //   m.plugin_settings("updater")   -> {"endpoints":[...],"pubkey":"..."}
 //   m.start_url()                  -> "app://quillastro.localhost/index.html"
 //                                     ("http://localhost:3000/" in QUILLASTRO_DEV builds)
-//   *m.capabilities                -> resolved capabilities (Part 2.102, capabilities.hpp)
-//   *m.assets                      -> embedded web assets   (Part 2.103, embedded_assets.hpp)
+//   *m.capabilities                -> resolved capabilities (capabilities.hpp)
+//   *m.assets                      -> embedded web assets   (embedded_assets.hpp)
 //
 // Thread safety: build_app_manifest() constructs the value on first call
 // (thread-safe function-local static) and returns the same immutable object
 // afterwards; every field is read-only. It throws (std::bad_alloc, or
-// std::runtime_error for an unparsable constant) on failure: Part 1.101 turns
+// std::runtime_error for an unparsable constant) on failure: start-up turns
 // that into exit code 101.
 #pragma once
 
@@ -55,7 +55,7 @@ struct SemVer {
 // Parses a Semantic Versioning 2.0.0 text; nullopt when it is not one.
 std::optional<SemVer> parse_semver(std::string_view text);
 
-// The window record (Part 2.101, "WindowSettings"). Every field is set by the
+// The window record ("WindowSettings"). Every field is set by the
 // generator; std::nullopt stands for the table's "none".
 struct WindowSettings {
   std::string label;                    // "main"
@@ -161,7 +161,7 @@ struct AppManifest {
   // Origin of the application's own pages: kPageOrigin.
   std::string page_origin;
 
-  std::vector<std::string> bundle_icons;  // "icons/32x32.png", ... in the Part's order
+  std::vector<std::string> bundle_icons;  // "icons/32x32.png", ... in the order
   WindowIcon default_window_icon;
   std::string default_window_icon_path;   // "icons/32x32.png" (source of the pixels)
 
@@ -177,7 +177,7 @@ struct AppManifest {
 
   PackageRecord package;
 
-  // Part 2.102 and 2.103: static, immutable, never null after build_app_manifest().
+  // Static, immutable, never null after build_app_manifest().
   const ResolvedCapabilities* capabilities = nullptr;
   const EmbeddedAssets* assets = nullptr;
 

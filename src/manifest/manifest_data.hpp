@@ -1,4 +1,4 @@
-// The generated routine behind build_app_manifest (Part 2.101): tools/qa_gen
+// The generated routine behind build_app_manifest: tools/qa_gen
 // writes its body into build/generated/manifest_data.cpp from manifest/*.json
 // and icons/32x32.png. It only assigns constants.
 #pragma once

@@ -1,5 +1,5 @@
-// web/dist (or a fixture folder) -> one Brotli blob + the perfect-hash table
-// of Part 2.103, as a small C++ source that pulls the blob in with .incbin.
+// web/dist (or a fixture folder) -> one Brotli blob + the perfect-hash table,
+// as a small C++ source that pulls the blob in with .incbin.
 #include <brotli/decode.h>
 #include <brotli/encode.h>
 #include <sodium.h>

@@ -1,5 +1,5 @@
 // manifest/capabilities/*.json + manifest/permissions/*.json -> the resolved
-// capability table (Part 2.102) as plain static data.
+// capability table as plain static data.
 //
 // Permission manifest: {"key": "core:app", "commands": [...], "default": [refs],
 //   "permissions": [{"identifier": "...", "commands": {"allow": [], "deny": []},

@@ -1,5 +1,5 @@
 // manifest/quillastro.conf.json + manifest/package-record.json + the default
-// window icon -> the generated routine qa::gen::fill_app_manifest (Part 2.101).
+// window icon -> the generated routine qa::gen::fill_app_manifest.
 #include <nlohmann/json.hpp>
 
 #include <sstream>
@@ -54,7 +54,7 @@ struct Field {
   Kind kind;
 };
 
-// Every key of the window record, in the Part's order.
+// Every key of the window record, in the order.
 constexpr Field kWindowFields[] = {
     {"label", "label", Kind::Str},
     {"create", "create", Kind::Bool},

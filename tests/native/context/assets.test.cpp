@@ -1,4 +1,4 @@
-// Embedded web assets (Part 2.103): lookup and the page protocol, against the
+// Embedded web assets: lookup and the page protocol, against the
 // fixture table that qa_gen builds from fixtures/site (and an empty one).
 #include <gtest/gtest.h>
 
@@ -141,7 +141,7 @@ TEST(Brotli, DamagedTruncatedAndTrailingStreamsGiveNothing) {
   EXPECT_FALSE(qa::brotli_decompress({}));
 }
 
-// ---- serving: the Part's edge cases ---------------------------------------------------
+// ---- serving: the edge cases ---------------------------------------------------
 
 TEST(ServeAsset, RootAndRootWithSlashServeThePage) {
   const std::string page = fixture_file("index.html");

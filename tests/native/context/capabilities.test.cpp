@@ -1,4 +1,4 @@
-// Capabilities and command permissions (Part 2.102).
+// Capabilities and command permissions.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,7 @@ std::vector<std::string> keys(const std::string& plugin, const std::vector<std::
   return out;
 }
 
-// The Part's granted commands, plugin by plugin, in its order (by command key).
+// The granted commands, plugin by plugin, in its order (by command key).
 std::vector<std::string> part_granted() {
   std::vector<std::vector<std::string>> groups = {
       // "the framework-version query" is our shell's "shell_version".

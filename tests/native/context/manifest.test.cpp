@@ -1,4 +1,4 @@
-// Application manifest (Part 2.101).
+// Application manifest.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -18,6 +18,9 @@ import time
 import urllib.error
 import urllib.request
 
+PROJECT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
+SERVICE_PORT = 8000
+
 
 def read_text(path):
     """The file's text, or None while it does not exist."""
@@ -63,6 +66,14 @@ class Sandbox:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
+    def log_dir(self):
+        return self.path("data", "com.quillastro.app", "logs")
+
+    def link_project_service(self):
+        """Places the project's service folder beside the executable copy,
+        the first place the supervisor looks."""
+        os.symlink(os.path.join(PROJECT, "backend"), self.path("bin", "backend"))
+
     # ---- plain launches -------------------------------------------------
 
     def run(self, *args, timeout=30):
@@ -85,6 +96,11 @@ class Sandbox:
                     f'"{self.exe}" "$@" 2>>"{self.path("stderr")}"\n'
                     f'echo $? > "{self.path("rc.tmp")}" && mv "{self.path("rc.tmp")}" "{self.path("rc")}"\n')
         os.chmod(wrapper, os.stat(wrapper).st_mode | stat.S_IEXEC)
+        # A launch after an earlier one in the same sandbox.
+        self.end_webdriver()
+        for stale in ("rc", "started"):
+            if os.path.exists(self.path(stale)):
+                os.remove(self.path(stale))
         env = dict(self.env, QUILLASTRO_AUTOMATION="1")
         port = free_port()
         self.driver = subprocess.Popen(["WebKitWebDriver", f"--port={port}"], env=env, cwd=self.root,
@@ -152,13 +168,35 @@ class Sandbox:
     def stderr(self):
         return read_text(self.path("stderr")) or ""
 
-    def close(self):
+    def element(self, css):
+        """The WebDriver id of the first element matching `css`."""
+        reply = self.wd("POST", f"/session/{self.session}/element", {"using": "css selector", "value": css})
+        return next(iter(reply["value"].values()))
+
+    def click(self, css):
+        self.wd("POST", f"/session/{self.session}/element/{self.element(css)}/click", {})
+
+    def type_into(self, css, text):
+        """Types `text` as key presses into the element."""
+        self.wd("POST", f"/session/{self.session}/element/{self.element(css)}/value", {"text": text})
+
+    def close_main_window(self, timeout=10):
+        """Asks for the close as the window manager would; the exit code, or None."""
+        x = X11()
+        x.request_close(x.main_window(self))
+        return self.exit_code(timeout)
+
+    def end_webdriver(self):
         if self.driver:
             self.driver.terminate()
             try:
                 self.driver.wait(5)
             except subprocess.TimeoutExpired:
                 self.driver.kill()
+            self.driver = None
+
+    def close(self):
+        self.end_webdriver()
         # A program still running under the wrapper is ended by its guard's path.
         for pid in program_pids(self.exe):
             try:
@@ -179,6 +217,67 @@ def program_pids(exe):
             except OSError:
                 pass
     return pids
+
+
+def http_get(url, timeout=2):
+    """(status, body) of a GET, or None when nothing answers."""
+    try:
+        with urllib.request.urlopen(url, timeout=timeout) as r:
+            return r.status, r.read()
+    except urllib.error.HTTPError as e:
+        return e.code, e.read()
+    except (urllib.error.URLError, ConnectionError, socket.timeout):
+        return None
+
+
+def descendants(pid):
+    """Live processes below `pid` (zombies left out)."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if fields[0] != "Z":
+                children.setdefault(int(fields[1]), []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def alive(pid):
+    """True while the process exists and is not a zombie."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def port_listeners(port):
+    """Processes holding a listening TCP socket on `port`."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        for line in (read_text(table) or "").splitlines()[1:]:
+            cols = line.split()
+            if int(cols[1].rsplit(":", 1)[1], 16) == port and cols[3] == "0A":  # LISTEN
+                inodes.add(cols[9])
+    pids = set()
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                for fd in os.listdir(f"/proc/{entry}/fd"):
+                    link = os.readlink(f"/proc/{entry}/fd/{fd}")
+                    if link.startswith("socket:[") and link[8:-1] in inodes:
+                        pids.add(int(entry))
+            except OSError:
+                pass
+    return inodes, pids
 
 
 # ---- X11, through the system's libX11 -----------------------------------------
