@@ -35,7 +35,8 @@ class ServiceLifecycle(unittest.TestCase):
         self.assertIn("dossier_backend_resolu: " + sb.path("bin", "backend") + "\n", report)
         status = read_text(os.path.join(logs, "backend-stderr-status.log"))
         self.assertIn("statut: OK", status)
-        self.assertIsNotNone(read_text(os.path.join(logs, "backend-python.log")))
+        # The service's own standard error lands in its log.
+        self.assertIn("Application startup complete", read_text(os.path.join(logs, "backend-python.log")))
         self.assertIsNone(read_text(os.path.join(logs, "backend-watchdog.log")))
 
         state = lambda: sb.script(
