@@ -180,7 +180,7 @@ async def provider_models(provider: str, body: ModelsRequest, request: Request) 
     try:
         models = await providers.list_models(request.app.state.http, provider, key)
     except ProviderError as exc:
-        if exc.status in (401, 403):
+        if exc.status in (401, 403) or exc.error_type == "InvalidApiKey":
             raise HTTPException(401, f"Clé API {label} refusée : {exc.raw}")
         raise HTTPException(502, str(exc))
     return {"provider": provider, "models": list(dict.fromkeys(models))}

@@ -32,8 +32,10 @@ Script (JSON), all keys optional:
 "texts" are used in turn (the last one repeats; "{n}" is the call number and
 "{model}" the model id); "text" is a single answer. Without token counts, a
 quarter of the characters is counted. "fail_times" limits the error to the
-first N calls. Control routes: GET /_fake/requests (what was received, with
-answer times), POST /_fake/script (replace the script), POST /_fake/reset.
+first N calls. "raw_body" replaces an OpenAI-compatible chat reply with the
+given JSON (a malformed answer). Control routes: GET /_fake/requests (what
+was received, with answer times), POST /_fake/script (replace the script),
+POST /_fake/reset.
 """
 from __future__ import annotations
 
@@ -120,6 +122,7 @@ class FakeProvider:
             "reasoning": rule.get("reasoning", ""),
             "tokens_in": int(rule.get("tokens_in", _tokens(system + prompt))),
             "tokens_out": int(rule.get("tokens_out", _tokens(text))),
+            "raw_body": rule.get("raw_body"),
         }
 
     def _build(self) -> FastAPI:
@@ -162,6 +165,8 @@ class FakeProvider:
                                           request.url.path)
             if err:
                 return openai_error(err)
+            if ans["raw_body"] is not None:
+                return ans["raw_body"]
             message = {"role": "assistant", "content": ans["text"]}
             if ans["reasoning"]:
                 message["reasoning_content"] = ans["reasoning"]

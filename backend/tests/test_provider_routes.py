@@ -20,6 +20,7 @@ def test_model_list_refuses_a_bad_or_missing_key(client, fake, provider):
     bad = client.post(f"/llm_router/models/{provider}", json={"api_key": "sk-invalid-123456"})
     assert bad.status_code == 401 and bad.json()["detail"]
     assert client.post(f"/llm_router/models/{provider}", json={"api_key": None}).status_code == 400
+    assert client.post(f"/llm_router/models/{provider}", json={"api_key": "clé-collée"}).status_code == 401
 
 
 def test_unknown_provider_and_strategies(client):

@@ -117,10 +117,18 @@ def test_failed_model_sets_error_and_is_not_kept(client, fake, error, quota, mar
     assert completed(stream(client, run_request(sid, "continue")))["turn"]["turn_index"] == 1
 
 
-def test_missing_key_is_a_model_error(client, fake):
-    keys = {"openai": "sk-test-openai-0001"}
-    result = completed(stream(client, run_request(new_id(), keys=keys)))
-    assert "ANTHROPIC_API_KEY not set" in outputs(result["turn"])[B]["error"]
+@pytest.mark.parametrize("keys, script, failed, text", [
+    ({"openai": "sk-test-openai-0001"}, {}, B, "ANTHROPIC_API_KEY not set"),
+    ({"openai": "sk-test-openai-0001", "anthropic": "sk-ant-clé-0002"}, {}, B, "clé API invalide"),
+    (None, {"models": {A: {"raw_body": {"choices": "nope"}}}}, A, "réponse inattendue"),
+])
+def test_a_model_that_cannot_answer_fails_alone(client, fake, keys, script, failed, text):
+    fake.reset(script)
+    events = stream(client, run_request(new_id(), keys=keys))
+    out = outputs(completed(events)["turn"])
+    assert text in out[failed]["error"]
+    assert [o["error"] for m, o in out.items() if m != failed] == [None]
+    assert "sk-ant-clé" not in str(events)
 
 
 def test_overloaded_model_falls_back_within_its_provider(client, fake):

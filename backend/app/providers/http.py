@@ -48,6 +48,9 @@ async def call_json(
     started = time.perf_counter()
     try:
         response = await client.request(method, url, headers=headers, json=body, timeout=TIMEOUT)
+    except UnicodeEncodeError:
+        # Header values must be ASCII: only a pasted key can break that.
+        raise ProviderError(provider, model, "clé API invalide : caractères non autorisés", None, "InvalidApiKey")
     except httpx.TimeoutException:
         raise ProviderError(provider, model, "délai dépassé (timeout) en attendant le fournisseur", None, "TimeoutError")
     except httpx.HTTPError as exc:

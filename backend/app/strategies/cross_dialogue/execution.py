@@ -101,7 +101,11 @@ async def run_model(
             raise ProviderError(provider, outcome.served_model,
                                 "réponse vide (no response) : limite de tokens de sortie atteinte ?", None,
                                 "EmptyResponse")
-    except ProviderError as exc:
+    except Exception as exc:  # one model's failure, whatever its kind, must not end the turn
+        if not isinstance(exc, ProviderError):
+            log.warning("réponse inattendue pour %s (%s)", call.model_id, type(exc).__name__)
+            exc = ProviderError(provider or "unknown", outcome.served_model,
+                                f"réponse inattendue du fournisseur ({type(exc).__name__})", None, "UnexpectedResponse")
         outcome.error = str(exc)
         outcome.error_type = exc.error_type
         outcome.is_quota_error = exc.is_quota
