@@ -36,6 +36,13 @@ function hasTurns(entry: unknown): boolean {
   return isRecord(entry) && Array.isArray(entry.turns) && entry.turns.length > 0;
 }
 
+/** More than the meta-only form: turns, analyses or strategy state (a session may have analyses only). */
+function holdsContent(entry: unknown): boolean {
+  if (!isRecord(entry)) return false;
+  const analyses = entry.syntheses;
+  return hasTurns(entry) || (Array.isArray(analyses) && analyses.length > 0) || entry.strategy_specific_state !== undefined;
+}
+
 /**
  * Carries the adapter's whole or truncated copies over into the value about to be
  * written; the in-memory map only knows their meta-only form.
@@ -59,7 +66,7 @@ function withFallbackCopies(envelope: Record<string, unknown>): Record<string, u
   let carried = 0;
   for (const id of localIds) {
     const copy = stored.envelope.state.sessions[id];
-    if (hasTurns(copy) && !hasTurns(sessions[id])) {
+    if (holdsContent(copy) && !holdsContent(sessions[id])) {
       sessions[id] = copy;
       carried += 1;
     }

@@ -84,7 +84,10 @@ describe('local-storage fallback when the database is unavailable', () => {
     const copy = readMap().state.sessions.big;
     expect(copy.turns).toHaveLength(stored);
     expect(copy.turns[0].turn_index).toBe(60 - stored);
-    if (truncated) expect(copy.turnCount).toBe(50);
+    if (truncated) {
+      expect(copy.turnCount).toBe(50);
+      expect(console.warn).toHaveBeenCalledWith('[SessionStorageAdapter] Snapshot too large for full localStorage, truncation required');
+    }
   });
 
   test('a compressed map gets the whole copy added and is written back as plain JSON', async () => {

@@ -76,7 +76,7 @@ function storedTurnFigures(turns: readonly Turn[]) {
   };
 }
 
-function byUpdatedAtDesc(a: { updatedAt?: string }, b: { updatedAt?: string }): number {
+export function byUpdatedAtDesc(a: { updatedAt?: string }, b: { updatedAt?: string }): number {
   const x = a.updatedAt ?? '';
   const y = b.updatedAt ?? '';
   return x < y ? 1 : x > y ? -1 : 0;
@@ -292,12 +292,12 @@ export class SessionStorageAdapter {
     }
 
     try {
-      if (JSON.stringify(snapshot).length >= MAX_WHOLE_SNAPSHOT_CHARS) {
-        throw new Error(`${TAG} Snapshot too large for full localStorage, truncation required`);
+      if (JSON.stringify(snapshot).length < MAX_WHOLE_SNAPSHOT_CHARS) {
+        this.putInSnapshotMap(snapshot);
+        this.saveMeta(this.buildMeta(snapshot, 'localstorage', turns));
+        return;
       }
-      this.putInSnapshotMap(snapshot);
-      this.saveMeta(this.buildMeta(snapshot, 'localstorage', turns));
-      return;
+      console.warn(`${TAG} Snapshot too large for full localStorage, truncation required`);
     } catch (error) {
       console.warn(`${TAG} Whole copy not stored:`, error);
     }

@@ -168,6 +168,16 @@ describe('fallback copies in the shared map', () => {
     expect((await m.sessionStorageAdapter.loadSnapshot('a'))?.turns).toHaveLength(3);
   });
 
+  test('a copy with analyses and no turns survives the store’s next write too', async () => {
+    const m = await loadSessionModules({ withDatabase: false });
+    const analysis = { model_id: 'm', synthesis_text: 't', timestamp: '', turn_index: 0 };
+    await m.useSessionStore.getState().saveSession(makeSnapshot('an', [], { syntheses: [analysis] }));
+    await m.useSessionStore.getState().saveSession(makeSnapshot('b', [makeTurn(0)]));
+    const loaded = await m.loadSessionUnifiedAsync('an');
+    expect(loaded).toMatchObject({ success: true, turns: [] });
+    expect(loaded.snapshot?.syntheses).toEqual([analysis]);
+  });
+
   test('a stored value that could not be read at start-up is kept aside by the first write', async () => {
     localStorage.setItem(MAP_KEY, 'xyz');
     const m = await loadSessionModules();

@@ -5,7 +5,12 @@ import { createJSONStorage, persist } from 'zustand/middleware';
 import { useUiStore } from '../frame/useUiStore';
 import { i18n } from '../i18n';
 import { compressedSessionStorage } from './compressedSessionStorage';
-import { migrateDivergenceToDebateMode, sessionStorageAdapter, snapshotFromMeta } from './sessionStorageAdapter';
+import {
+  byUpdatedAtDesc,
+  migrateDivergenceToDebateMode,
+  sessionStorageAdapter,
+  snapshotFromMeta,
+} from './sessionStorageAdapter';
 import { decodeStoredValue, isQuotaError, isRecord, SESSION_SNAPSHOTS_KEY } from './storageCodec';
 import { getStorageUsage, invalidateStorageUsageCache } from './storageUsage';
 import { purgeTurnsMiniCache } from './turnsMiniCache';
@@ -53,12 +58,6 @@ function metaOnlyEntry(snapshot: SessionSnapshot): SessionSnapshot {
     turns: [],
     config: snapshot.config,
   } as Partial<SessionSnapshot> as SessionSnapshot;
-}
-
-export function byUpdatedAtDesc(a: { updatedAt?: string }, b: { updatedAt?: string }): number {
-  const x = a.updatedAt ?? '';
-  const y = b.updatedAt ?? '';
-  return x < y ? 1 : x > y ? -1 : 0;
 }
 
 function refreshUsageLater(delayMs: number): void {

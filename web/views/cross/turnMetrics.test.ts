@@ -86,6 +86,9 @@ describe('computeCumulativeMetricsFromTurns', () => {
     const analysis = turn([step([])], { action: 'generate_synthesis', synthesis_tokens_in: 7, synthesis_tokens_out: 3, synthesis_cost_eur: 0.2 });
     const m = computeCumulativeMetricsFromTurns([analysis, turn([step([out(0, 0, 1)])])]);
     expect(m).toMatchObject({ tokens_total_cumulative_syntheses: 10, cost_eur_cumulative_syntheses: 0.2, tokens_total_cumulative_models: 0, tokens_total_cumulative: 10 });
+    // Any non-zero turn total, even the token total alone, takes precedence over the analysis's own figures.
+    const totalOnly = turn([step([], { tokens_in_total_turn: 0, tokens_total_turn: 4 })], { action: 'generate_synthesis', synthesis_tokens_in: 7 });
+    expect(computeCumulativeMetricsFromTurns([totalOnly])).toMatchObject({ tokens_in_cumulative_syntheses: 0, cost_eur_cumulative_syntheses: 0 });
   });
 
   test('fallback totals apply only while the turns gave nothing', () => {

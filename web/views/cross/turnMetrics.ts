@@ -254,7 +254,7 @@ export function computeCumulativeMetricsFromTurns(
     addPart(result, 'summaries', summary.tokensIn, summary.tokensOut, summary.cost);
 
     if (isAnalysis) {
-      const anyTotal = t.tokens_in_total_turn > 0 || t.tokens_out_total_turn > 0 || t.cost_eur_turn > 0;
+      const anyTotal = t.tokens_in_total_turn > 0 || t.tokens_out_total_turn > 0 || t.tokens_total_turn > 0 || t.cost_eur_turn > 0;
       const sp = turn.strategy_params ?? {};
       if (anyTotal) addPart(result, 'syntheses', t.tokens_in_total_turn, t.tokens_out_total_turn, t.cost_eur_turn);
       else addPart(result, 'syntheses', num(sp.synthesis_tokens_in), num(sp.synthesis_tokens_out), num(sp.synthesis_cost_eur));
