@@ -43,12 +43,15 @@ export function OrchestrationLayout() {
     hydrateApiKeys().catch((error) => console.warn('[OrchestrationLayout] Key hydration failed:', error));
   }, []);
 
-  useEffect(() => {
-    if (shownStrategy.current === strategyId) return;
-    shownStrategy.current = strategyId;
+  // Resets before the next view renders: an effect here would run after the
+  // new view's own mount effects and undo what they set up.
+  const changeStrategy = useCallback((next: StrategyId) => {
+    if (shownStrategy.current === next) return;
+    shownStrategy.current = next;
     resetStrategyStores();
     if (Date.now() >= loadGuardUntil.current) setLoadedSessionId(null);
-  }, [strategyId]);
+    setStrategyId(next);
+  }, []);
 
   const onSelectSession = useCallback((sessionId: string | null) => setSelectedSessionId(sessionId), []);
 
@@ -58,13 +61,13 @@ export function OrchestrationLayout() {
         (loaded) => {
           if (!loaded) return;
           loadGuardUntil.current = Date.now() + LOAD_GUARD_MS;
-          if (loaded.strategyId) setStrategyId(loaded.strategyId);
+          if (loaded.strategyId) changeStrategy(loaded.strategyId);
           setLoadedSessionId(loaded.sessionId);
           setSelectedSessionId(loaded.sessionId);
         },
       );
     }, 0);
-  }, []);
+  }, [changeStrategy]);
 
   const onResetSession = useCallback(() => setLoadedSessionId(null), []);
 
@@ -75,7 +78,7 @@ export function OrchestrationLayout() {
     <div className="flex h-screen min-h-0 flex-col bg-[#f5f5f3] text-foreground">
       <AppHeader
         strategyId={strategyId}
-        onStrategyChange={setStrategyId}
+        onStrategyChange={changeStrategy}
         mainAreaRef={mainAreaRef}
         settingsOpen={settingsOpen}
         onToggleSettings={() => setSettingsOpen((open) => !open)}
