@@ -63,7 +63,15 @@ export async function clearApiKey(provider: string): Promise<void> {
   removeLegacyCopy(provider);
 }
 
+// Providers whose plain copy the credential store refused at the last load.
+const refusedLegacyCopies = new Set<string>();
+
+export function legacyCopyRefused(provider: string): boolean {
+  return refusedLegacyCopies.has(provider);
+}
+
 export async function loadApiKey(provider: string): Promise<string | null> {
+  refusedLegacyCopies.delete(provider);
   const inShell = isDesktopShell();
   if (inShell) {
     const { ok, value } = await keyCommand('api_key_load', { provider });
@@ -74,6 +82,7 @@ export async function loadApiKey(provider: string): Promise<string | null> {
   if (inShell) {
     const { ok } = await keyCommand('api_key_save', { provider, key: legacy });
     if (ok) removeLegacyCopy(provider);
+    else refusedLegacyCopies.add(provider);
   }
   return legacy;
 }
@@ -119,4 +128,5 @@ export function migrateLegacySettingsKeys(persisted: unknown): void {
 /** Test hook: forget pending legacy keys. */
 export function resetPendingLegacyKeysForTests(): void {
   pendingLegacyKeys.clear();
+  refusedLegacyCopies.clear();
 }

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { modelCatalogue } from './catalogue';
 import { useSettingsStore } from './settingsStore';
 import { apiKeysOrNull, collectRunApiKeys, hydrateApiKeys, type RunKeyRequest } from './runKeys';
+import { migrateLegacySettingsKeys, resetPendingLegacyKeysForTests } from './keyStorage';
 
 const models = modelCatalogue.map((m) => ({ ...m }));
 
@@ -13,6 +14,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   delete window.__QUILLASTRO_BRIDGE__;
+  resetPendingLegacyKeysForTests();
   vi.restoreAllMocks();
 });
 
@@ -74,6 +76,23 @@ describe('hydrateApiKeys', () => {
     expect(vault.cohere).toBe('co-1');
     expect(localStorage.getItem('quillastro-apikey-cohere')).toBeNull();
     expect(console.info).toHaveBeenCalledWith('[ApiKeyHydration] 2 key(s) loaded from secure storage.');
+  });
+
+  it('keeps keys the credential store refused usable, and flags them as not stored', async () => {
+    window.__QUILLASTRO_BRIDGE__ = {
+      invoke: async (command: string) => {
+        if (command === 'api_key_save') throw 'refusé';
+        return null;
+      },
+    };
+    useSettingsStore.setState({ apiKeyStorageFailed: {} });
+    localStorage.setItem('quillastro-apikey-cohere', 'co-1');
+    migrateLegacySettingsKeys({ apiKeys: { mistral: 'm-1', cohere: 'co-old', unknown: 'u' } });
+    await hydrateApiKeys();
+    const state = useSettingsStore.getState();
+    expect(state.apiKeys).toEqual({ cohere: 'co-1', mistral: 'm-1' });
+    expect(state.apiKeyStorageFailed).toEqual({ cohere: true, mistral: true });
+    expect(localStorage.getItem('quillastro-apikey-cohere')).toBe('co-1');
   });
 
   it('warns when the desktop program has no key', async () => {

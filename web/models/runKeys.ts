@@ -1,6 +1,6 @@
 // Keys for one run request, and the start-up load of keys into memory.
-import { inferProviderFromModelId, keyedProviderIds, providerShortLabel, type ModelEntry } from './catalogue';
-import { loadApiKey, loadApiKeys } from './keyStorage';
+import { inferProviderFromModelId, isKeyedProviderId, keyedProviderIds, providerShortLabel, type ModelEntry } from './catalogue';
+import { legacyCopyRefused, loadApiKey, loadApiKeys, pendingLegacySettingsKeys } from './keyStorage';
 import { useSettingsStore } from './settingsStore';
 import { isDesktopShell } from '../frame/native';
 
@@ -78,7 +78,21 @@ export async function hydrateApiKeys(): Promise<void> {
       useSettingsStore.setState((s) => ({ apiKeys: { ...s.apiKeys, [provider]: key } }));
     }
     console.info(`[ApiKeyHydration] ${entries.length} key(s) loaded from secure storage.`);
-    if (entries.length === 0 && isDesktopShell()) {
+    // Keys that the credential store refused to take from an earlier version stay usable for
+    // this run, and the user is told they are not stored.
+    const inShell = isDesktopShell();
+    const notStored = inShell ? entries.filter(([provider]) => legacyCopyRefused(provider)).map(([p]) => p) : [];
+    for (const [provider, key] of Object.entries(pendingLegacySettingsKeys() ?? {})) {
+      if (found[provider] || !isKeyedProviderId(provider)) continue;
+      useSettingsStore.setState((s) => ({ apiKeys: { ...s.apiKeys, [provider]: key } }));
+      if (inShell) notStored.push(provider);
+    }
+    if (notStored.length > 0) {
+      useSettingsStore.setState((s) => ({
+        apiKeyStorageFailed: { ...s.apiKeyStorageFailed, ...Object.fromEntries(notStored.map((p) => [p, true])) },
+      }));
+    }
+    if (entries.length === 0 && inShell) {
       console.warn(
         '[ApiKeyHydration] No API keys in desktop app. Enter your keys in Settings (dev mode backend/.env is not used).',
       );

@@ -1,4 +1,6 @@
 // Texts of the model catalogue marks, the debate and analysis modes, and the settings panels.
+import { mergeResourceBundles, type ResourceBundle } from '../languages';
+import { offeredSynthesisModes } from '../../views/cross/modes';
 
 const enUS = {
   common: {
@@ -1391,4 +1393,53 @@ const no: ModelsTexts = {
   },
 };
 
-export default { 'fr-FR': frFR, 'en-US': enUS, es, it, de, nl, pt, pl, sv, da, no };
+const texts = { 'fr-FR': frFR, 'en-US': enUS, es, it, de, nl, pt, pl, sv, da, no };
+type Language = keyof typeof texts;
+
+const apiKeysMissing: Record<Language, string> = {
+  'fr-FR': 'Clés API manquantes pour : {{keys}}. Configurez vos clés API dans les paramètres.',
+  'en-US': 'Missing API keys for: {{keys}}. Configure your API keys in settings.',
+  es: 'Faltan claves API para: {{keys}}. Configure sus claves API en los ajustes.',
+  it: 'Chiavi API mancanti per: {{keys}}. Configura le tue chiavi API nelle impostazioni.',
+  de: 'Fehlende API-Schlüssel für: {{keys}}. Richten Sie Ihre API-Schlüssel in den Einstellungen ein.',
+  nl: 'Ontbrekende API-sleutels voor: {{keys}}. Stel uw API-sleutels in bij de instellingen.',
+  pt: 'Chaves de API em falta para: {{keys}}. Configure as suas chaves de API nas definições.',
+  pl: 'Brak kluczy API dla: {{keys}}. Skonfiguruj klucze API w ustawieniach.',
+  sv: 'API-nycklar saknas för: {{keys}}. Ange dina API-nycklar i inställningarna.',
+  da: 'Manglende API-nøgler for: {{keys}}. Angiv dine API-nøgler i indstillingerne.',
+  no: 'Manglende API-nøkler for: {{keys}}. Legg inn API-nøklene dine i innstillingene.',
+};
+
+// Label of an analysis turn that carries no mode.
+const synthesisWithoutMode: Record<Language, string> = {
+  'fr-FR': 'Synthèse',
+  'en-US': 'Synthesis',
+  es: 'Síntesis',
+  it: 'Sintesi',
+  de: 'Synthese',
+  nl: 'Synthese',
+  pt: 'Síntese',
+  pl: 'Synteza',
+  sv: 'Syntes',
+  da: 'Syntese',
+  no: 'Syntese',
+};
+
+/** The strategy views name the analysis modes under keys of their own, with the same texts. */
+function viewTexts(language: Language): ResourceBundle[string] {
+  const names = texts[language].orchestration.synthesisMode as Record<string, string>;
+  const synthesisModes: Record<string, string> = { default: synthesisWithoutMode[language] };
+  for (const mode of offeredSynthesisModes) synthesisModes[mode] = names[mode];
+  return {
+    errors: { apiKeysMissing: apiKeysMissing[language] },
+    strategies: {
+      crossDialogue: { view: { synthesisModes } },
+      crossDialogueAdaptive: { view: { synthesisModes } },
+    },
+  };
+}
+
+export default mergeResourceBundles([
+  texts,
+  Object.fromEntries((Object.keys(texts) as Language[]).map((language) => [language, viewTexts(language)])),
+]);

@@ -5,6 +5,7 @@ import {
   debateModeIconUrl,
   normalizeDebateMode,
   normalizeSynthesisMode,
+  offeredSynthesisModes,
   routerLevelFromDivergence,
   synthesisModeIconUrl,
 } from './modes';
@@ -22,6 +23,8 @@ import {
 } from './generationParams';
 import { anonymizedModelAlias, buildModelAliasMap, modelAliasLabel, modelLabelWithAlias } from './modelAliases';
 import { countDebateTurns, isDisplayableSynthesisPseudoTurn } from './synthesisTurn';
+import modelTexts from '../../i18n/resources/models';
+import { SUPPORTED_LANGUAGES } from '../../i18n/languages';
 
 describe('debate modes', () => {
   it.each([
@@ -188,5 +191,23 @@ describe('analysis pseudo-turns', () => {
     expect(countDebateTurns(turns)).toBe(2);
     expect(isDisplayableSynthesisPseudoTurn(synthesis({ synthesis_text: 'x' }))).toBe(false);
     expect(isDisplayableSynthesisPseudoTurn(synthesis({ synthesis_text: 'x', synthesis_model_id: 'm' }))).toBe(true);
+  });
+});
+
+describe('mode labels of the strategy views', () => {
+  it.each(SUPPORTED_LANGUAGES)('%s: the views name the offered modes like the mode list, "default" for none', (language) => {
+    const texts = modelTexts[language] as unknown as {
+      orchestration: { synthesisMode: Record<string, string> };
+      errors: { apiKeysMissing: string };
+      strategies: Record<string, { view: { synthesisModes: Record<string, string> } }>;
+    };
+    const names = texts.orchestration.synthesisMode;
+    for (const view of ['crossDialogue', 'crossDialogueAdaptive']) {
+      const labels = texts.strategies[view].view.synthesisModes;
+      expect(Object.keys(labels).sort()).toEqual([...offeredSynthesisModes, 'default'].sort());
+      for (const mode of offeredSynthesisModes) expect(labels[mode]).toBe(names[mode]);
+      expect(labels.default).toBeTruthy();
+    }
+    expect(texts.errors.apiKeysMissing).toContain('{{keys}}');
   });
 });
