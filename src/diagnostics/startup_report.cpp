@@ -31,12 +31,12 @@ std::string compose_startup_report(const platform::AppFolders& app, std::chrono:
   r += "resource_dir: " + result_form(app.resource) + "\n\n";
 
   if (auto dir = supervisor::find_backend_dir(app)) {
-    r += "dossier_backend_resolu: " + dir->string() + "\n";
+    r += "dossier_backend_resolu: " + supervisor::path_text(*dir) + "\n";
   } else {
     r += "dossier_backend_resolu: introuvable (aucun des dossiers candidats ne contient app/main.py comme fichier).\n";
     if (app.resource) {
       for (fs::path c : {*app.resource / "backend", *app.resource / "resources" / "backend"}) {
-        r += "  candidat: " + c.string() + "\n";
+        r += "  candidat: " + supervisor::path_text(c) + "\n";
         r += std::string("    app/main.py est un fichier: ") + (supervisor::has_backend_entry(c) ? "true" : "false") + "\n";
       }
     }
@@ -66,7 +66,7 @@ void write_startup_report(const platform::AppFolders& app, const std::string& re
   const fs::path fallback = app.temp / kReportFile;
   std::string text = report;
   text += "\n";
-  text += "FALLBACK: écriture dans le dossier temporaire (" + fallback.string() + ").\n";
+  text += "FALLBACK: écriture dans le dossier temporaire (" + supervisor::path_text(fallback) + ").\n";
   text += "Raison: app_log_dir indisponible ou dossier logs non inscriptible.\n";
   // The temporary folder is shared with other users.
   if (int e = supervisor::write_private_file(fallback, text))

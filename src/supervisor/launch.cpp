@@ -30,8 +30,8 @@ void write_stderr_status_file(const fs::path& log_dir, const fs::path& stderr_lo
   const fs::path file = log_dir / kStatusLog;
   std::string text = "Quillastro — redirection stderr du backend Python\n";
   text += "horodatage_utc_epoch_s: " + std::to_string(unix_seconds_now()) + "\n";
-  text += "dossier_journaux: " + log_dir.string() + "\n";
-  text += "fichier_stderr_python: " + stderr_log.string() + "\n";
+  text += "dossier_journaux: " + path_text(log_dir) + "\n";
+  text += "fichier_stderr_python: " + path_text(stderr_log) + "\n";
   text += std::string("statut: ") +
           (ok ? "OK — stderr redirige vers backend-python.log" : "ECHEC — stderr non capture (voir detail)") + "\n";
   text += "detail: " + std::string(detail) + "\n";
@@ -91,7 +91,8 @@ LaunchResult spawn_backend_process(const platform::AppFolders& app, const fs::pa
     LaunchResult r = platform::launch(spec);
     if (spec.stderr_fd >= 0) ::close(spec.stderr_fd);
     if (r.child) {
-      console_err("[INFO] Processus backend lancé avec " + program + " (pid=" + std::to_string(r.child->pid()) + ")");
+      console_err("[INFO] Processus backend lancé avec " + path_text(program) + " (pid=" +
+                  std::to_string(r.child->pid()) + ")");
       return r;
     }
     if (!r.error.not_found) return r;

@@ -13,6 +13,9 @@ namespace qa::supervisor {
 void console_out(std::string_view line);
 void console_err(std::string_view line);
 
+// Plain form of a path as UTF-8 text: each byte of a malformed sequence
+// becomes U+FFFD, so every line and file stays valid UTF-8.
+std::string path_text(const std::filesystem::path& p);
 // Quoted form of a path: between double quotes, every backslash doubled.
 std::string quoted(const std::filesystem::path& p);
 

@@ -29,11 +29,19 @@ CredentialOutcome failed(GError* err) {
 CredentialOutcome credential_read(std::string_view service, std::string_view user) {
   std::string s(service), u(user);
   GError* err = nullptr;
-  gchar* secret = secret_password_lookup_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(), nullptr);
+  // Read as bytes: a value that is not text must fail, not pass for "no
+  // entry" (another content type) or reach the page mangled (bad UTF-8).
+  SecretValue* value =
+      secret_password_lookup_binary_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(), nullptr);
   if (err) return failed(err);
-  if (!secret) return {CredentialOutcome::Status::no_entry, {}};
-  CredentialOutcome o{CredentialOutcome::Status::ok, secret};
-  secret_password_free(secret);
+  if (!value) return {CredentialOutcome::Status::no_entry, {}};
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(value, &length);
+  CredentialOutcome o{CredentialOutcome::Status::ok, std::string(bytes, length)};
+  secret_value_unref(value);
+  // Embedded NULs count as not text too.
+  if (!g_utf8_validate(o.value.data(), static_cast<gssize>(o.value.size()), nullptr))
+    return {CredentialOutcome::Status::failed, "the stored secret is not valid UTF-8 text"};
   return o;
 }
 

@@ -1,6 +1,7 @@
 // The command dispatcher and the provider-key commands over the real
 // credential store.
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +76,26 @@ TEST(Dispatch, ArgumentErrorsStopTheCallAndStoreNothing) {
        "provider but the IPC call used a bytes payload"},
       {"api_key_load", {{"provider", p}}, true, "null"},
   });
+}
+
+TEST(Dispatch, AStoredValueThatIsNotTextIsAnError) {
+  static const SecretSchema raw = {"qa.test.Raw",
+                                   SECRET_SCHEMA_DONT_MATCH_NAME,
+                                   {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                    {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}}};
+  const std::string p = provider("raw");
+  for (const char* content_type : {"text/plain", "application/octet-stream"}) {
+    SCOPED_TRACE(content_type);
+    SecretValue* v = secret_value_new("k\xff", 2, content_type);
+    ASSERT_TRUE(secret_password_store_binary_sync(&raw, SECRET_COLLECTION_DEFAULT, "raw", v, nullptr, nullptr,
+                                                  "service", "Quillastro-ApiKeys", "user", p.c_str(), nullptr));
+    secret_value_unref(v);
+    auto r = dispatch_command("api_key_load", {{"provider", p}});
+    EXPECT_FALSE(r.ok) << r.value.dump(-1, ' ', false, json::error_handler_t::replace);
+    EXPECT_EQ(r.error, "the stored secret is not valid UTF-8 text");
+    EXPECT_TRUE(dispatch_command("api_key_clear", {{"provider", p}}).ok);
+  }
 }
 
 TEST(Dispatch, NamesAreComparedExactly) {

@@ -1,6 +1,7 @@
 // One launch: interpreter order, standard-error redirection, status file,
 // and the watchdog log.
 #include <fcntl.h>
+#include <sys/wait.h>
 
 #include "fixture.hpp"
 #include "supervisor/launch.hpp"
@@ -177,6 +178,23 @@ TEST_F(LaunchTest, WatchdogAppendsTimestampedLinesAndSurvivesAFileInTheWay) {
   auto cap_err2 = capture_stderr();
   supervisor::watchdog_log(app, "x");
   EXPECT_EQ(cap_err2.take(), "[WATCHDOG] x\n");
+}
+
+TEST(Console, ALineToAStreamWithoutReaderIsDroppedAndTheProgramGoesOn) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::dup2(fds[1], STDERR_FILENO);
+    supervisor::console_err("[WARN] perdu");
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  int st = 0;
+  ASSERT_EQ(::waitpid(child, &st, 0), child);
+  EXPECT_TRUE(WIFEXITED(st)) << "ended by signal " << (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
 }
 
 TEST(UnixSeconds, BeforeNineteenSeventyIsZero) {

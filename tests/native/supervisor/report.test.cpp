@@ -75,17 +75,39 @@ TEST_F(ReportTest, FallsBackToTheTemporaryFolderWithTheReason) {
   }
 }
 
-TEST_F(ReportTest, FallbackDoesNotFollowALinkPlantedInTheTemporaryFolder) {
+TEST_F(ReportTest, FallbackNeitherFollowsALinkNorWaitsOnAFifoPlantedInTheTemporaryFolder) {
   app.log.reset();
+  const fs::path planted = app.temp / "quillastro-startup.log";
   const fs::path target = root / "victim";
   write_file(target, "untouched");
-  fs::create_symlink(target, app.temp / "quillastro-startup.log");
-  auto cap_err = capture_stderr();
-  diagnostics::write_startup_report(app, "rapport\n");
-  EXPECT_EQ(cap_err.take(), "[WARN] impossible d'écrire quillastro-startup.log (fallback " +
-                                supervisor::quoted(app.temp / "quillastro-startup.log") +
-                                "): Too many levels of symbolic links (os error 40)\n");
+  struct Case {
+    std::function<void()> plant;
+    std::string error;
+  };
+  const Case cases[] = {
+      {[&] { fs::create_symlink(target, planted); }, "Too many levels of symbolic links (os error 40)"},
+      // Without a reader, a blocking open would hold the start-up for good.
+      {[&] { ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0); }, "No such device or address (os error 6)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    fs::remove(planted);
+    c.plant();
+    auto cap_err = capture_stderr();
+    diagnostics::write_startup_report(app, "rapport\n");
+    EXPECT_EQ(cap_err.take(), "[WARN] impossible d'écrire quillastro-startup.log (fallback " +
+                                  supervisor::quoted(planted) + "): " + c.error + "\n");
+  }
   EXPECT_EQ(read_file(target), "untouched");
+}
+
+TEST_F(ReportTest, MalformedPathBytesAreWrittenAsReplacementCharacters) {
+  fs::remove(service / "app" / "main.py");
+  app.resource = root / "r\xff";
+  const std::string shown = root.string() + "/r\xEF\xBF\xBD";
+  std::string report = compose();
+  EXPECT_NE(report.find("resource_dir: Ok(\"" + shown + "\")\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("  candidat: " + shown + "/backend\n"), std::string::npos) << report;
 }
 
 TEST_F(ReportTest, LogPathsAnswerHasFiveKeysInOrder) {
