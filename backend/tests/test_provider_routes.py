@@ -2,6 +2,7 @@ import uuid
 
 import pytest
 
+from app.providers.base import ProviderError
 from tests.conftest import KEYS, completed, outputs, run_request, stream
 from tests.fake_provider import DEFAULT_MODEL_LISTS
 
@@ -62,3 +63,18 @@ def test_generation_settings_reach_the_provider(client, fake):
     completed(stream(client, {**body, "use_web_search": True}))
     assert fake.requests_for("gpt-4o-search-preview")[0]["body"]["web_search_options"] == {}
     assert fake.requests_for("grok-4")[-1]["body"]["search_parameters"] == {"mode": "auto"}
+
+
+@pytest.mark.parametrize(
+    "status, message, refused",
+    [
+        (400, "API key not valid. Please pass a valid API key.", True),
+        (400, "API_KEY_INVALID", True),
+        (400, "Invalid API key provided", True),
+        (400, "max_tokens is too large", False),
+        (500, "API key not valid", False),
+    ],
+)
+def test_a_key_refused_with_400_counts_as_refused(status, message, refused):
+    error = ProviderError("google", "gemini-2.5-flash", message, status)
+    assert (error.error_type == "InvalidApiKey") is refused

@@ -49,6 +49,8 @@ _SPEND_CAP = re.compile(
 )
 _QUOTA = re.compile(r"quota|billing|credit balance|insufficient[_ ]funds|payment|resource_exhausted", re.I)
 _DATE = re.compile(r"(\d{4}-\d{2}-\d{2})")
+# Some providers refuse a bad key with 400 rather than 401.
+_KEY_REFUSED = re.compile(r"api[_ ]key[_ ](?:not[_ ]valid|invalid)|invalid[_ ]api[_ ]key|incorrect api key", re.I)
 # Key-looking tokens that a provider may quote back in an error (masked or not).
 _KEYLIKE = re.compile(r"\b(?:sk|pk|key|api|AIza|xai|gsk)[-_][A-Za-z0-9*_\-]{6,}|\bAIza[A-Za-z0-9_\-]{10,}")
 
@@ -75,6 +77,8 @@ class ProviderError(Exception):
         self.provider = provider
         self.model = model
         self.status = status
+        if error_type == "ProviderError" and status == 400 and _KEY_REFUSED.search(message):
+            error_type = "InvalidApiKey"
         self.error_type = error_type
         self.raw = message
         self.is_spend_cap = bool(_SPEND_CAP.search(message))
