@@ -20,6 +20,8 @@ struct ContextJob {
 
 void* context_body(void* p) {
   auto* job = static_cast<ContextJob*>(p);
+  // Named from inside: a thread this short may be gone before its creator could name it.
+  pthread_setname_np(pthread_self(), "app-context");
   try {
     job->result = &manifest_thread();
   } catch (const std::exception& e) {
@@ -43,7 +45,6 @@ const AppManifest& build_application_context() {
   int rc = pthread_create(&thread, &attr, context_body, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) fatal("unable to create thread with 8MiB stack: " + platform::os_error_text(rc));
-  pthread_setname_np(thread, "app-context");
   pthread_join(thread, nullptr);
   if (!job.result) {
     std::fprintf(stderr, "[ERREUR] Le contexte généré de l'application a échoué pendant sa création : %s\n",

@@ -83,6 +83,15 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
     return std::nullopt;
   BridgeMessage m{key->get<std::string>(), *id, cmd->get<std::string>(), Json::object()};
   if (auto args = j.find("args"); args != j.end() && !args->is_null()) m.args = *args;
+  if (auto bytes = j.find("bytes"); bytes != j.end()) {
+    if (!bytes->is_array()) return std::nullopt;
+    Json::binary_t raw;
+    for (const auto& b : *bytes) {
+      if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return std::nullopt;
+      raw.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
+    }
+    m.args = Json::binary(std::move(raw));
+  }
   return m;
 }
 

@@ -30,7 +30,9 @@ bool same_key(std::string_view a, std::string_view b);
 // to the URL opener.
 std::string bridge_script(std::string_view invoke_key);
 
-// One posted message: {"key": ..., "id": <number>, "cmd": ..., "args": {...}}.
+// One posted message: {"key": ..., "id": <number>, "cmd": ..., "args": {...}};
+// a raw-bytes payload comes as "bytes": [<0-255>, ...] and becomes a JSON
+// binary value in `args`.
 struct BridgeMessage {
   std::string key;
   Json id;

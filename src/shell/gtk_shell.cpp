@@ -381,8 +381,14 @@ gboolean run_posted(gpointer data) {
 // ---- AppHandle ------------------------------------------------------------------
 
 void AppHandle::post(std::function<void(App&)> fn) const {
-  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_posted, new Posted{std::move(fn)},
-                             [](gpointer p) { delete static_cast<Posted*>(p); });
+  // Always queued: invoking at once would run `fn` on the calling thread
+  // whenever the main loop does not hold the context yet (start-up).
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_posted, new Posted{std::move(fn)},
+                        [](gpointer p) { delete static_cast<Posted*>(p); });
+  g_source_attach(source, nullptr);
+  g_source_unref(source);
 }
 
 void AppHandle::exit(int code) const {

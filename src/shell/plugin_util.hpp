@@ -14,7 +14,9 @@ namespace qa::shell {
 template <class T>
 std::optional<T> arg(const Invocation& call, const char* key, const Reply& reply) {
   std::string reason;
-  if (!call.args.is_object() || !call.args.contains(key)) {
+  if (call.args.is_binary()) {
+    reason = "command " + call.command + " expected a value for key " + key + " but the IPC call used a bytes payload";
+  } else if (!call.args.is_object() || !call.args.contains(key)) {
     reason = "command " + call.command + " missing required key " + key;
   } else {
     try {

@@ -1,8 +1,10 @@
 // Shell logic that runs without a window: bridge messages and routing,
 // navigation policy, deep-link arguments, event listeners, path helpers.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <thread>
 
 #include "shell/bridge.hpp"
 #include "shell/core_plugins.hpp"
@@ -90,8 +92,12 @@ TEST(Bridge, ParsesOnlyWellFormedMessages) {
   EXPECT_EQ(m->id, 3);
   EXPECT_EQ(m->args["p"], "v");
   EXPECT_TRUE(parse_bridge_message(R"({"key":"a","id":3,"cmd":"x"})")->args.is_object());
+  auto raw = parse_bridge_message(R"({"key":"a","id":3,"cmd":"x","bytes":[0,104,255]})");
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->args, Json::binary({0, 104, 255}));
   for (const char* bad : {"", "[]", "{", R"({"key":1,"id":3,"cmd":"x"})", R"({"key":"a","id":"3","cmd":"x"})",
-                          R"({"key":"a","cmd":"x"})", R"({"key":"a","id":3})"})
+                          R"({"key":"a","cmd":"x"})", R"({"key":"a","id":3})",
+                          R"({"key":"a","id":3,"cmd":"x","bytes":[256]})", R"({"key":"a","id":3,"cmd":"x","bytes":"ab"})"})
     EXPECT_FALSE(parse_bridge_message(bad)) << bad;
 }
 
@@ -161,6 +167,17 @@ TEST(Events, ListenersPerEventAndWebView) {
   l.forget_webview("main");
   EXPECT_TRUE(l.of("x").empty());
   EXPECT_TRUE(l.of("y").empty());
+}
+
+TEST(AppHandle, PostFromAnotherThreadWaitsForTheMainLoop) {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  // Before the loop runs nobody holds the main context: the call must still
+  // be queued for the main thread, never run on the poster's thread.
+  std::thread([] { AppHandle{}.post([](App&) {}); }).join();
+  EXPECT_TRUE(g_main_context_pending(nullptr));
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
 }
 
 TEST(PathHelpers, Lexical) {

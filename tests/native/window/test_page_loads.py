@@ -53,6 +53,22 @@ class PageAndBridge(unittest.TestCase):
                 self.assertEqual(self.sb.invoke(command, args), expected)
         self.assertEqual(self.sb.script("return document.title"), "Quillastro")
 
+    def test_a_bytes_payload_fails_on_the_first_argument(self):
+        cases = [
+            ("api_key_save", "invalid args `provider` for command `api_key_save`: command api_key_save "
+                             "expected a value for key provider but the IPC call used a bytes payload"),
+            ("plugin:event|emit", "invalid args `event` for command `emit`: command emit "
+                                  "expected a value for key event but the IPC call used a bytes payload"),
+        ]
+        for command, error in cases:
+            with self.subTest(command=command):
+                answer = self.sb.script(
+                    "const done = arguments[arguments.length - 1];"
+                    "window.__QUILLASTRO_BRIDGE__.invoke(arguments[0], new Uint8Array([1, 2, 3]))"
+                    ".then(v => done({ok: v}), e => done({err: String(e)}));",
+                    command, asynchronous=True)
+                self.assertEqual(answer, {"err": error})
+
     def test_open_url_reaches_the_desktop_opener_as_one_argument(self):
         url = "https://example.com/a b?x=1;y=$(id)"
         self.assertEqual(self.sb.invoke("plugin:opener|open_url", {"url": url}), {"ok": None})

@@ -43,7 +43,11 @@ class SecondLaunch(unittest.TestCase):
         self.x.unmap(self.win)
         self.assertTrue(wait_for(lambda: self.x.map_state(self.win) != IS_VIEWABLE, 5))
         self.assertNotEqual(self.x.focus(), self.win)
+        report = os.path.join(self.sb.log_dir(), "quillastro-startup.log")
+        written = os.stat(report).st_mtime_ns
         self.second()
+        # The hand-over ends the launch before any set-up step.
+        self.assertEqual(os.stat(report).st_mtime_ns, written)
         self.assertTrue(wait_for(lambda: self.x.map_state(self.win) == IS_VIEWABLE, 5))
         self.assertTrue(wait_for(lambda: self.x.focus() == self.win, 5))
         # Still the one window and the one process.
