@@ -140,10 +140,11 @@ std::optional<UrlPattern> UrlPattern::compile(std::string_view pattern) {
     up.port_ = std::to_string(p);
     if (up.port_ == default_port(up.scheme_)) up.port_.clear();
   }
-  // Search and hash are always wildcards; an empty path or "/" is any path.
-  const std::size_t qh = tail.find_first_of("?#");
-  const std::string_view path = tail.substr(0, qh);
-  if (path.empty() || path == "/" || path == "*" || path == "/*") {
+  // Omitted path, search and hash match anything. A written search or hash is
+  // not supported: refusing it beats silently matching every query.
+  if (tail.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+  const std::string_view path = tail;
+  if (path.empty() || path == "*" || path == "/*") {
     up.pathname_ = "*";
   } else {
     const std::size_t star = path.find('*');

@@ -48,7 +48,8 @@ namespace qa {
 // A compiled URL pattern, enough of the URL Pattern standard for patterns of
 // the form "<scheme>://<host>[:<port>|:*][<path>]". Components that the
 // pattern omits match anything ("http://127.0.0.1" matches every path, query
-// and fragment on that host at the scheme's default port); a port "*" matches
+// and fragment on that host at the scheme's default port); a written path is
+// literal ("/" is only the root) save a trailing "*"; a port "*" matches
 // any port including the default; host and scheme compare after URL
 // canonicalisation (lower case, IPv4 forms, default port removed).
 class UrlPattern {

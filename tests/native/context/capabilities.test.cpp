@@ -361,7 +361,13 @@ TEST(UrlPattern, PathsAndCompileFailures) {
   const auto p = qa::UrlPattern::compile("http://localhost:*/app/*").value();
   EXPECT_TRUE(p.matches("http://localhost:1/app/x"));
   EXPECT_FALSE(p.matches("http://localhost:1/other"));
-  EXPECT_TRUE(qa::UrlPattern::compile("http://localhost/").value().matches("http://localhost/deep/path"));
+  // A written "/" is the root path only; search and hash stay open.
+  const auto root = qa::UrlPattern::compile("http://localhost/").value();
+  EXPECT_TRUE(root.matches("http://localhost/?a=1#b"));
+  EXPECT_FALSE(root.matches("http://localhost/deep/path"));
+  EXPECT_TRUE(qa::UrlPattern::compile("http://localhost/*").value().matches("http://localhost/deep/path"));
+  EXPECT_FALSE(qa::UrlPattern::compile("http://localhost/?a=1"));  // a written search is not supported
+  EXPECT_FALSE(qa::UrlPattern::compile("http://localhost#top"));
   EXPECT_FALSE(qa::UrlPattern::compile("http://:id"));
   EXPECT_FALSE(qa::UrlPattern::compile("http://localhost/(\\d+)"));
   EXPECT_FALSE(qa::UrlPattern::compile("localhost"));
