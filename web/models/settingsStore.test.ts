@@ -164,6 +164,19 @@ describe('validateApiKey', () => {
     expect(useSettingsStore.getState().getApiKeyValidation('anthropic')).toEqual({ isValid: false, validatedAt: 'earlier' });
   });
 
+  it('does not credit a key edited during its test with the result', async () => {
+    const { useSettingsStore } = await freshStore();
+    let answer: (ids: string[]) => void = () => undefined;
+    service.lists.deepseek = () => new Promise<string[]>((r) => (answer = r));
+    useSettingsStore.getState().setApiKey('deepseek', 'sk-good');
+    const result = useSettingsStore.getState().validateApiKey('deepseek');
+    await flush();
+    useSettingsStore.getState().setApiKey('deepseek', 'sk-goodX');
+    answer(['deepseek-chat']);
+    expect(await result).toBe(true);
+    expect(useSettingsStore.getState().getApiKeyValidation('deepseek')).toBeUndefined();
+  });
+
   it('fails when the service is unreachable and leaves the cache', async () => {
     const { useSettingsStore } = await freshStore();
     service.reachable.mockResolvedValue(false);

@@ -230,10 +230,13 @@ export const useSettingsStore = create<SettingsState>()(
           console.log(`[Settings] validateApiKey(${provider}): Validation cached, valid`);
           return true;
         }
+        // A result belongs to the key that was tested: a key edited meanwhile stays untested.
         const cache = (isValid: boolean) =>
-          set((s) => ({
-            apiKeysValidation: { ...s.apiKeysValidation, [provider]: { isValid, validatedAt: new Date().toISOString() } },
-          }));
+          set((s) =>
+            s.apiKeys[provider] === key
+              ? { apiKeysValidation: { ...s.apiKeysValidation, [provider]: { isValid, validatedAt: new Date().toISOString() } } }
+              : {},
+          );
         try {
           let isValid: boolean;
           if (isKeyedProviderId(provider)) {

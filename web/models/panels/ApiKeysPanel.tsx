@@ -339,8 +339,12 @@ export function ApiKeysSection() {
 
   const test = async (provider: KeyedProviderId) => {
     update(provider, { testing: true, error: '' });
+    const tested = useSettingsStore.getState().apiKeys[provider];
+    // A key edited during the test is not the one the answer is about.
+    const keyUnchanged = () => useSettingsStore.getState().apiKeys[provider] === tested;
     try {
       const valid = await useSettingsStore.getState().validateApiKey(provider);
+      if (!keyUnchanged()) return;
       update(provider, { status: valid ? 'valid' : 'invalid', error: valid ? '' : t('settings:apiKeysSection.invalidKeyOrNoModels') });
       if (valid) {
         useUiStore.getState().setBackendAvailable(true);
@@ -350,6 +354,7 @@ export function ApiKeysSection() {
           .catch((error: unknown) => console.warn(`[ApiKeysSection] Error during model synchronization for ${provider}:`, error));
       }
     } catch (error) {
+      if (!keyUnchanged()) return;
       if (isLocalBackendUnreachableError(error)) {
         update(provider, { status: 'invalid', error: t('settings:apiKeysSection.localBackendValidationBlocked') });
       } else if (isKeyValidationUnavailableError(error)) {

@@ -159,6 +159,21 @@ describe('ApiKeysSection', () => {
     expect(within(row).getByRole('alert')).toHaveTextContent('could not be tested');
   });
 
+  it('a key edited while its test runs keeps no result from that test', async () => {
+    let answer: (valid: boolean) => void = () => undefined;
+    useSettingsStore.setState({
+      apiKeys: { deepseek: 'sk-good' },
+      validateApiKey: () => new Promise<boolean>((r) => (answer = r)),
+    });
+    render(<ApiKeysSection />);
+    const row = document.querySelector('[data-provider="deepseek"]') as HTMLElement;
+    fireEvent.click(within(row).getByText('Validate'));
+    fireEvent.change(within(row).getByLabelText('DeepSeek'), { target: { value: 'sk-goodX' } });
+    await act(async () => answer(true));
+    expect(within(row).queryByText('Valid')).toBeNull();
+    expect(within(row).getByText('Validate')).toBeEnabled();
+  });
+
   it('tells the user when a key could not be stored', () => {
     useSettingsStore.setState({ apiKeys: { google: 'g' }, apiKeyStorageFailed: { google: true } });
     render(<ApiKeysSection />);
