@@ -1,7 +1,7 @@
 // Application manifest.
 //
 // The whole configuration of the desktop shell, fixed at build time: the
-// generator in tools/ turns manifest/quillastro.conf.json, manifest/package.json
+// generator in tools/ turns manifest/quillastro.conf.json, manifest/package-record.json
 // and icons/32x32.png into generated C++ (build/generated/manifest_data.cpp)
 // that fills `AppManifest`. Nothing here reads a file at run time and nothing
 // changes while the program runs.

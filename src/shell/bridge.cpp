@@ -170,7 +170,11 @@ std::string url_origin(std::string_view url) {
 }
 
 NavDecision decide_navigation(std::string_view url, const std::vector<std::string>& origins, bool user_gesture) {
-  std::string origin = url_origin(url);
+  // An object address ("blob:<origin>/<id>", how a page offers a file for
+  // download) belongs to the origin that made it.
+  std::string_view target = url;
+  if (scheme_length(url) == 4 && lower(url.substr(0, 4)) == "blob") target.remove_prefix(5);
+  std::string origin = url_origin(target);
   if (!origin.empty())
     for (const auto& o : origins)
       if (origin == url_origin(o)) return NavDecision::Allow;

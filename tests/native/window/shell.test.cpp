@@ -135,6 +135,10 @@ TEST(Navigation, StaysOnItsOriginAndHandsLinksToTheBrowser) {
       {"file:///etc/passwd", true, NavDecision::Refuse},
       {"about:blank", true, NavDecision::Refuse},
       {"javascript:alert(1)", true, NavDecision::Refuse},
+      // A file the page offers for download.
+      {"blob:app://quillastro.localhost/0b4d", false, NavDecision::Allow},
+      {"blob:https://example.com/0b4d", true, NavDecision::Refuse},
+      {"blob:", true, NavDecision::Refuse},
   };
   for (const auto& c : cases) EXPECT_EQ(decide_navigation(c.url, origins, c.gesture), c.expected) << c.url;
   std::vector<std::string> dev{"app://quillastro.localhost", "http://localhost:3000"};

@@ -75,6 +75,40 @@ class PageAndBridge(unittest.TestCase):
         opened = wait_for(lambda: read_text(self.sb.path("opened")), 5)
         self.assertEqual(opened, url + "\n")
 
+    def test_links_for_a_new_window_open_in_the_browser(self):
+        self.addCleanup(lambda: os.path.exists(self.sb.path("opened")) and os.remove(self.sb.path("opened")))
+        cases = [
+            ("https://example.com/blank", "_blank", {}, True),
+            ("mailto:a@example.com", "_blank", {}, True),
+            ("https://example.com/ctrl", "", {"ctrlKey": True}, True),
+            ("https://example.com/shift", "", {"shiftKey": True}, True),
+            ("https://example.com/alt", "_blank", {"altKey": True}, False),
+            ("https://example.com/middle", "_blank", {"button": 1}, False),
+            ("file:///etc/passwd", "_blank", {}, False),
+        ]
+        for href, target, keys, opens in cases:
+            self.sb.script(
+                "const a = document.createElement('a');"
+                "a.href = arguments[0]; a.target = arguments[1]; a.textContent = 'x';"
+                "document.body.appendChild(a);"
+                "a.dispatchEvent(new MouseEvent('click', Object.assign({bubbles: true, cancelable: true}, arguments[2])));"
+                "a.remove();", href, target, keys)
+        expected = sorted(href for href, _, _, opens in cases if opens)
+        opened = lambda: sorted((read_text(self.sb.path("opened")) or "").splitlines())
+        wait_for(lambda: opened() == expected, 5)
+        self.assertEqual(opened(), expected)
+        self.assertEqual(self.sb.script("return location.href"), "app://quillastro.localhost/index.html")
+
+    def test_a_file_the_page_offers_is_downloaded(self):
+        self.sb.script(
+            "const a = document.createElement('a');"
+            "a.href = URL.createObjectURL(new Blob(['# s\\n'], {type: 'text/markdown;charset=utf-8'}));"
+            "a.download = 'quillastro_session.md';"
+            "document.body.appendChild(a); a.click(); a.remove();")
+        saved = self.sb.path("home", "quillastro_session.md")
+        self.assertEqual(wait_for(lambda: read_text(saved), 10), "# s\n")
+        self.assertEqual(self.sb.script("return location.href"), "app://quillastro.localhost/index.html")
+
     def test_a_wrong_invoke_key_gets_no_answer_and_runs_nothing(self):
         answered = self.sb.script(
             "const done = arguments[arguments.length - 1];"
