@@ -6,6 +6,8 @@ import tailwindcss from '@tailwindcss/vite';
 // go to the local service so that the page and the service share an origin.
 export default defineConfig({
   plugins: [react(), tailwindcss()],
+  // The layer aliases (@core, @state, @ui, @i18n) come from tsconfig.json's paths.
+  resolve: { tsconfigPaths: true },
   server: {
     port: 3000,
     strictPort: true,

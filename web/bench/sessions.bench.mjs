@@ -19,6 +19,7 @@ await build({
   configFile: false,
   root: join(benchDir, 'sessions-page'),
   logLevel: 'error',
+  resolve: { tsconfigPaths: true },
   build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 8192 },
 });
 

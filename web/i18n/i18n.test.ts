@@ -1,4 +1,4 @@
-import frameBundle from './resources/frame';
+import frameBundle from '@i18n/resources/frame';
 import { i18n } from './index';
 import { SUPPORTED_LANGUAGES, type TranslationTree } from './languages';
 

@@ -61,6 +61,13 @@ export function currentLanguage(): string {
   return i18n.language || DEFAULT_LANGUAGE;
 }
 
+/** The strategy's name in the interface language, or the fallback when the id has none. */
+export function getStrategyLabel(strategyId: string | null | undefined, fallback = ''): string {
+  if (!strategyId) return fallback;
+  const key = `strategies:names.${strategyId}`;
+  return i18n.exists(key) ? i18n.t(key) : fallback;
+}
+
 export { i18n };
 export const t = i18n.t.bind(i18n);
 export default i18n;

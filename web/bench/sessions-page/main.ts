@@ -1,9 +1,9 @@
 // Runs in Chromium: times the real session storage against the browser's own storage.
-import type { Turn } from '../../service/types';
-import { loadSessionUnifiedAsync } from '../../sessions/sessionLoaders';
-import { sessionStorageAdapter } from '../../sessions/sessionStorageAdapter';
-import type { SessionMeta, SessionSnapshot } from '../../sessions/types';
-import { useSessionStore } from '../../sessions/useSessionStore';
+import type { Turn } from '../../core/service/types';
+import { loadSessionUnifiedAsync } from '../../state/sessions/sessionLoaders';
+import { sessionStorageAdapter } from '../../core/sessions/sessionStorageAdapter';
+import type { SessionMeta, SessionSnapshot } from '../../core/sessions/types';
+import { useSessionStore } from '../../state/sessions/useSessionStore';
 
 const words = 'the argument rests on evidence that neither model has yet weighed against its own premise'.split(' ');
 

@@ -1,6 +1,6 @@
 // Texts of the model catalogue marks, the debate and analysis modes, and the settings panels.
-import { mergeResourceBundles, type ResourceBundle } from '../languages';
-import { offeredSynthesisModes } from '../../views/cross/modes';
+import { mergeResourceBundles, type ResourceBundle } from '@i18n/languages';
+import { offeredSynthesisModes } from '@core/debate/modes';
 
 const enUS = {
   common: {

@@ -1,0 +1,442 @@
+// Puts sessions into the web view's storage and reads them back: the index entry in
+// local storage, the bulky part in IndexedDB, local storage as the fallback.
+import type { Turn } from '@core/service/types';
+import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
+import { analyzeTurnIndexes } from '@core/debate/turnMetrics';
+import {
+  emptySnapshotMap,
+  isRecord,
+  readSnapshotMap,
+  SESSION_METAS_KEY,
+  SESSION_SNAPSHOTS_KEY,
+  setAsideUnreadable,
+  writeSnapshotMap,
+} from './storageCodec';
+import type { SessionMeta, SessionPayload, SessionSnapshot, StorageBackend } from './types';
+
+const TAG = '[SessionStorageAdapter]';
+export const MAX_WHOLE_SNAPSHOT_CHARS = 4_500_000;
+export const TRUNCATED_TURN_COUNT = 50;
+
+function debateModeOfLevel(level: number | null): string {
+  if (level === null) return 'balanced';
+  const clamped = Math.min(1, Math.max(0, level));
+  if (clamped <= 0.1) return 'convergent';
+  if (clamped <= 0.375) return 'constructive';
+  if (clamped <= 0.625) return 'balanced';
+  if (clamped <= 0.875) return 'critical';
+  return 'refutative';
+}
+
+/** Sessions that stored a numeric divergence get the matching debate mode and a new `updatedAt`. */
+export function migrateDivergenceToDebateMode(snapshot: SessionSnapshot): SessionSnapshot {
+  const config = snapshot?.config;
+  if (!isRecord(config) || !('divergenceLevel' in config) || 'debateMode' in config) return snapshot;
+  const level = typeof config.divergenceLevel === 'number' ? config.divergenceLevel : null;
+  return {
+    ...snapshot,
+    config: { ...config, debateMode: debateModeOfLevel(level) },
+    updatedAt: new Date().toISOString(),
+  };
+}
+
+/** A snapshot with the index entry's scalars, empty per-model maps and the given bulky part. */
+export function snapshotFromMeta(
+  meta: SessionMeta,
+  bulk: Pick<SessionSnapshot, 'turnCount' | 'turns' | 'config'> & Partial<SessionSnapshot>,
+): SessionSnapshot {
+  return {
+    id: meta.id,
+    title: meta.title,
+    createdAt: meta.createdAt,
+    updatedAt: meta.updatedAt,
+    strategyId: meta.strategyId,
+    tokens_total: meta.tokens_total,
+    tokens_in: meta.tokens_in,
+    tokens_out: meta.tokens_out,
+    cost_total: meta.cost_total,
+    latency_total: meta.latency_total,
+    tokens_per_model: {},
+    cost_per_model: {},
+    latency_per_model: {},
+    ...bulk,
+  };
+}
+
+export function countDebateTurns(turns: readonly Turn[] | undefined): number {
+  return Array.isArray(turns) ? turns.filter((t) => !isSynthesisPseudoTurn(t)).length : 0;
+}
+
+function storedTurnFigures(turns: readonly Turn[]) {
+  const analysis = analyzeTurnIndexes(turns);
+  return {
+    turnsStoredCount: analysis.count,
+    isTruncated: analysis.hasGaps,
+    turnIndexRangeStored: analysis.turnIndexRange,
+  };
+}
+
+export function byUpdatedAtDesc(a: { updatedAt?: string }, b: { updatedAt?: string }): number {
+  const x = a.updatedAt ?? '';
+  const y = b.updatedAt ?? '';
+  return x < y ? 1 : x > y ? -1 : 0;
+}
+
+function requestResult<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error ?? new Error('IndexedDB request failed'));
+  });
+}
+
+function transactionDone(tx: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error ?? new Error('IndexedDB transaction failed'));
+    tx.onabort = () => reject(tx.error ?? new Error('IndexedDB transaction aborted'));
+  });
+}
+
+export class SessionStorageAdapter {
+  readonly dbName = 'quillastro-sessions';
+  readonly dbVersion = 1;
+  readonly storeName = 'sessionPayloads';
+  readonly metasKey = SESSION_METAS_KEY;
+  readonly snapshotsKey = SESSION_SNAPSHOTS_KEY;
+  db: IDBDatabase | null = null;
+  private openRequest: Promise<IDBDatabase> | null = null;
+
+  initDB(): Promise<IDBDatabase> {
+    if (this.db) return Promise.resolve(this.db);
+    if (this.openRequest) return this.openRequest;
+    this.openRequest = new Promise<IDBDatabase>((resolve, reject) => {
+      if (typeof indexedDB === 'undefined') {
+        reject(new Error('IndexedDB is not available'));
+        return;
+      }
+      const request = indexedDB.open(this.dbName, this.dbVersion);
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        if (!db.objectStoreNames.contains(this.storeName)) db.createObjectStore(this.storeName, { keyPath: 'id' });
+      };
+      request.onsuccess = () => {
+        this.db = request.result;
+        resolve(request.result);
+      };
+      request.onerror = () => reject(request.error ?? new Error('IndexedDB open failed'));
+    }).catch((error: unknown) => {
+      // The failed request stays cached: the database counts as unavailable for this run.
+      console.error(`${TAG} IndexedDB unavailable:`, error);
+      throw error;
+    });
+    return this.openRequest;
+  }
+
+  isIndexedDBAvailable(): Promise<boolean> {
+    return this.initDB().then(
+      () => true,
+      () => false,
+    );
+  }
+
+  // ---- index entries ----
+
+  /** The raw metas object, or 'unreadable' when a stored value does not parse. */
+  private readMetasRaw(): Record<string, unknown> | 'unreadable' {
+    const raw = localStorage.getItem(this.metasKey);
+    if (raw === null) return {};
+    try {
+      const parsed: unknown = JSON.parse(raw);
+      return isRecord(parsed) ? parsed : 'unreadable';
+    } catch {
+      return 'unreadable';
+    }
+  }
+
+  loadAllMetas(): Record<string, SessionMeta> {
+    const raw = this.readMetasRaw();
+    if (raw === 'unreadable') return {};
+    // An entry that is not a record is skipped, not allowed to spoil the others.
+    return Object.fromEntries(Object.entries(raw).filter(([, v]) => isRecord(v))) as Record<string, SessionMeta>;
+  }
+
+  private writeMetas(mutate: (metas: Record<string, unknown>) => void): void {
+    let metas = this.readMetasRaw();
+    if (metas === 'unreadable') {
+      const raw = localStorage.getItem(this.metasKey) ?? '';
+      if (!setAsideUnreadable(this.metasKey, raw)) throw new Error('Unreadable session index could not be kept');
+      metas = {};
+    }
+    mutate(metas);
+    localStorage.setItem(this.metasKey, JSON.stringify(metas));
+  }
+
+  saveMeta(meta: SessionMeta): void {
+    try {
+      this.writeMetas((metas) => {
+        metas[meta.id] = meta;
+      });
+    } catch (error) {
+      console.error(`${TAG} Error while saving metadata:`, error);
+      throw error;
+    }
+  }
+
+  updateMeta(id: string, patch: Partial<SessionMeta>): boolean {
+    const now = new Date().toISOString();
+    let patched = false;
+    const existing = this.loadAllMetas()[id];
+    if (existing) {
+      try {
+        this.writeMetas((metas) => {
+          metas[id] = { ...existing, ...patch, updatedAt: now, lastSavedAt: now };
+        });
+        patched = true;
+      } catch (error) {
+        console.error(`${TAG} Error while saving metadata:`, error);
+      }
+    }
+    const legacyPatched = this.updateLegacySnapshotFields(id, patch, now);
+    if (!patched && !legacyPatched) console.warn(`${TAG} UPDATE_META_NOT_FOUND`, id);
+    return patched || legacyPatched;
+  }
+
+  updateLegacySnapshotFields(id: string, patch: Record<string, unknown>, timestamp: string): boolean {
+    try {
+      const read = readSnapshotMap();
+      if (read.status !== 'ok') return false;
+      const entry = read.envelope.state.sessions[id];
+      if (!isRecord(entry)) return false;
+      read.envelope.state.sessions[id] = { ...entry, ...patch, updatedAt: timestamp };
+      writeSnapshotMap(read.envelope, read.compressed);
+      return true;
+    } catch (error) {
+      console.error(`${TAG} Error while patching the snapshot map:`, error);
+      return false;
+    }
+  }
+
+  // ---- database payloads ----
+
+  async savePayloadToIndexedDB(id: string, payload: Omit<SessionPayload, 'id'>): Promise<void> {
+    const db = await this.initDB();
+    const tx = db.transaction(this.storeName, 'readwrite');
+    const done = transactionDone(tx);
+    tx.objectStore(this.storeName).put({ ...payload, id });
+    await done;
+  }
+
+  async loadPayloadFromIndexedDB(id: string): Promise<Omit<SessionPayload, 'id'> | null> {
+    let db: IDBDatabase;
+    try {
+      db = await this.initDB();
+    } catch {
+      return null;
+    }
+    const tx = db.transaction(this.storeName, 'readonly');
+    const record = await requestResult<SessionPayload | undefined>(tx.objectStore(this.storeName).get(id));
+    if (!record) return null;
+    const { id: _key, ...payload } = record;
+    return payload;
+  }
+
+  // ---- snapshots ----
+
+  private buildMeta(snapshot: SessionSnapshot, backend: StorageBackend, turns: readonly Turn[]): SessionMeta {
+    const turnCount = countDebateTurns(snapshot.turns);
+    return {
+      id: snapshot.id,
+      title: snapshot.title,
+      createdAt: snapshot.createdAt,
+      updatedAt: snapshot.updatedAt,
+      strategyId: snapshot.strategyId,
+      tokens_total: snapshot.tokens_total ?? 0,
+      tokens_in: snapshot.tokens_in ?? 0,
+      tokens_out: snapshot.tokens_out ?? 0,
+      cost_total: snapshot.cost_total ?? 0,
+      latency_total: snapshot.latency_total ?? 0,
+      turnCount,
+      turnCountTotal: turnCount,
+      storageBackend: backend,
+      compressionUsed: false,
+      ...storedTurnFigures(turns),
+      lastSavedAt: new Date().toISOString(),
+    };
+  }
+
+  /** Adds a copy to the snapshot map; an unreadable map fails rather than being replaced. */
+  private putInSnapshotMap(copy: SessionSnapshot): void {
+    const read = readSnapshotMap();
+    if (read.status === 'unreadable') throw new Error('Snapshot map cannot be read');
+    const envelope = read.status === 'ok' ? read.envelope : emptySnapshotMap();
+    envelope.state.sessions[copy.id] = copy;
+    writeSnapshotMap(envelope, false);
+  }
+
+  async saveSnapshot(snapshot: SessionSnapshot): Promise<void> {
+    const turns = Array.isArray(snapshot.turns) ? snapshot.turns : [];
+
+    if (await this.isIndexedDBAvailable()) {
+      try {
+        await this.savePayloadToIndexedDB(snapshot.id, {
+          turns,
+          strategy_specific_state: snapshot.strategy_specific_state,
+          config: snapshot.config,
+          syntheses: snapshot.syntheses,
+        });
+        this.saveMeta(this.buildMeta(snapshot, 'indexeddb', turns));
+        return;
+      } catch (error) {
+        console.warn(`${TAG} IndexedDB failed, falling back to localStorage:`, error);
+      }
+    }
+
+    try {
+      if (JSON.stringify(snapshot).length < MAX_WHOLE_SNAPSHOT_CHARS) {
+        this.putInSnapshotMap(snapshot);
+        this.saveMeta(this.buildMeta(snapshot, 'localstorage', turns));
+        return;
+      }
+      console.warn(`${TAG} Snapshot too large for full localStorage, truncation required`);
+    } catch (error) {
+      console.warn(`${TAG} Whole copy not stored:`, error);
+    }
+
+    try {
+      const kept = turns.slice(-TRUNCATED_TURN_COUNT);
+      this.putInSnapshotMap({ ...snapshot, turns: kept, turnCount: kept.length });
+      this.saveMeta({ ...this.buildMeta(snapshot, 'localstorage-truncated', kept), isTruncated: true });
+      console.warn(`${TAG} SAVE_SUCCESS (TRUNCATED)`, {
+        turnsBefore: turns.length,
+        turnsAfter: kept.length,
+        turnsLost: turns.length - kept.length,
+      });
+    } catch (error) {
+      console.error(`${TAG} Failure even after truncation:`, error);
+      throw error;
+    }
+  }
+
+  async loadSnapshot(id: string): Promise<SessionSnapshot | null> {
+    const meta = this.loadAllMetas()[id];
+    if (!meta || meta.storageBackend !== 'indexeddb') return this.loadSnapshotLegacy(id);
+    const payload = await this.loadPayloadFromIndexedDB(id);
+    if (!payload) return this.loadSnapshotLegacy(id);
+    return snapshotFromMeta(meta, {
+      turnCount: meta.turnsStoredCount,
+      turns: Array.isArray(payload.turns) ? payload.turns : [],
+      config: payload.config ?? {},
+      strategy_specific_state: payload.strategy_specific_state,
+      syntheses: payload.syntheses,
+    });
+  }
+
+  loadSnapshotLegacy(id: string): SessionSnapshot | null {
+    try {
+      const read = readSnapshotMap();
+      if (read.status === 'missing') return null;
+      if (read.status === 'unreadable') {
+        // Left in place: it may hold other sessions that a later version can still read.
+        console.error(`${TAG} Error while parsing legacy data (corrupted?):`, id);
+        return null;
+      }
+      const entry = read.envelope.state.sessions[id];
+      if (!isRecord(entry)) return null;
+      const snapshot = entry as unknown as SessionSnapshot;
+      const migrated = migrateDivergenceToDebateMode(snapshot);
+      if (migrated.updatedAt !== snapshot.updatedAt) {
+        try {
+          read.envelope.state.sessions[id] = migrated;
+          writeSnapshotMap(read.envelope, false);
+        } catch (error) {
+          console.warn(`${TAG} Could not write back the migrated snapshot:`, error);
+        }
+      }
+      return migrated;
+    } catch (error) {
+      console.error(`${TAG} Error while reading legacy snapshot:`, error);
+      return null;
+    }
+  }
+
+  loadSessionMetasFromLegacy(): SessionMeta[] {
+    const read = readSnapshotMap();
+    if (read.status !== 'ok') return [];
+    const now = new Date().toISOString();
+    const metas: SessionMeta[] = [];
+    for (const [id, value] of Object.entries(read.envelope.state.sessions)) {
+      if (!isRecord(value)) continue;
+      const s = value as Partial<SessionSnapshot>;
+      const turns = Array.isArray(s.turns) ? s.turns : undefined;
+      const n = (v: unknown) => (typeof v === 'number' ? v : 0);
+      metas.push({
+        id: typeof s.id === 'string' ? s.id : id,
+        title: s.title ?? '',
+        createdAt: s.createdAt ?? now,
+        updatedAt: s.updatedAt ?? now,
+        strategyId: s.strategyId ?? '',
+        tokens_total: n(s.tokens_total),
+        tokens_in: n(s.tokens_in),
+        tokens_out: n(s.tokens_out),
+        cost_total: n(s.cost_total),
+        latency_total: n(s.latency_total),
+        turnCount: typeof s.turnCount === 'number' ? s.turnCount : (turns?.length ?? 0),
+        turnCountTotal: n(s.turnCount),
+        storageBackend: 'localstorage-legacy',
+        compressionUsed: false,
+        turnsStoredCount: turns?.length ?? 0,
+        isTruncated: false,
+        turnIndexRangeStored: null,
+        lastSavedAt: s.updatedAt ?? now,
+      });
+    }
+    return metas.sort(byUpdatedAtDesc);
+  }
+
+  listSessions(): SessionMeta[] {
+    const metas = Object.values(this.loadAllMetas());
+    if (metas.length === 0) return this.loadSessionMetasFromLegacy();
+    return metas.sort(byUpdatedAtDesc);
+  }
+
+  async deleteSession(id: string): Promise<void> {
+    try {
+      if (id in this.loadAllMetas()) {
+        this.writeMetas((metas) => {
+          delete metas[id];
+        });
+      }
+    } catch (error) {
+      console.error(`${TAG} Error while deleting metadata:`, error);
+    }
+
+    try {
+      const read = readSnapshotMap();
+      if (read.status === 'unreadable') {
+        console.warn(`${TAG} Snapshot map cannot be read; left in place`);
+      } else if (read.status === 'ok' && id in read.envelope.state.sessions) {
+        delete read.envelope.state.sessions[id];
+        try {
+          writeSnapshotMap(read.envelope, read.compressed);
+        } catch (error) {
+          if (!read.compressed) throw error;
+          writeSnapshotMap(read.envelope, false);
+        }
+      }
+    } catch (error) {
+      console.error(`${TAG} Error while removing the snapshot map entry:`, error);
+    }
+
+    try {
+      const db = await this.initDB();
+      const tx = db.transaction(this.storeName, 'readwrite');
+      const done = transactionDone(tx);
+      tx.objectStore(this.storeName).delete(id);
+      await done;
+    } catch (error) {
+      console.error(`${TAG} Error while deleting the payload:`, error);
+    }
+  }
+}
+
+export const sessionStorageAdapter = new SessionStorageAdapter();

@@ -1,0 +1,130 @@
+// Recent turns of the two most recently used sessions, kept in session storage so that
+// they survive a page reload within one run. Every failure is logged and swallowed.
+import type { Turn } from '@core/service/types';
+import { isRecord } from './storageCodec';
+import type { TurnsMiniCache, TurnsMiniCacheEntry } from './types';
+
+export const TURNS_MINI_CACHE_KEY = 'quillastro-turns-mini-cache-v1';
+export const MINI_CACHE_MAX_ENTRIES = 2;
+export const MINI_CACHE_MAX_TURNS = 50;
+export const MINI_CACHE_MAX_CHARS = 1_200_000;
+const REDUCTION_STEPS = [35, 25, 15, 10, 5];
+const TAG = '[turnsMiniCache]';
+
+function normalize(entries: unknown[]): TurnsMiniCacheEntry[] {
+  const now = Date.now();
+  const byId = new Map<string, TurnsMiniCacheEntry>();
+  for (const raw of entries) {
+    if (!isRecord(raw) || typeof raw.sessionId !== 'string' || !raw.sessionId) continue;
+    const entry: TurnsMiniCacheEntry = {
+      sessionId: raw.sessionId,
+      turns: Array.isArray(raw.turns) ? (raw.turns as Turn[]).slice(-MINI_CACHE_MAX_TURNS) : [],
+      updatedAt: typeof raw.updatedAt === 'string' ? raw.updatedAt : new Date(now).toISOString(),
+      lastAccess: typeof raw.lastAccess === 'number' && Number.isFinite(raw.lastAccess) ? raw.lastAccess : now,
+    };
+    const seen = byId.get(entry.sessionId);
+    if (!seen || entry.lastAccess > seen.lastAccess) byId.set(entry.sessionId, entry);
+  }
+  // A stable sort keeps insertion order on equal access times.
+  return [...byId.values()].sort((a, b) => b.lastAccess - a.lastAccess).slice(0, MINI_CACHE_MAX_ENTRIES);
+}
+
+function readEntries(): TurnsMiniCacheEntry[] {
+  let raw: string | null;
+  try {
+    raw = sessionStorage.getItem(TURNS_MINI_CACHE_KEY);
+  } catch (error) {
+    console.warn(`${TAG} read failed:`, error);
+    return [];
+  }
+  if (raw === null) return [];
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(raw);
+  } catch (error) {
+    console.warn(`${TAG} Cache corrompu, purge:`, error);
+    try {
+      sessionStorage.removeItem(TURNS_MINI_CACHE_KEY);
+    } catch {
+      /* nothing more to do */
+    }
+    return [];
+  }
+  if (!isRecord(parsed) || parsed.v !== 1 || !Array.isArray(parsed.entries)) return [];
+  return normalize(parsed.entries);
+}
+
+function tryWrite(entries: TurnsMiniCacheEntry[]): boolean {
+  const value: TurnsMiniCache = { v: 1, entries };
+  const text = JSON.stringify(value);
+  if (text.length > MINI_CACHE_MAX_CHARS) return false;
+  try {
+    sessionStorage.setItem(TURNS_MINI_CACHE_KEY, text);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+function cut(entries: TurnsMiniCacheEntry[], keep: number): TurnsMiniCacheEntry[] {
+  return entries.map((e) => ({ ...e, turns: e.turns.slice(-keep) }));
+}
+
+function writeEntries(entries: unknown[]): void {
+  const normalized = normalize(entries);
+  if (tryWrite(normalized)) return;
+  console.warn(`${TAG} Payload mini-cache trop gros, réduction progressive`);
+  for (const keep of REDUCTION_STEPS) if (tryWrite(cut(normalized, keep))) return;
+  for (const keep of REDUCTION_STEPS) if (tryWrite(cut(normalized.slice(0, 1), keep))) return;
+  console.warn(`${TAG} Unable to write mini-cache even after reduction, preventive purge`);
+  try {
+    sessionStorage.removeItem(TURNS_MINI_CACHE_KEY);
+  } catch {
+    /* nothing more to do */
+  }
+}
+
+/** Every cached session's turns, for filling the orchestration store after a reload. */
+export function readAllMiniCacheEntries(): TurnsMiniCacheEntry[] {
+  return readEntries();
+}
+
+export function getTurnsFromMiniCache(sessionId: string): Turn[] {
+  if (!sessionId) return [];
+  try {
+    const entries = readEntries();
+    const entry = entries.find((e) => e.sessionId === sessionId);
+    if (!entry) return [];
+    const touched = { ...entry, lastAccess: Date.now() };
+    writeEntries([touched, ...entries.filter((e) => e !== entry)]);
+    return touched.turns;
+  } catch (error) {
+    console.warn(`${TAG} get failed:`, error);
+    return [];
+  }
+}
+
+export function upsertTurnsMiniCache(sessionId: string, turns: Turn[]): void {
+  if (!sessionId) return;
+  try {
+    const now = Date.now();
+    const entry: TurnsMiniCacheEntry = {
+      sessionId,
+      turns: Array.isArray(turns) ? turns.slice(-MINI_CACHE_MAX_TURNS) : [],
+      updatedAt: new Date(now).toISOString(),
+      lastAccess: now,
+    };
+    writeEntries([entry, ...readEntries().filter((e) => e.sessionId !== sessionId)]);
+  } catch (error) {
+    console.warn(`${TAG} upsert failed:`, error);
+  }
+}
+
+export function purgeTurnsMiniCache(sessionId: string): void {
+  if (!sessionId) return;
+  try {
+    writeEntries(readEntries().filter((e) => e.sessionId !== sessionId));
+  } catch (error) {
+    console.warn(`${TAG} purge failed:`, error);
+  }
+}

@@ -1,0 +1,86 @@
+// Opening stored sessions and the checked save.
+import type { Turn } from '@core/service/types';
+import { useCrossDialogueAdaptiveStore, useCrossDialogueStore } from '@state/views/crossDialogueStores';
+import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
+import { purgeTurnsMiniCache } from '@core/sessions/turnsMiniCache';
+import type { SessionSnapshot, UnifiedLoadResult } from '@core/sessions/types';
+import { useMetricsStore } from './useMetricsStore';
+import { useOrchestrationStore } from './useOrchestrationStore';
+import { useSessionStore } from './useSessionStore';
+
+export function postLoadWarmCache(sessionId: string, turns: Turn[]): void {
+  if (!sessionId || !Array.isArray(turns)) return;
+  useOrchestrationStore.setState({ turns });
+  try {
+    useOrchestrationStore.getState().saveSessionTurns(sessionId, turns);
+  } catch (error) {
+    console.warn('[postLoadWarmCache] saveSessionTurns failed:', error);
+  }
+}
+
+export function loadSessionUnified(sessionId: string): UnifiedLoadResult {
+  const entry = useSessionStore.getState().getSession(sessionId);
+  if (entry) {
+    if (!Array.isArray(entry.turns) || entry.turns.length === 0) {
+      return {
+        success: false,
+        turns: [],
+        sessionId: entry.id,
+        error: 'Session in meta-only mode. Use loadSessionUnifiedAsync() to load from IndexedDB.',
+      };
+    }
+    postLoadWarmCache(entry.id, entry.turns);
+    return { success: true, turns: entry.turns, sessionId: entry.id, strategyId: entry.strategyId, snapshot: entry };
+  }
+  const legacy = useMetricsStore.getState().getSession(sessionId);
+  if (!legacy) return { success: false, turns: [], sessionId, error: `Session ${sessionId} not found` };
+  const turns = useOrchestrationStore.getState().getSessionTurns(sessionId);
+  if (turns.length === 0) {
+    return {
+      success: false,
+      turns: [],
+      sessionId,
+      error: `No turns found for session ${sessionId}. Session must be migrated to the new SessionSnapshot system.`,
+    };
+  }
+  postLoadWarmCache(sessionId, turns);
+  return { success: true, turns, sessionId, strategyId: legacy.strategyId };
+}
+
+export async function loadSessionUnifiedAsync(sessionId: string): Promise<UnifiedLoadResult> {
+  try {
+    const snapshot = await sessionStorageAdapter.loadSnapshot(sessionId);
+    const turns = Array.isArray(snapshot?.turns) ? snapshot.turns : [];
+    const analyses = Array.isArray(snapshot?.syntheses) ? snapshot.syntheses : [];
+    if (snapshot && (turns.length > 0 || analyses.length > 0)) {
+      if (turns.length > 0) postLoadWarmCache(sessionId, turns);
+      return { success: true, turns, sessionId, strategyId: snapshot.strategyId, snapshot };
+    }
+    purgeTurnsMiniCache(sessionId);
+    return { success: false, turns: [], sessionId, error: `Session ${sessionId} not found in IndexedDB` };
+  } catch (error) {
+    console.error('[unifiedSessionLoader] Error while loading session:', sessionId, error);
+    purgeTurnsMiniCache(sessionId);
+    return { success: false, turns: [], sessionId, error: error instanceof Error ? error.message : String(error) };
+  }
+}
+
+/** Saves, waits for storage, reads back and checks the number of turns. */
+export async function saveSessionAndVerify(sessionId: string, snapshot: SessionSnapshot): Promise<void> {
+  await useSessionStore.getState().saveSession(snapshot);
+  const stored = await sessionStorageAdapter.loadSnapshot(sessionId);
+  if (!stored) throw new Error(`Échec de la sauvegarde : session ${sessionId} introuvable après persist`);
+  const storedTurns = Array.isArray(stored.turns) ? stored.turns.length : 0;
+  const expected = Array.isArray(snapshot.turns) ? snapshot.turns.length : 0;
+  if (storedTurns !== expected) {
+    throw new Error(`Sauvegarde incomplète : ${storedTurns} tours persistés au lieu de ${expected}`);
+  }
+  useOrchestrationStore.getState().saveSessionTurns(sessionId, snapshot.turns);
+  try {
+    if (snapshot.strategyId === 'cross_dialogue_adaptive') useCrossDialogueAdaptiveStore.getState().setTurns(snapshot.turns);
+    else if (snapshot.strategyId === 'cross_dialogue') useCrossDialogueStore.getState().setTurns(snapshot.turns);
+  } catch (error) {
+    console.warn('[saveSessionAndVerify] View store sync failed:', error);
+  }
+}
+

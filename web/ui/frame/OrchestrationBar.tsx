@@ -1,0 +1,51 @@
+import { useEffect } from 'react';
+import { useTranslation } from 'react-i18next';
+import { fetchStrategyList } from '@core/service/http';
+import { runStartupSync, serviceReadiness, type ServiceReadiness } from '@core/frame/startupSync';
+import { Icon, mergeClassNames, type IconRole } from '@ui/kit';
+import { useUiStore } from '@state/frame/useUiStore';
+import { useSettingsStore } from '@state/settings/settingsStore';
+
+const statusLook: Record<ServiceReadiness, { icon: IconRole; className: string; spin?: boolean }> = {
+  checking: { icon: 'spinner', className: 'text-[#8c8491]', spin: true },
+  preparing: { icon: 'spinner', className: 'text-[#8c8491]', spin: true },
+  down: { icon: 'serverOff', className: 'text-[#b91c1c]' },
+  ready: { icon: 'checkCircle', className: 'text-emerald-600' },
+};
+
+/** Runs the start-up sync and shows whether the local service is reachable. */
+export function OrchestrationBar() {
+  const { t } = useTranslation('orchestration');
+  const backendRecoveryTick = useUiStore((s) => s.backendRecoveryTick);
+  const backendAvailable = useUiStore((s) => s.backendAvailable);
+  const isStartupComplete = useUiStore((s) => s.isStartupComplete);
+
+  useEffect(
+    () =>
+      runStartupSync({
+        recoveryTick: backendRecoveryTick,
+        fetchStrategyList,
+        getLastModelSync: () => useSettingsStore.getState().lastModelSync,
+        syncAvailableModels: () => useSettingsStore.getState().syncAvailableModels(),
+        setStartupComplete: (complete) => useUiStore.getState().setStartupComplete(complete),
+      }),
+    [backendRecoveryTick],
+  );
+
+  const state = serviceReadiness(backendAvailable, isStartupComplete);
+  const look = statusLook[state];
+  return (
+    <div className="flex h-7 shrink-0 items-center border-b border-border bg-[#f5f5f3] px-4">
+      <div
+        role={state === 'down' ? 'alert' : 'status'}
+        aria-busy={look.spin ? true : undefined}
+        data-testid="service-status"
+        data-service-state={state}
+        className={mergeClassNames('flex items-center gap-1.5 font-strategy-title text-[11px] font-normal', look.className)}
+      >
+        <Icon role={look.icon} className={mergeClassNames('h-3.5 w-3.5', look.spin && 'animate-spin')} />
+        <span>{t(`orchestration:serviceStatus.${state}`)}</span>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,37 @@
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { useEffect } from 'react';
+import { useAlternatingDialogueStore } from '@state/views/alternatingStores';
+import { OrchestrationLayout } from './OrchestrationLayout';
+
+// Views that set up their store when they mount, as a real view does: every
+// strategy's entry loads the placeholder module until its screen exists.
+vi.mock('@ui/views/StrategyViewPlaceholder', () => ({
+  default: function SettingUpView() {
+    useEffect(() => useAlternatingDialogueStore.setState({ activeSessionId: 'set-up-on-mount' }), []);
+    return <div data-main-scroll data-testid="setting-up-view" />;
+  },
+}));
+
+beforeEach(() => {
+  vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('[]', { status: 200 }));
+});
+afterEach(() => vi.restoreAllMocks());
+
+async function choose(name: string, strategyId: string) {
+  fireEvent.click(screen.getByRole('combobox', { name: 'Strategy' }));
+  fireEvent.click(screen.getByRole('option', { name }));
+  await waitFor(() => expect(screen.getByRole('main')).toHaveAttribute('data-strategy', strategyId));
+}
+
+test('a strategy change resets the stores before the new view sets itself up', async () => {
+  render(<OrchestrationLayout />);
+  await screen.findByTestId('setting-up-view');
+  // Both screens loaded once, so that the last change mounts its view in the same commit.
+  await choose('Cross trilogue', 'cross_trilogue');
+  await screen.findByTestId('setting-up-view');
+  await choose('Cross dialogue', 'cross_dialogue');
+  await screen.findByTestId('setting-up-view');
+  useAlternatingDialogueStore.setState({ activeSessionId: 'left-over' });
+  await choose('Cross trilogue', 'cross_trilogue');
+  expect(useAlternatingDialogueStore.getState().activeSessionId).toBe('set-up-on-mount');
+});
