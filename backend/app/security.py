@@ -4,6 +4,9 @@ from __future__ import annotations
 
 import ipaddress
 import json
+import logging
+
+log = logging.getLogger("quillastro")
 
 SHELL_ORIGIN = "app://quillastro.localhost"
 DEV_ORIGIN = "http://localhost:3000"
@@ -61,6 +64,33 @@ class LoopbackGuard:
             await send(message)
 
         return await self.app(scope, receive, send_with_cors)
+
+
+class InternalErrors:
+    """An unexpected failure answers 500 with its French detail. It sits inside
+    the guard, so that answer carries the CORS header like any other and the
+    page reads the message instead of seeing a network error."""
+
+    def __init__(self, app) -> None:
+        self.app = app
+
+    async def __call__(self, scope, receive, send):
+        if scope["type"] != "http":
+            return await self.app(scope, receive, send)
+        started = False
+
+        async def tracked(message):
+            nonlocal started
+            if message["type"] == "http.response.start":
+                started = True
+            await send(message)
+
+        try:
+            await self.app(scope, receive, tracked)
+        except Exception as exc:
+            log.error("erreur interne : %s", type(exc).__name__)
+            if not started:
+                await _refuse(send, 500, "Erreur interne du service d'orchestration.")
 
 
 async def _refuse(send, status: int, detail: str) -> None:

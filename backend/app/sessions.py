@@ -4,6 +4,7 @@ in an SQLite file there so that a restarted service still knows them."""
 from __future__ import annotations
 
 import asyncio
+import copy
 import json
 import logging
 import os
@@ -16,6 +17,10 @@ from typing import Any, Optional
 
 log = logging.getLogger("quillastro.sessions")
 
+
+class StorageError(Exception):
+    """The session store cannot be written; its text is shown to the user."""
+
 _SCHEMA = """
 CREATE TABLE IF NOT EXISTS sessions (
     session_id TEXT PRIMARY KEY, strategy_id TEXT NOT NULL,
@@ -25,7 +30,10 @@ CREATE TABLE IF NOT EXISTS turns (
     PRIMARY KEY (session_id, turn_index));
 CREATE TABLE IF NOT EXISTS snapshots (
     session_id TEXT PRIMARY KEY, body TEXT NOT NULL, updated_at REAL NOT NULL);
+CREATE TABLE IF NOT EXISTS probe (id INTEGER PRIMARY KEY, at REAL NOT NULL);
 """
+STORAGE_FAILED = ("Enregistrement impossible : le stockage des sessions du service refuse l'écriture "
+                  "(disque plein, dossier en lecture seule ?). Rien n'a été modifié.")
 
 
 def turn_index_of(turn: dict) -> int:
@@ -55,15 +63,24 @@ class SessionStore:
         self._locks: dict[str, asyncio.Lock] = {}
         self._db: Optional[sqlite3.Connection] = None
         self._db_lock = threading.Lock()
+        self._open_error: Optional[str] = None
         if data_dir:
-            path = Path(data_dir)
-            path.mkdir(parents=True, exist_ok=True)
-            self._db = sqlite3.connect(path / "sessions.sqlite3", check_same_thread=False)
-            # WAL with normal sync: a commit per turn without an fsync per commit.
-            self._db.execute("PRAGMA journal_mode=WAL")
-            self._db.execute("PRAGMA synchronous=NORMAL")
-            self._db.executescript(_SCHEMA)
-            self._db.commit()
+            try:
+                path = Path(data_dir)
+                path.mkdir(parents=True, exist_ok=True)
+                self._db = sqlite3.connect(path / "sessions.sqlite3", check_same_thread=False)
+                # WAL with normal sync: a commit per turn without an fsync per commit.
+                self._db.execute("PRAGMA journal_mode=WAL")
+                self._db.execute("PRAGMA synchronous=NORMAL")
+                self._db.executescript(_SCHEMA)
+                self._db.commit()
+            except (OSError, sqlite3.Error) as exc:
+                # Serve on, degraded: the health answer and every write say why.
+                self._open_error = f"{type(exc).__name__}: {exc}"
+                log.error("stockage des sessions inutilisable (%s)", self._open_error)
+                if self._db is not None:
+                    self._db.close()
+                    self._db = None
 
     def close(self) -> None:
         if self._db is not None:
@@ -74,12 +91,29 @@ class SessionStore:
         return self._locks.setdefault(session_id, asyncio.Lock())
 
     def get(self, session_id: str) -> Optional[Session]:
+        """A working copy: changes to it reach the store only through replace,
+        add_turn or remove_last_turn, once the database has taken them."""
         session = self._sessions.get(session_id)
         if session is None and self._db is not None:
             session = self._load(session_id)
             if session is not None:
                 self._sessions[session_id] = session
-        return session
+        if session is None:
+            return None
+        return Session(session.session_id, session.strategy_id, copy.deepcopy(session.config),
+                       list(session.turns), copy.deepcopy(session.seed))
+
+    def writable_error(self) -> Optional[str]:
+        """None when a write goes through, else why not (checked with a real write)."""
+        if self._open_error is not None:
+            return self._open_error
+        if self._db is None:
+            return None
+        try:
+            self._write([("INSERT OR REPLACE INTO probe VALUES (1, ?)", (time.time(),))])
+        except StorageError as exc:
+            return str(exc.__cause__ or exc)
+        return None
 
     def _load(self, session_id: str) -> Optional[Session]:
         with self._db_lock:
@@ -97,12 +131,19 @@ class SessionStore:
         return Session(session_id, row[0], json.loads(row[1]), turns, json.loads(row[2]))
 
     def _write(self, statements: list[tuple[str, tuple]]) -> None:
+        """All statements in one transaction, or none of them."""
+        if self._open_error is not None:
+            raise StorageError(STORAGE_FAILED)
         if self._db is None:
             return
-        with self._db_lock:
-            with self._db:
-                for sql, args in statements:
-                    self._db.execute(sql, args)
+        try:
+            with self._db_lock:
+                with self._db:
+                    for sql, args in statements:
+                        self._db.execute(sql, args)
+        except (sqlite3.Error, OverflowError, UnicodeError, ValueError) as exc:
+            log.error("écriture des sessions impossible (%s: %s)", type(exc).__name__, exc)
+            raise StorageError(STORAGE_FAILED) from exc
 
     def _header(self, session: Session) -> tuple[str, tuple]:
         return (
@@ -113,31 +154,40 @@ class SessionStore:
 
     def replace(self, session: Session) -> None:
         """Stores a whole session (new, launched again, or restored)."""
-        session.turns.sort(key=turn_index_of)
-        self._sessions[session.session_id] = session
+        turns = sorted(session.turns, key=turn_index_of)
         statements = [self._header(session), ("DELETE FROM turns WHERE session_id = ?", (session.session_id,))]
         statements += [
             ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), json.dumps(t)))
-            for t in session.turns
+            for t in turns
         ]
         self._write(statements)
+        session.turns = turns
+        self._keep(session)
 
     def add_turn(self, session: Session, turn: dict) -> None:
-        session.turns.append(turn)
         self._write([
             self._header(session),
             ("INSERT OR REPLACE INTO turns VALUES (?, ?, ?)",
              (session.session_id, turn_index_of(turn), json.dumps(turn))),
         ])
+        session.turns.append(turn)
+        self._keep(session)
 
     def remove_last_turn(self, session: Session) -> int:
         index = max(turn_index_of(t) for t in session.turns)
-        session.turns = [t for t in session.turns if turn_index_of(t) != index]
         self._write([
             self._header(session),
             ("DELETE FROM turns WHERE session_id = ? AND turn_index = ?", (session.session_id, index)),
         ])
+        session.turns = [t for t in session.turns if turn_index_of(t) != index]
+        self._keep(session)
         return index
+
+    def _keep(self, session: Session) -> None:
+        # A private copy, so that later changes to the caller's object stay out.
+        self._sessions[session.session_id] = Session(
+            session.session_id, session.strategy_id, copy.deepcopy(session.config), list(session.turns),
+            copy.deepcopy(session.seed))
 
     def save_snapshot(self, session_id: str, snapshot: Any) -> bool:
         """Keeps the web interface's snapshot copy; False when there is no data folder."""

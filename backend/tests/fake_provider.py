@@ -33,7 +33,8 @@ Script (JSON), all keys optional:
 "{model}" the model id); "text" is a single answer. Without token counts, a
 quarter of the characters is counted. "fail_times" limits the error to the
 first N calls. "raw_body" replaces an OpenAI-compatible chat reply with the
-given JSON (a malformed answer). Control routes: GET /_fake/requests (what
+given JSON (a malformed answer); an "error" with "raw_text" answers that text
+instead of a JSON error, "{key}" replaced by the key received. Control routes: GET /_fake/requests (what
 was received, with answer times), POST /_fake/script (replace the script),
 POST /_fake/reset.
 """
@@ -52,7 +53,7 @@ from typing import Any, Optional
 
 import uvicorn
 from fastapi import FastAPI, Request
-from fastapi.responses import JSONResponse
+from fastapi.responses import JSONResponse, PlainTextResponse
 
 OPENAI_COMPATIBLE = ("openai", "mistral", "xai", "deepseek", "qwen", "moonshot", "ai21")
 PROVIDER_PATHS = {**{p: f"/{p}/v1" for p in OPENAI_COMPATIBLE},
@@ -163,6 +164,9 @@ class FakeProvider:
             prompt = "\n".join(m["content"] for m in msgs if m.get("role") == "user")
             err, ans = await fake._answer(provider, body.get("model"), bearer(request), system, prompt, body,
                                           request.url.path)
+            if err and "raw_text" in err:  # a non-JSON error page; "{key}" is the key received
+                return PlainTextResponse(err["raw_text"].replace("{key}", bearer(request) or ""),
+                                         status_code=int(err.get("status", 500)))
             if err:
                 return openai_error(err)
             if ans["raw_body"] is not None:

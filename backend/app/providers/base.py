@@ -53,14 +53,60 @@ _DATE = re.compile(r"(\d{4}-\d{2}-\d{2})")
 _KEY_REFUSED = re.compile(r"api[_ ]key[_ ](?:not[_ ]valid|invalid)|invalid[_ ]api[_ ]key|incorrect api key", re.I)
 # Key-looking tokens that a provider may quote back in an error (masked or not).
 _KEYLIKE = re.compile(r"\b(?:sk|pk|key|api|AIza|xai|gsk)[-_][A-Za-z0-9*_\-]{6,}|\bAIza[A-Za-z0-9_\-]{10,}")
+# A key masked by its provider, whatever its prefix: a token with a run of
+# stars, or of dots between two parts. Found from the run outwards, so that the
+# time stays linear in the text.
+_MASK_RUN = re.compile(r"\*{3,}|\.{3,}|…")
+_TOKEN_CHARS = frozenset("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-*")
+FRAGMENT = 8
+MASK = "[clé masquée]"
+
+
+def _fragment_spans(text: str, secret: str) -> list[tuple[int, int]]:
+    """Where any run of FRAGMENT or more characters of the secret appears."""
+    grams = {secret[i:i + FRAGMENT] for i in range(len(secret) - FRAGMENT + 1)}
+    spans: list[tuple[int, int]] = []
+    for i in range(len(text) - FRAGMENT + 1):
+        if text[i:i + FRAGMENT] in grams:
+            if spans and spans[-1][1] >= i:
+                spans[-1] = (spans[-1][0], i + FRAGMENT)
+            else:
+                spans.append((i, i + FRAGMENT))
+    return spans
 
 
 def redact(text: str, secrets: tuple[str, ...] = ()) -> str:
-    """Removes keys (and provider-masked forms of them) from a text."""
+    """Removes keys from a text: every run of 8 or more of a key's characters,
+    the key whole, and key-looking or provider-masked tokens."""
     for secret in secrets:
-        if secret and len(secret) >= 4:
-            text = text.replace(secret, "[clé masquée]")
-    return _KEYLIKE.sub("[clé masquée]", text)
+        if not secret:
+            continue
+        if len(secret) < FRAGMENT:
+            text = text.replace(secret, MASK) if len(secret) >= 4 else text
+            continue
+        spans = _fragment_spans(text, secret)
+        for start, end in reversed(spans):
+            text = text[:start] + MASK + text[end:]
+    text = _KEYLIKE.sub(MASK, text)
+    return _mask_masked(text)
+
+
+def _mask_masked(text: str) -> str:
+    spans: list[tuple[int, int]] = []
+    for run in _MASK_RUN.finditer(text):
+        start, end = run.start(), run.end()
+        if spans and start < spans[-1][1]:
+            continue
+        while start > 0 and text[start - 1] in _TOKEN_CHARS:
+            start -= 1
+        while end < len(text) and text[end] in _TOKEN_CHARS:
+            end += 1
+        if run.group(0)[0] != "*" and (start == run.start() or end == run.end()):
+            continue  # an ellipsis in a sentence, not a masked key
+        spans.append((start, end))
+    for start, end in reversed(spans):
+        text = text[:start] + MASK + text[end:]
+    return text
 
 
 class ProviderError(Exception):

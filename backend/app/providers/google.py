@@ -3,6 +3,7 @@ never in the URL, so that no access log can carry it."""
 from __future__ import annotations
 
 from typing import Any
+from urllib.parse import quote
 
 import httpx
 
@@ -37,7 +38,8 @@ async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> Ch
     if req.web_search:
         body["tools"] = [{"google_search": {}}]
     data, elapsed = await call_json(
-        client, "POST", f"{base_url(provider)}/models/{req.model}:generateContent",
+        # The model id is one path segment, whatever characters it holds.
+        client, "POST", f"{base_url(provider)}/models/{quote(req.model, safe='')}:generateContent",
         provider=provider, model=req.model, headers=_headers(req.api_key), secret=req.api_key, body=body,
     )
     texts, thoughts = [], []

@@ -2,12 +2,15 @@
 and key redaction for every protocol."""
 from __future__ import annotations
 
+import asyncio
+import json
 import os
 import time
 from typing import Any, Optional
 
 import httpx
 
+from ..limits import MAX_ANSWER_BYTES, MAX_ERROR_BODY_BYTES, MIB, MODEL_CALL_DEADLINE_S
 from .base import ProviderError, error_message_from_body, redact
 
 DEFAULT_BASE_URLS = {
@@ -33,6 +36,49 @@ def base_url(provider: str) -> str:
     return (override or DEFAULT_BASE_URLS[provider]).rstrip("/")
 
 
+def _sendable(headers: dict[str, str]) -> bool:
+    # Header values travel as visible ASCII only: a control character (a pasted
+    # newline) would make the HTTP library quote the whole header in its error.
+    return all(all(" " <= c <= "~" for c in value) for value in headers.values())
+
+
+class _TooLarge(Exception):
+    pass
+
+
+async def _read_capped(response: httpx.Response, cap: int, strict: bool) -> bytes:
+    """The body, at most `cap` bytes: past it, _TooLarge when strict, else cut."""
+    declared = response.headers.get("content-length")
+    if strict and declared and declared.isdigit() and int(declared) > cap:
+        raise _TooLarge()
+    chunks, size = [], 0
+    async for chunk in response.aiter_bytes():
+        size += len(chunk)
+        if size > cap:
+            if strict:
+                raise _TooLarge()
+            chunks.append(chunk[:cap - (size - len(chunk))])
+            break
+        chunks.append(chunk)
+    return b"".join(chunks)
+
+
+async def _exchange(client: httpx.AsyncClient, method: str, url: str, headers: dict[str, str],
+                    body: Optional[dict]) -> tuple[int, str, bytes]:
+    async with client.stream(method, url, headers=headers, json=body, timeout=TIMEOUT) as response:
+        failed = response.status_code >= 400
+        content = await _read_capped(response, MAX_ERROR_BODY_BYTES if failed else MAX_ANSWER_BYTES, not failed)
+        return response.status_code, response.reason_phrase, content
+
+
+def _network_message(exc: httpx.HTTPError) -> str:
+    # Only errors about the far side carry their text; errors about our own
+    # request can quote its headers, so they are named by kind alone.
+    if isinstance(exc, (httpx.NetworkError, httpx.RemoteProtocolError)):
+        return f"connexion impossible ({type(exc).__name__}: {exc})"
+    return f"connexion impossible ({type(exc).__name__})"
+
+
 async def call_json(
     client: httpx.AsyncClient,
     method: str,
@@ -44,27 +90,35 @@ async def call_json(
     secret: Optional[str],
     body: Optional[dict] = None,
 ) -> tuple[Any, int]:
-    """Sends one request; returns (parsed JSON, elapsed ms) or raises ProviderError."""
+    """Sends one request; returns (parsed JSON, elapsed ms) or raises ProviderError.
+    The answer is read up to MAX_ANSWER_BYTES and within MODEL_CALL_DEADLINE_S."""
+    if not _sendable(headers):
+        raise ProviderError(provider, model, "clé API invalide : caractères non autorisés", None, "InvalidApiKey")
     started = time.perf_counter()
     try:
-        response = await client.request(method, url, headers=headers, json=body, timeout=TIMEOUT)
+        status, reason, content = await asyncio.wait_for(
+            _exchange(client, method, url, headers, body), MODEL_CALL_DEADLINE_S)
+    except _TooLarge:
+        raise ProviderError(provider, model, f"réponse trop volumineuse (plus de {MAX_ANSWER_BYTES // MIB} Mo) : "
+                            "abandonnée", None, "ResponseTooLarge")
+    except (asyncio.TimeoutError, httpx.TimeoutException):
+        raise ProviderError(provider, model, f"délai dépassé (timeout) : pas de réponse complète du fournisseur "
+                            f"en {int(MODEL_CALL_DEADLINE_S)} s", None, "TimeoutError")
     except UnicodeEncodeError:
-        # Header values must be ASCII: only a pasted key can break that.
         raise ProviderError(provider, model, "clé API invalide : caractères non autorisés", None, "InvalidApiKey")
-    except httpx.TimeoutException:
-        raise ProviderError(provider, model, "délai dépassé (timeout) en attendant le fournisseur", None, "TimeoutError")
     except httpx.HTTPError as exc:
-        raise ProviderError(
-            provider, model, redact(f"connexion impossible ({type(exc).__name__}: {exc})", (secret or "",)), None, "NetworkError"
-        )
+        raise ProviderError(provider, model, redact(_network_message(exc), (secret or "",))[:500], None,
+                            "NetworkError")
     elapsed = int(round((time.perf_counter() - started) * 1000))
+    text = content.decode("utf-8", "replace")
     try:
-        data = response.json()
+        data = json.loads(text) if text.strip() else None
     except ValueError:
         data = None
-    if response.status_code >= 400:
-        message = error_message_from_body(data, response.text[:500] or response.reason_phrase)
-        raise ProviderError(provider, model, redact(message, (secret or "",)), response.status_code, "HTTPError")
+    if status >= 400:
+        # Keys out first, then cut: a cut key would no longer match.
+        message = redact(error_message_from_body(data, text or reason), (secret or "",))
+        raise ProviderError(provider, model, message[:500], status, "HTTPError")
     if data is None:
-        raise ProviderError(provider, model, "réponse vide ou illisible du fournisseur", response.status_code, "EmptyResponse")
+        raise ProviderError(provider, model, "réponse vide ou illisible du fournisseur", status, "EmptyResponse")
     return data, elapsed

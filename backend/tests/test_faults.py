@@ -1,0 +1,234 @@
+"""The service under faults and hostile input: storage that never runs ahead
+of the database, keys never echoed, bodies checked as schemas."""
+import asyncio
+import json
+import sqlite3
+import uuid
+
+import httpx
+import pytest
+from fastapi.testclient import TestClient
+
+from app.main import _event, app
+from app.providers import ChatRequest, google
+from app.sessions import Session, SessionStore, StorageError
+from tests.conftest import KEYS, completed, outputs, run_request, stream
+from tests.fake_provider import env_for
+
+A, B = "gpt-4o", "claude-sonnet-4-6"
+
+
+def new_id():
+    return str(uuid.uuid4())
+
+
+def turn(i, text="t"):
+    return {"turn_index": i, "strategy_params": {"action": "continue"},
+            "cycles": [{"index": 0, "steps": [{"step_type": "generate", "output_payload": {
+                "outputs": [{"model_id": A, "response_text": f"{text}{i}"}]}}]}]}
+
+
+def deny_writes(db: sqlite3.Connection) -> None:
+    # A write the database refuses, like a full disk: every insert, update and delete fails.
+    denied = {sqlite3.SQLITE_INSERT, sqlite3.SQLITE_UPDATE, sqlite3.SQLITE_DELETE}
+    db.set_authorizer(lambda action, *_: sqlite3.SQLITE_DENY if action in denied else sqlite3.SQLITE_OK)
+
+
+def stored(data_dir, sid):
+    """The session as a freshly started service reads it from the database."""
+    fresh = SessionStore(str(data_dir))
+    try:
+        session = fresh.get(sid)
+        return None if session is None else (session.config, [t["turn_index"] for t in session.turns], session.seed)
+    finally:
+        fresh.close()
+
+
+@pytest.mark.parametrize("operation", [
+    lambda store, s: store.add_turn(s, turn(2)),
+    lambda store, s: store.replace(Session(s.session_id, s.strategy_id, {"selected_models": [B, A]}, [turn(0, "x")])),
+    lambda store, s: store.remove_last_turn(s),
+], ids=["add_turn", "replace", "remove_last_turn"])
+def test_a_failed_write_leaves_memory_and_database_equal(tmp_path, operation):
+    store = SessionStore(str(tmp_path))
+    sid = new_id()
+    store.replace(Session(sid, "cross_dialogue", {"selected_models": [A, B]}, [turn(0), turn(1)],
+                          {"next_turn_index": 2}))
+    before = stored(tmp_path, sid)
+    session = store.get(sid)
+    session.config["debate_mode"] = "critical"  # a change in progress, made before the write
+    deny_writes(store._db)
+    with pytest.raises(StorageError) as refused:
+        operation(store, session)
+    assert "Enregistrement impossible" in str(refused.value)
+    kept = store.get(sid)
+    assert (kept.config, [t["turn_index"] for t in kept.turns], kept.seed) == before == stored(tmp_path, sid)
+    assert kept.next_turn_index == 2
+    store.close()
+
+
+def test_a_data_folder_that_cannot_be_opened_degrades_the_store(tmp_path):
+    blocker = tmp_path / "data"
+    blocker.write_text("a file where the folder should be")
+    store = SessionStore(str(blocker))
+    assert "FileExistsError" in store.writable_error()
+    with pytest.raises(StorageError):
+        store.replace(Session(new_id(), "cross_dialogue", {}, [turn(0)]))
+    assert SessionStore(None).writable_error() is None
+
+
+@pytest.fixture
+def local(fake_server, tmp_path, monkeypatch):
+    """The application in this process, on a data folder of its own, with the fake provider."""
+    for name, value in env_for(fake_server[1].base).items():
+        monkeypatch.setenv(name, value)
+    monkeypatch.setenv("QUILLASTRO_DATA_DIR", str(tmp_path))
+    with TestClient(app, base_url="http://127.0.0.1:8000", raise_server_exceptions=False) as client:
+        yield client
+
+
+def run(client, body):
+    with client.stream("POST", "/api/orchestrator/run/stream", json=body) as reply:
+        if reply.status_code != 200:
+            reply.read()
+            return reply.status_code, reply.json()
+        lines = [line.rstrip("\r\n")[6:] for line in reply.iter_lines() if line.startswith("data: ")]
+    return 200, [data if data == "[DONE]" else json.loads(data) for data in lines]
+
+
+def test_a_turn_whose_write_fails_is_not_kept_and_the_next_takes_its_index(local, fake, tmp_path):
+    sid = new_id()
+    completed(run(local, run_request(sid))[1])
+    store = app.state.store
+    deny_writes(store._db)
+    store.writable_error = lambda: None  # the store looked writable when the turn began
+    status, events = run(local, run_request(sid, "continue"))
+    assert status == 200 and events[-2]["type"] == "error" and "Enregistrement impossible" in events[-2]["message"]
+    store._db.set_authorizer(None)
+    del store.writable_error
+    assert completed(run(local, run_request(sid, "continue"))[1])["turn"]["turn_index"] == 1
+    assert stored(tmp_path, sid)[1] == [0, 1]
+
+
+def test_a_read_only_store_refuses_before_any_provider_call(local, fake):
+    sid = new_id()
+    assert local.get("/health").json() == {"status": "ok"}
+    store = app.state.store
+    store._db.execute("PRAGMA query_only = ON")  # the database refuses every write, as a read-only file does
+    health = local.get("/health").json()
+    assert health["status"] == "degraded" and "readonly" in health["reason"]
+    status, answer = run(local, run_request(sid))
+    assert status == 503 and "Aucun fournisseur n'a été appelé" in answer["detail"]
+    assert fake.requests == []
+    restored = local.post("/api/orchestrator/restore-session", json={"session_id": sid, "turns": [turn(0)]})
+    assert restored.status_code == 503 and "Enregistrement impossible" in restored.json()["detail"]
+    assert local.post("/api/orchestrator/restore-session", json={"session_id": sid}).json()["restored"] is False
+
+
+def test_an_unexpected_failure_answers_500_with_its_detail_and_cors(local, monkeypatch):
+    def broken(_):
+        raise RuntimeError("boom")
+    monkeypatch.setattr(app.state.store, "get", broken)
+    origin = "app://quillastro.localhost"
+    reply = local.delete(f"/api/orchestrator/sessions/{new_id()}/last-turn", headers={"Origin": origin})
+    assert reply.status_code == 500 and reply.json()["detail"] == "Erreur interne du service d'orchestration."
+    assert reply.headers["access-control-allow-origin"] == origin
+
+
+def fragments(key):
+    return {key[i:i + 8] for i in range(len(key) - 7)}
+
+
+def masked(key):
+    return key[:10] + "*" * 20 + key[-4:]
+
+
+@pytest.mark.parametrize("key, error", [
+    # A long non-JSON error page with the key right where a cut at 500 characters falls.
+    ("sk-" + uuid.uuid4().hex, {"status": 401, "raw_text": "<html>" + "x" * 480 + "{key} refusée</html>"}),
+    # A key with a control character: the HTTP library would quote the header.
+    ("sk-" + uuid.uuid4().hex[:16] + "\n" + uuid.uuid4().hex[:16], None),
+    # The provider masks the key itself, without a prefix we know.
+    ("zq" + uuid.uuid4().hex, "masked"),
+], ids=["cut", "control-character", "masked"])
+def test_provider_errors_carry_no_fragment_of_the_key(client, fake, key, error):
+    if error == "masked":
+        error = {"status": 401, "message": f"Incorrect API key provided: {masked(key)}. Find yours at ..."}
+    fake.reset({"models": {A: {"error": error}}} if error else None)
+    events = stream(client, run_request(new_id(), keys={**KEYS, "openai": key}))
+    out = outputs(completed(events)["turn"])[A]
+    assert out["error"]
+    text = json.dumps(events, ensure_ascii=False)
+    assert not [f for f in fragments(key) if f in text]
+    assert "*" * 4 not in text
+    assert all("\n" not in (r["key"] or "") for r in fake.requests)
+
+
+@pytest.mark.parametrize("body, field", [
+    ({"turns": [{"turn_index": 2 ** 63}]}, "turn_index"),
+    ({"turns": [{"turn_index": 1, "cycles": "abc"}]}, "cycles"),
+    ({"turns": [{"turn_index": "3"}]}, "turn_index"),
+    ({"turns": [{"turn_index": 0, "cycles": [{"steps": [{"output_payload": {"outputs": [{"model_id": 7}]}}]}]}]},
+     "model_id"),
+    ({"strategy_specific_state": {"cross_dialogue": {"next_turn_index": 2 ** 70}}}, "next_turn_index"),
+    ({"strategy_specific_state": {"cross_dialogue": {"config": {"max_input_tokens_per_model": "8000"}}}},
+     "max_input_tokens_per_model"),
+    ({"turns": [{"turn_index": 0, "user_message": "sujet \ud800"}]}, "user_message"),
+    ({"session_id": "a\ud800b"}, "session_id"),
+    ({"session_id": "line\nforged"}, "session_id"),
+    ({"turns": "none"}, "turns"),
+])
+def test_bad_restore_bodies_are_refused_naming_the_field(client, body, field):
+    payload = json.dumps({"session_id": new_id(), "strategy_id": "cross_dialogue", **body}).encode()
+    reply = client.post("/orchestrator/restore-session", content=payload,
+                        headers={"content-type": "application/json"})
+    assert reply.status_code == 422 and field in reply.json()["detail"], reply.text
+
+
+@pytest.mark.parametrize("params, top, field", [
+    ({"max_output_tokens_per_model": 2 ** 70}, {}, "max_output_tokens_per_model"),
+    ({"max_output_tokens_per_model": 0}, {}, "max_output_tokens_per_model"),
+    ({"summary_every_n_turns": "2"}, {}, "summary_every_n_turns"),
+    ({"selected_models": [A, 3]}, {}, "selected_models"),
+    ({"selected_models": [f"gpt-{i}" for i in range(9)]}, {}, "selected_models"),
+    ({"user_intervention": "oui \udc00"}, {}, "user_intervention"),
+    ({}, {"user_message": "sujet \ud83d"}, "user_message"),
+    ({}, {"max_cycles": 2 ** 64}, "max_cycles"),
+    ({}, {"extra": {"deep": [1.5, float("inf")]}}, "extra.deep[1]"),
+    ({}, {"use_web_search": "yes"}, "use_web_search"),
+])
+def test_bad_run_bodies_are_refused_before_any_provider_call(client, fake, params, top, field):
+    body = run_request(new_id(), **params)
+    body.update(top)
+    reply = client.post("/orchestrator/run/stream", content=json.dumps(body).encode(),
+                        headers={"content-type": "application/json"})
+    assert reply.status_code == 422 and field in reply.json()["detail"], reply.text
+    assert fake.requests == []
+
+
+def test_a_three_model_request_is_accepted(client, fake):
+    body = run_request(new_id(), models=(A, B, "gemini-2.5-pro"), strategy="cross_trilogue")
+    reply = client.post("/orchestrator/run/stream", json=body)
+    assert reply.status_code == 200
+
+
+def test_a_model_id_stays_one_segment_of_the_provider_path(monkeypatch):
+    monkeypatch.setenv("QUILLASTRO_PROVIDER_BASE_URL_GOOGLE", "http://provider.test/v1beta")
+    paths = []
+
+    def answer(request):
+        paths.append(request.url.raw_path)
+        return httpx.Response(200, json={"candidates": [{"content": {"parts": [{"text": "ok"}]}}]})
+
+    async def call():
+        async with httpx.AsyncClient(transport=httpx.MockTransport(answer)) as http:
+            return await google.chat(http, "google", ChatRequest(model="gemini-2.5-pro/../x?k=1#", system="",
+                                                                 prompt="p", api_key="AIza-test"))
+
+    assert asyncio.run(call()).text == "ok"
+    assert paths == [b"/v1beta/models/gemini-2.5-pro%2F..%2Fx%3Fk%3D1%23:generateContent"]
+
+
+def test_a_lone_surrogate_in_an_answer_becomes_its_json_escape():
+    line = _event({"type": "model_response", "response_text": "moitié \ud800 de paire"})
+    assert json.loads(line.decode("utf-8")[6:])["response_text"] == "moitié \ud800 de paire"
