@@ -13,13 +13,14 @@ from fastapi import APIRouter, Body, FastAPI, HTTPException, Request
 from fastapi.exceptions import RequestValidationError
 from fastapi.responses import JSONResponse, StreamingResponse
 
-from . import providers
+from . import limits, logbook, providers
 from .providers import PROVIDER_LABELS, ProviderError
 from .schemas import ModelsRequest, RestoreRequest, RunRequest
-from .security import LoopbackGuard
-from .sessions import Session, SessionStore, store_from_environment, turn_index_of
+from .security import InternalErrors, LoopbackGuard
+from .sessions import Session, SessionStore, StorageError, store_from_environment, turn_index_of
 from .strategies.cross_dialogue import state
 from .strategies.cross_dialogue.service import STRATEGY_IDS, CrossDialogue, OrchestrationError
+from .strategies.cross_trilogue.service import STRATEGY_IDS as TRILOGUE_IDS, CrossTrilogue
 
 log = logging.getLogger("quillastro")
 if not log.handlers:
@@ -37,17 +38,27 @@ STRATEGIES = [
      "actions": ["initial", "continue", "generate_synthesis"]},
     {"id": "cross_dialogue_adaptive", "name": "Dialogue croisé adaptatif", "adaptive": True, "min_models": 2,
      "max_models": 2, "actions": ["initial", "continue", "generate_synthesis"]},
+    {"id": "cross_trilogue", "name": "Trilogue croisé", "adaptive": False, "min_models": 3, "max_models": 3,
+     "actions": ["initial", "continue", "generate_synthesis"]},
+    {"id": "cross_trilogue_adaptive", "name": "Trilogue croisé adaptatif", "adaptive": True, "min_models": 3,
+     "max_models": 3, "actions": ["initial", "continue", "generate_synthesis"]},
 ]
 
 
 app = FastAPI(title="Quillastro orchestration service")
+# Set when uvicorn is serving us (found while it imports this module).
+_SERVING = limits.serving_config()
 
 
 @app.on_event("startup")
 async def start() -> None:
+    if _SERVING is not None:
+        logbook.install()
+        limits.apply_server_limits(_SERVING)
     app.state.store = store_from_environment()
     app.state.http = httpx.AsyncClient(limits=httpx.Limits(max_connections=100, max_keepalive_connections=20))
     app.state.cross_dialogue = CrossDialogue(app.state.http, app.state.store)
+    app.state.cross_trilogue = CrossTrilogue(app.state.http, app.state.store)
 
 
 @app.on_event("shutdown")
@@ -55,6 +66,10 @@ async def stop() -> None:
     await app.state.http.aclose()
     app.state.store.close()
 
+# Innermost first: the guard wraps the others, so every answer, refusals and
+# internal errors included, carries the CORS header the page needs to read it.
+app.add_middleware(InternalErrors)
+app.add_middleware(limits.BodyLimit)
 app.add_middleware(LoopbackGuard)
 api = APIRouter(prefix="/api")
 
@@ -62,18 +77,26 @@ api = APIRouter(prefix="/api")
 @app.exception_handler(RequestValidationError)
 async def invalid_request(_: Request, exc: RequestValidationError) -> JSONResponse:
     # Only the field paths and reasons: never the submitted values.
-    reasons = "; ".join(f"{'.'.join(str(p) for p in e['loc'] if p != 'body')}: {e['msg']}" for e in exc.errors())
+    def reason(error: dict) -> str:
+        where = ".".join(str(p) for p in error["loc"] if p not in ("body", "__root__"))
+        return f"{where}: {error['msg']}" if where else error["msg"]
+
+    reasons = "; ".join(reason(e) for e in exc.errors())
     return JSONResponse({"detail": f"Requête invalide : {reasons}"}, status_code=422)
 
 
-@app.exception_handler(Exception)
-async def internal_error(_: Request, exc: Exception) -> JSONResponse:
-    log.error("erreur interne : %s", type(exc).__name__)
-    return JSONResponse({"detail": "Erreur interne du service d'orchestration."}, status_code=500)
+@app.exception_handler(StorageError)
+async def storage_failed(_: Request, exc: StorageError) -> JSONResponse:
+    return JSONResponse({"detail": str(exc)}, status_code=503)
 
 
 @app.get("/health")
-async def health() -> dict:
+async def health(request: Request) -> dict:
+    store = getattr(request.app.state, "store", None)
+    reason = store.writable_error() if store is not None else None
+    if reason:
+        # Still 2xx: the service answers, but cannot keep a turn.
+        return {"status": "degraded", "reason": f"stockage des sessions impossible en écriture ({reason})"}
     return {"status": "ok"}
 
 
@@ -84,20 +107,27 @@ async def strategies() -> dict:
 
 def _event(payload: Any) -> bytes:
     data = payload if isinstance(payload, str) else json.dumps(payload, ensure_ascii=False)
-    return f"data: {data}\n\n".encode()
+    # A lone surrogate in a provider's answer becomes its JSON escape instead of ending the stream.
+    return f"data: {data}\n\n".encode("utf-8", "backslashreplace")
 
 
 @api.post("/orchestrator/run/stream")
 async def run_stream(req: RunRequest, request: Request) -> StreamingResponse:
     log.info("run %s", req.safe_summary())
-    orchestrator: CrossDialogue = request.app.state.cross_dialogue
+    reason = request.app.state.store.writable_error()
+    if reason:
+        # Refused before any provider is called: the answers could not be kept.
+        raise HTTPException(503, f"Tour non lancé : le stockage des sessions du service refuse l'écriture "
+                                 f"({reason}). Aucun fournisseur n'a été appelé.")
+    orchestrator: CrossDialogue = (request.app.state.cross_trilogue if req.strategy_id in TRILOGUE_IDS
+                                   else request.app.state.cross_dialogue)
     queue: asyncio.Queue = asyncio.Queue()
 
     async def work() -> None:
         try:
             result = await orchestrator.run(req, queue.put)
             await queue.put({"type": "complete", "result": result})
-        except OrchestrationError as exc:
+        except (OrchestrationError, StorageError) as exc:
             log.info("run refusé : %s", exc)
             await queue.put({"type": "error", "message": str(exc)})
         except Exception as exc:  # the stream must still end with one error event
@@ -124,8 +154,14 @@ async def run_stream(req: RunRequest, request: Request) -> StreamingResponse:
 async def restore_session(body: RestoreRequest, request: Request) -> dict:
     store: SessionStore = request.app.state.store
     given_state = body.strategy_specific_state if isinstance(body.strategy_specific_state, dict) else None
-    strategy_id = body.strategy_id or next((k for k in (given_state or {}) if k in STRATEGY_IDS), None) \
-        or "cross_dialogue_adaptive"
+    strategy_id = body.strategy_id or next((k for k in (given_state or {}) if k in STRATEGY_IDS + TRILOGUE_IDS),
+                                           None) or "cross_dialogue_adaptive"
+    if strategy_id in TRILOGUE_IDS:
+        try:
+            return await request.app.state.cross_trilogue.restore(body.session_id, strategy_id, body.turns,
+                                                                  given_state)
+        except OrchestrationError as exc:
+            raise HTTPException(400, str(exc))
     if strategy_id not in STRATEGY_IDS:
         raise HTTPException(400, f"Stratégie non prise en charge : {strategy_id}")
     by_index: dict[int, dict] = {}

@@ -27,7 +27,7 @@ def test_model_list_refuses_a_bad_or_missing_key(client, fake, provider):
 def test_unknown_provider_and_strategies(client):
     assert client.post("/llm_router/models/nope", json={"api_key": "x"}).status_code == 404
     ids = [s["id"] for s in client.get("/strategies").json()["strategies"]]
-    assert ids == ["cross_dialogue", "cross_dialogue_adaptive"]
+    assert ids == ["cross_dialogue", "cross_dialogue_adaptive", "cross_trilogue", "cross_trilogue_adaptive"]
 
 
 @pytest.mark.parametrize("models", [

@@ -80,7 +80,7 @@ def system_prompt(model_id: str, others: list[str], config: dict, aliases: dict,
     return "\n\n".join(parts)
 
 
-def _fit(head: list[str], optional_newest_first: list[str], tail: list[str], budget: int, system: str,
+def fit_sections(head: list[str], optional_newest_first: list[str], tail: list[str], budget: int, system: str,
          shrink: tuple[str, int]) -> str:
     """Joins head, as many optional sections (newest first, shown oldest first)
     as the budget allows, and tail. When head and tail alone do not fit, the
@@ -112,7 +112,7 @@ def initial_prompt(subject: str, budget: int, system: str) -> str:
         "Give your own position on this subject with your main arguments. "
         "Another participant answers the same subject at the same time; you will then answer each other.",
     ]
-    return _fit(required[:1], [], required[1:], budget, system, shrink=("head", 0))
+    return fit_sections(required[:1], [], required[1:], budget, system, shrink=("head", 0))
 
 
 def exchange_text(exchange: dict, aliases: dict) -> str:
@@ -157,7 +157,7 @@ def continue_prompt(
             required.append(f"The user intervenes:\n{intervention}\nTake this intervention into account.")
         required.append(f"Answer {other}'s last reply. {DEBATE_MODE_INSTRUCTIONS[mode]}")
     history = [exchange_text(e, aliases) for e in reversed(earlier)]
-    return _fit(head, history, required, budget, system, shrink=("tail", shrink))
+    return fit_sections(head, history, required, budget, system, shrink=("tail", shrink))
 
 
 def summary_prompt(previous: Optional[str], exchanges: list[dict], subject: str, max_tokens: int, aliases: dict,
@@ -170,7 +170,7 @@ def summary_prompt(previous: Optional[str], exchanges: list[dict], subject: str,
         head.append(f"Summary of the earlier part of the debate:\n{previous}")
     history = [exchange_text(e, aliases) for e in reversed(exchanges)]
     tail = ["Write the updated summary of the whole debate."]
-    return system, _fit(head, history, tail, budget, system, shrink=("head", 0))
+    return system, fit_sections(head, history, tail, budget, system, shrink=("head", 0))
 
 
 def synthesis_prompt(mode: str, subject: str, exchanges: list[dict], summary: Optional[str], aliases: dict,
@@ -187,4 +187,4 @@ def synthesis_prompt(mode: str, subject: str, exchanges: list[dict], summary: Op
     if used_summary:
         head.append(f"Summary of the earlier part of the debate:\n{summary}")
     tail = ["Write the analysis of the debate above."]
-    return system, _fit(head, history, tail, budget, system, shrink=("head", 0)), used_summary
+    return system, fit_sections(head, history, tail, budget, system, shrink=("head", 0)), used_summary

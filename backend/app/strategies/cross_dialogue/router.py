@@ -24,6 +24,12 @@ def similarity(a: str, b: str) -> float:
     return len(wa & wb) / len(wa | wb) if wa and wb else 0.0
 
 
+def mean_similarity(answers: list[str]) -> float:
+    """Mean similarity over every pair of answers (0 with fewer than two)."""
+    pairs = [(a, b) for i, a in enumerate(answers) for b in answers[i + 1:]]
+    return sum(similarity(a, b) for a, b in pairs) / len(pairs) if pairs else 0.0
+
+
 def interaction_depth(answer: str, answered: Optional[str]) -> float:
     """Share of the answered reply's words that the answer takes up."""
     target = _words(answered or "")
@@ -35,7 +41,7 @@ def _snap(level: float) -> float:
 
 
 def recommend(turn_index: int, answers: list[str], depths: list[float], level: float) -> dict:
-    sim = similarity(answers[0], answers[1]) if len(answers) >= 2 else 0.0
+    sim = mean_similarity(answers)
     mean_depth = sum(depths) / len(depths) if depths else 0.0
     if sim >= HIGH_SIMILARITY:
         recommended = _snap(min(1.0, level + 0.25))

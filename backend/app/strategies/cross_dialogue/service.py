@@ -34,7 +34,7 @@ def letter_aliases(models: list[str]) -> dict[str, str]:
     return {m: f"Modèle {ALIAS_LETTERS[i]}" if i < 6 else f"Modèle {i + 1}" for i, m in enumerate(models)}
 
 
-def _unique(items) -> list[str]:
+def unique_ids(items) -> list[str]:
     seen: list[str] = []
     for item in items or []:
         if isinstance(item, str) and item.strip() and item not in seen:
@@ -43,12 +43,18 @@ def _unique(items) -> list[str]:
 
 
 class CrossDialogue:
+    """A debate among the selected models; the trilogue builds on it through
+    the hooks below (models, exchanges, prompts, depths, turn notes, state)."""
+
+    strategy_ids: tuple[str, ...] = STRATEGY_IDS
+    adaptive_id = "cross_dialogue_adaptive"
+
     def __init__(self, client: httpx.AsyncClient, store: SessionStore) -> None:
         self.client = client
         self.store = store
 
     async def run(self, req: RunRequest, emit: Emit) -> dict:
-        if req.strategy_id not in STRATEGY_IDS:
+        if req.strategy_id not in self.strategy_ids:
             raise OrchestrationError(f"Stratégie non prise en charge : {req.strategy_id}")
         action = req.strategy_params.action
         async with self.store.lock(req.session_id):
@@ -64,9 +70,8 @@ class CrossDialogue:
 
     async def _initial(self, req: RunRequest, emit: Emit) -> dict:
         sp = req.strategy_params
-        models = _unique(sp.selected_models)
-        if len(models) < 2:
-            raise OrchestrationError("Au moins deux modèles différents sont requis.")
+        models = unique_ids(sp.selected_models)
+        self._check_models(models)
         subject = (req.user_message or getattr(sp, "initial_prompt", None) or "").strip()
         if not subject:
             raise OrchestrationError("Le sujet du débat est vide.")
@@ -76,17 +81,13 @@ class CrossDialogue:
         return await self._debate_turn(session, req, emit, initial=True)
 
     async def _continue(self, req: RunRequest, emit: Emit) -> dict:
-        session = self.store.get(req.session_id)
-        if session is None or not state.exchanges(session):
-            raise OrchestrationError(NO_STATE.format(req.session_id))
+        session = self._session(req)
         session.strategy_id = req.strategy_id
         self._update_config(session.config, req)
         return await self._debate_turn(session, req, emit, initial=False)
 
     async def _synthesis(self, req: RunRequest, emit: Emit) -> dict:
-        session = self.store.get(req.session_id)
-        if session is None or not state.exchanges(session):
-            raise OrchestrationError(NO_STATE.format(req.session_id))
+        session = self._session(req)
         sp = req.strategy_params
         model = (sp.synthesis_model_id or "").strip()
         if not model:
@@ -98,7 +99,7 @@ class CrossDialogue:
             aliases = letter_aliases(config.get("selected_models") or [])
         summary, _ = state.context_summary(session)
         system, prompt, used_summary = prompts.synthesis_prompt(
-            mode, config.get("initial_prompt") or "", state.exchanges(session), summary, aliases, req.locale,
+            mode, config.get("initial_prompt") or "", self._exchanges(session), summary, aliases, req.locale,
             SYNTHESIS_INPUT_BUDGET)
         call = ModelCall(model, system, prompt, max_tokens=sp.max_synthesis_tokens or 4000,
                          temperature=synthesis_temperature(model, mode, sp.synthesis_generation_params))
@@ -112,6 +113,42 @@ class CrossDialogue:
             number=len(state.syntheses(session)) + 1,
             after_turn=max(turn_index_of(t) for t in debate) if debate else 0, used_summary=used_summary)
         return self._commit(session, turn, replace=False)
+
+    # --- hooks ---------------------------------------------------------------
+
+    def _check_models(self, models: list[str]) -> None:
+        if len(models) < 2:
+            raise OrchestrationError("Au moins deux modèles différents sont requis.")
+
+    def _session(self, req: RunRequest) -> Session:
+        """The session a continue or an analysis works on."""
+        session = self.store.get(req.session_id)
+        if session is None or session.strategy_id not in self.strategy_ids or not self._exchanges(session):
+            raise OrchestrationError(NO_STATE.format(req.session_id))
+        return session
+
+    def _is_adaptive(self, session: Session) -> bool:
+        return session.strategy_id == self.adaptive_id
+
+    def _exchanges(self, session: Session) -> list[dict]:
+        return state.exchanges(session)
+
+    def _depths(self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict],
+                initial: bool) -> list[float]:
+        """Interaction depth of each answer with the reply it answered."""
+        models = [c.model_id for c in calls]
+        answered = [None if initial else latest_reply(previous, models[(i + 1) % len(models)])
+                    for i in range(len(models))]
+        return [router.interaction_depth(o.text, a) for o, a in zip(outcomes, answered)]
+
+    def _decorate(self, turn: dict, calls: list[ModelCall]) -> None:
+        """Adds what a strategy tells about its turn beyond the shared record."""
+
+    def _seal(self, session: Session, turn: dict, turns: list[dict]) -> None:
+        """Last changes to a turn before it is stored (turns: the session with it)."""
+
+    def _strategy_state(self, session: Session) -> dict:
+        return state.strategy_state(session)
 
     # --- the debate turn ---------------------------------------------------
 
@@ -139,7 +176,7 @@ class CrossDialogue:
         return {}
 
     def _mode(self, session: Session, req: RunRequest, initial: bool) -> str:
-        if session.strategy_id != "cross_dialogue_adaptive":
+        if not self._is_adaptive(session):
             return "balanced"
         if not initial and state.setting(session.config, "router_auto_adjust_enabled"):
             rec = state.last_recommendation(session)
@@ -155,8 +192,8 @@ class CrossDialogue:
         max_out = int(state.setting(config, "max_output_tokens_per_model"))
         subject = config.get("initial_prompt") or ""
         sp = req.strategy_params
-        overrides = config.get("model_generation_params") if session.strategy_id == "cross_dialogue_adaptive" else None
-        ex = state.exchanges(session)
+        overrides = config.get("model_generation_params") if self._is_adaptive(session) else None
+        ex = self._exchanges(session)
         summary, summary_index = state.context_summary(session)
         earlier = [e for e in ex[:-1] if e["turn_index"] > summary_index]
         intervention = (sp.user_intervention or "").strip() or None
@@ -172,7 +209,7 @@ class CrossDialogue:
                 mine = intervention if not target or target == model else None
                 prompt = prompts.continue_prompt(
                     model_id=model, other_id=other, subject=subject,
-                    other_reply=_latest_reply(ex, other), own_reply=ex[-1]["responses"].get(model),
+                    other_reply=latest_reply(ex, other), own_reply=ex[-1]["responses"].get(model),
                     earlier=earlier, summary=summary, intervention=mine,
                     focus_only=bool(sp.intervention_focus_only and mine), mode=mode, aliases=aliases,
                     budget=budget, system=system)
@@ -191,7 +228,6 @@ class CrossDialogue:
 
     async def _debate_turn(self, session: Session, req: RunRequest, emit: Emit, initial: bool) -> dict:
         config = session.config
-        models = config["selected_models"]
         turn_index = 0 if initial else session.next_turn_index
         mode = self._mode(session, req, initial)
         divergence = DIVERGENCE[mode]
@@ -201,7 +237,7 @@ class CrossDialogue:
         outcomes = list(await asyncio.gather(*(run_model(self.client, c, keys, i, emit) for i, c in enumerate(calls))))
         all_ok = all(o.ok for o in outcomes)
 
-        previous = state.exchanges(session) if not initial else []
+        previous = self._exchanges(session) if not initial else []
         this = {"turn_index": turn_index, "intervention": None if initial else req.strategy_params.user_intervention,
                 "responses": {o.model_id: o.text for o in outcomes if o.ok}}
         summary_model = self._summary_model(config, keys) if state.setting(config, "enable_summary") else None
@@ -212,10 +248,8 @@ class CrossDialogue:
         latency = int((time.perf_counter() - started) * 1000)
 
         adaptive, recs = None, []
-        if session.strategy_id == "cross_dialogue_adaptive":
-            answered = [None if initial else _latest_reply(previous, models[(i + 1) % len(models)])
-                        for i in range(len(models))]
-            depths = [router.interaction_depth(o.text, a) for o, a in zip(outcomes, answered)]
+        if self._is_adaptive(session):
+            depths = self._depths(calls, outcomes, previous, initial)
             adaptive = {"interaction_depths": depths, "divergence_adjusted": divergence}
             if all_ok:
                 recs = [router.recommend(turn_index, [o.text for o in outcomes], depths, divergence)]
@@ -246,12 +280,13 @@ class CrossDialogue:
             mode=mode, divergence=divergence, adaptive=adaptive, recommendations=recs, latency_ms=latency,
             state_part={session.strategy_id: {"global_summary": new_summary or "", "turn_count": debate_count}},
         )
+        self._decorate(turn, calls)
         if not all_ok:
             # The interface discards a turn in which a model failed; keeping it
             # would leave the service one turn ahead of the session on screen.
             totals = metrics.cumulative(session.turns + [turn] if not initial else [turn])
             assembly.attach_cumulative(turn, totals)
-            return _result(session, turn, totals, state.strategy_state(session))
+            return _result(session, turn, totals, self._strategy_state(session))
         return self._commit(session, turn, replace=initial)
 
     async def _summarize(self, session: Session, req: RunRequest, model: str, exchanges: list[dict],
@@ -273,16 +308,17 @@ class CrossDialogue:
         turns = [turn] if replace else session.turns + [turn]
         totals = metrics.cumulative(turns)
         assembly.attach_cumulative(turn, totals)
+        self._seal(session, turn, turns)
         if replace:
             session.turns = [turn]
             session.seed = {}
             self.store.replace(session)
         else:
             self.store.add_turn(session, turn)
-        return _result(session, turn, totals, state.strategy_state(session))
+        return _result(session, turn, totals, self._strategy_state(session))
 
 
-def _latest_reply(exchanges: list[dict], model: str) -> str:
+def latest_reply(exchanges: list[dict], model: str) -> str:
     for exchange in reversed(exchanges):
         if model in exchange["responses"]:
             return exchange["responses"][model]

@@ -129,7 +129,7 @@ def strategy_state(session: Session) -> dict:
         "last_responses": ex[-1]["responses"] if ex else {},
         "syntheses": syntheses(session),
     }
-    if session.strategy_id == "cross_dialogue_adaptive":
+    if session.strategy_id.endswith("_adaptive"):
         rec = last_recommendation(session)
         part["current_divergence"] = DIVERGENCE[mode]
         part["router_recommendations"] = [rec] if rec else []

@@ -1,0 +1,1 @@
+"""The three-model trilogue strategies, built on the cross dialogue."""
