@@ -1,4 +1,4 @@
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 
 int main() {
   qa::run();

@@ -15,22 +15,10 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "minisign_format.hpp"
 
-std::string b64(const unsigned char* p, std::size_t n) {
-  std::string out(sodium_base64_ENCODED_LEN(n, sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), p, n, sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.find('\0'));
-  return out;
-}
-
-std::uint64_t le64(const unsigned char* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-}  // namespace
+using minisign::b64;
+using minisign::le64;
 
 int main(int argc, char** argv) {
   if (argc != 3) {

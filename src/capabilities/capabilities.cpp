@@ -249,10 +249,8 @@ std::string not_allowed_by_acl(std::string_view command_key) {
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 bool is_local_page(std::string_view page_url, std::string_view local_origin) {
-  const auto page = parse_url(page_url);
-  const auto local = parse_url(local_origin);
-  if (!page || !local || !page->has_authority || !local->has_authority) return false;
-  return page->scheme == local->scheme && page->host == local->host && page->port == local->port;
+  const std::string page = url_origin(page_url);
+  return !page.empty() && page == url_origin(local_origin);
 }
 
 std::vector<const GrantEntry*> resolve_access(const ResolvedCapabilities& caps, std::string_view command_key,
@@ -275,8 +273,9 @@ std::vector<const GrantEntry*> resolve_access(const ResolvedCapabilities& caps, 
 
 namespace {
 
+// The one comparison of the invoke key. Length is not secret; the bytes
+// take the same time wherever they differ.
 bool keys_equal(std::string_view a, std::string_view b) {
-  // Length is not secret; the comparison of the bytes takes the same time wherever they differ.
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -314,11 +313,14 @@ Admission admit_command(const ResolvedCapabilities& caps, const CommandRequest& 
     return a;
   }
   // 5. The program's own commands. With the own-command check off (this
-  // program: no permission manifest exists for them) no access query applies;
-  // the dispatcher decides, and answers "Command <name> not found" for a name
-  // it does not know.
+  // program: no permission manifest exists for them) no access query applies.
   a.target = Target::OwnCommand;
   a.command = std::string(req.command_key);
+  if (std::find(req.own_commands.begin(), req.own_commands.end(), req.command_key) == req.own_commands.end()) {
+    a.verdict = Verdict::Refused;
+    a.error = command_not_found(req.command_key);
+    return a;
+  }
   if (caps.own_command_check) {
     a.matched = resolve_access(caps, req.command_key, req.window_label, req.webview_label, a.local, req.page_url);
     if (a.matched.empty()) {

@@ -13,6 +13,7 @@
 //
 //   qa::CommandRequest req;
 //   req.invoke_key = <key the page sent>;  req.expected_invoke_key = <per-run key>;
+//   req.own_commands = <the dispatcher's names>;
 //   req.window_label = "main";  req.webview_label = "main";
 //   req.page_url = "app://quillastro.localhost/index.html";   // full address of the sending page
 //   req.command_key = "plugin:app|version";
@@ -24,6 +25,8 @@
 //       if (a.target == qa::Target::Plugin)  /* run plugin a.plugin, command a.command;
 //                                               if the shell lacks it: qa::command_not_found(a.command) */
 //       else                                 /* Target::OwnCommand: hand a.command to dispatch_command */
+//   An unknown name that is not a plugin command is refused with
+//   qa::command_not_found(name).
 //   }
 //
 // URL opener scope (plugin "opener", command "open_url"):
@@ -110,11 +113,6 @@ struct ResolvedCapabilities {
 // The program's table (generated from manifest/ at build time).
 const ResolvedCapabilities& resolved_capabilities();
 
-// The program's own commands; not subject to the table.
-inline constexpr std::string_view kOwnCommands[] = {
-    "api_key_save", "api_key_load", "api_key_clear",
-    "get_backend_log_paths", "prepare_shutdown", "prepare_for_update"};
-
 // The shell's channel-fetch command: exempt from the ACL refusal (step 4).
 inline constexpr std::string_view kChannelFetchCommand = "plugin:__CHANNEL__|fetch";
 
@@ -137,6 +135,9 @@ struct CommandRequest {
   // The shell's page origin: a page is local when loaded from it
   // (scheme + host + port equal). Development builds may pass the dev address.
   std::string_view local_origin = "app://quillastro.localhost";
+  // The program's own command names (the dispatcher's table); not subject
+  // to the table above. Any other name without "plugin:" is not found.
+  std::span<const std::string_view> own_commands;
 };
 
 struct Admission {
@@ -159,7 +160,7 @@ std::vector<const GrantEntry*> resolve_access(const ResolvedCapabilities& caps, 
                                               std::string_view window_label, std::string_view webview_label,
                                               bool local, std::string_view page_url);
 
-// True when `page_url` is on `local_origin` (same scheme, host and port).
+// True when `page_url` is on `local_origin` (same origin as url_origin reads it).
 bool is_local_page(std::string_view page_url, std::string_view local_origin = "app://quillastro.localhost");
 
 // "Command <command key> not allowed by ACL"

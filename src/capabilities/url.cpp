@@ -1,5 +1,7 @@
 #include "capabilities/url.hpp"
 
+#include <arpa/inet.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -128,20 +130,65 @@ bool forbidden_domain_char(unsigned char c) {
   }
 }
 
-std::optional<std::string> parse_host(std::string_view raw, bool special) {
-  if (!raw.empty() && raw.front() == '[') {
-    if (raw.back() != ']') return std::nullopt;
-    std::string h;
-    for (char c : raw) h += lower(c);
-    for (char c : h.substr(1, h.size() - 2))
-      if (!(hexv(c) >= 0 || c == ':' || c == '.')) return std::nullopt;
-    return h;  // kept as written (lower case); compressed forms are not canonicalised
+bool forbidden_host_char(unsigned char c) {
+  switch (c) {
+    case 0: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
+    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+      return true;
+    default:
+      return false;
   }
-  if (!special) return std::string(raw);  // opaque host
+}
+
+// "[...]" in its canonical form: lower-case hex, the first longest run of
+// two or more zero pieces compressed, IPv4 tails written as hex pieces.
+std::optional<std::string> parse_ipv6(std::string_view raw) {
+  if (raw.size() < 2 || raw.back() != ']') return std::nullopt;
+  const std::string inner(raw.substr(1, raw.size() - 2));
+  unsigned char bytes[16];
+  if (inner.empty() || inet_pton(AF_INET6, inner.c_str(), bytes) != 1) return std::nullopt;
+  unsigned pieces[8];
+  for (int i = 0; i < 8; ++i) pieces[i] = bytes[2 * i] << 8 | bytes[2 * i + 1];
+  int best = -1, best_len = 1;
+  for (int i = 0; i < 8;) {
+    int j = i;
+    while (j < 8 && pieces[j] == 0) ++j;
+    if (j - i > best_len) best = i, best_len = j - i;
+    i = j == i ? i + 1 : j;
+  }
+  static const char* hex = "0123456789abcdef";
+  std::string out = "[";
+  for (int i = 0; i < 8; ++i) {
+    if (i == best) {
+      out += i == 0 ? "::" : ":";
+      i += best_len - 1;
+      continue;
+    }
+    std::string piece;
+    for (unsigned v = pieces[i]; v || piece.empty(); v >>= 4) piece.insert(piece.begin(), hex[v & 15]);
+    out += piece;
+    if (i < 7) out += ':';
+  }
+  return out + "]";
+}
+
+std::optional<std::string> parse_host(std::string_view raw, bool special) {
+  if (!raw.empty() && raw.front() == '[') return parse_ipv6(raw);
+  if (!special) {
+    // Opaque host; lower-cased, as a domain name compares.
+    std::string h;
+    for (char c : raw) {
+      if (forbidden_host_char(static_cast<unsigned char>(c))) return std::nullopt;
+      h += lower(c);
+    }
+    return h;
+  }
   if (raw.empty()) return std::nullopt;
   std::string h = percent_decode(raw);
   for (char& c : h) {
-    if (forbidden_domain_char(static_cast<unsigned char>(c))) return std::nullopt;
+    const auto u = static_cast<unsigned char>(c);
+    // Non-ASCII would need IDNA mapping (a Roman-numeral "l" reads as "l"): refused.
+    if (u >= 0x80 || forbidden_domain_char(u)) return std::nullopt;
     c = lower(c);
   }
   if (ends_in_number(h)) return parse_ipv4(h);
@@ -240,6 +287,12 @@ std::optional<ParsedUrl> parse_url(std::string_view input) {
     if (u.path.empty()) u.path.push_back('/');
   }
   return u;
+}
+
+std::string url_origin(std::string_view url) {
+  const auto u = parse_url(url);
+  if (!u || !u->has_authority || u->host.empty() || u->scheme == "file") return {};
+  return u->scheme + "://" + u->host + (u->port.empty() ? "" : ":" + u->port);
 }
 
 }  // namespace qa

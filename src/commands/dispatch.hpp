@@ -10,26 +10,18 @@
 // Names are compared byte for byte. Every command runs to completion on the
 // calling thread; the two stop commands block for seconds.
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "commands/result.hpp"
 #include "platform/folders.hpp"
 
 namespace qa::commands {
 
-// The answer of one call: a JSON value, or an error string.
-struct CommandResult {
-  bool ok = true;
-  nlohmann::ordered_json value;  // when ok
-  std::string error;             // when !ok
-
-  static CommandResult success(nlohmann::ordered_json v = nullptr) { return {true, std::move(v), {}}; }
-  static CommandResult failure(std::string e) { return {false, nullptr, std::move(e)}; }
-};
-
-// True for the six names above (the bridge sends these straight here,
-// without a capability check).
-bool is_own_command(std::string_view name);
+// The six names above, in that order: the one list the shell's bridge and
+// admission use to tell the program's own commands from unknown names.
+std::span<const std::string_view> own_command_names();
 
 // Runs one command. `args` is the call's payload: normally a JSON object of
 // string arguments; a raw-bytes payload is passed as a JSON binary value.

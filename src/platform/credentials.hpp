@@ -1,6 +1,7 @@
 #pragma once
 // Persistent credential store (Secret Service through libsecret on Linux),
-// keyed by a service name and a user name.
+// keyed by a service name and a user name. A name or secret holding a NUL
+// character is refused with an error, never stored cut.
 #include <string>
 #include <string_view>
 

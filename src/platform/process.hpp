@@ -94,4 +94,9 @@ struct LaunchResult {
 
 LaunchResult launch(const LaunchSpec& spec);
 
+// Starts `program` (a full path) with `argv` (program name first) and the
+// program's own environment, and lets it run on its own: it is never waited
+// for. Used by a restart, whose caller ends right after. Error text on failure.
+std::optional<std::string> spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& argv);
+
 }  // namespace qa::platform

@@ -25,7 +25,8 @@ std::string handler_desktop_entry(const SchemeRegistration& reg);
 // `mimeapps` with "<mime>=<desktop id>;" set as the default in its
 // [Default Applications] group; every other line is kept.
 std::string with_default_handler(std::string_view mimeapps, std::string_view mime, std::string_view desktop_id);
-// One argument of a desktop entry's Exec line, quoted when needed.
+// One argument of a desktop entry's Exec line, quoted when needed and with
+// control characters escaped, so that it stays one argument on one line.
 std::string exec_quote(std::string_view arg);
 
 }  // namespace qa::platform

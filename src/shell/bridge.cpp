@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "capabilities/capabilities.hpp"
+#include "capabilities/url.hpp"
 
 namespace qa::shell {
 
@@ -20,6 +21,90 @@ std::string to_js(const nlohmann::ordered_json& v) {
   return v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 std::string to_js(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Length of the UTF-8 sequence starting at s[i] when it is well formed
+// (no overlong form, no surrogate, at most U+10FFFF), else 0.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  const unsigned c = at(i);
+  std::size_t n;
+  unsigned lo = 0x80, hi = 0xBF;  // range of the second byte
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (at(i + 1) < lo || at(i + 1) > hi) return 0;
+  for (std::size_t k = 2; k < n; ++k)
+    if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+  return n;
+}
+
+int hex4(std::string_view s, std::size_t i) {
+  if (i + 4 > s.size()) return -1;
+  int v = 0;
+  for (std::size_t k = i; k < i + 4; ++k) {
+    const char c = s[k];
+    int d = -1;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// The message with every lone UTF-16 surrogate escape (what JSON.stringify
+// writes for a lone surrogate) and every ill-formed UTF-8 sequence inside its
+// strings replaced by U+FFFD, so that its key and id can still be read.
+// `repaired` tells whether anything was replaced.
+std::string repair_text(std::string_view text, bool& repaired) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (!in_string) {
+      if (c == '"') in_string = true;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      out += c;
+      ++i;
+    } else if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'u') {
+      const int u = hex4(text, i + 2);
+      const bool high = u >= 0xD800 && u <= 0xDBFF, low = u >= 0xDC00 && u <= 0xDFFF;
+      const bool paired = high && i + 7 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u' &&
+                          hex4(text, i + 8) >= 0xDC00 && hex4(text, i + 8) <= 0xDFFF;
+      if (paired) {
+        out.append(text.substr(i, 12));
+        i += 12;
+      } else if (high || low) {
+        out += "\\ufffd";
+        repaired = true;
+        i += 6;
+      } else {
+        out += c;
+        ++i;
+      }
+    } else if (c == '\\' && i + 1 < text.size()) {
+      out.append(text.substr(i, 2));
+      i += 2;
+    } else if (std::size_t n = utf8_length(text, i)) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      out += "\xEF\xBF\xBD";
+      repaired = true;
+      ++i;
+    }
+  }
+  return out;
+}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -58,13 +143,6 @@ std::string make_invoke_key() {
   return key;
 }
 
-bool same_key(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
-}
-
 std::string bridge_script(std::string_view invoke_key) {
   std::string s(kBridgeTemplate);
   auto at = s.find("@KEY@");
@@ -74,20 +152,39 @@ std::string bridge_script(std::string_view invoke_key) {
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
   Json j = Json::parse(text, nullptr, false);
+  std::string error;
+  if (j.is_discarded()) {
+    // Text that is not well-formed Unicode still gets its one answer.
+    bool repaired = false;
+    j = Json::parse(repair_text(text, repaired), nullptr, false);
+    if (repaired && !j.is_discarded()) error = "text that is not well-formed Unicode";
+  }
   if (!j.is_object()) return std::nullopt;
   auto key = j.find("key");
   auto id = j.find("id");
+  if (key == j.end() || !key->is_string() || id == j.end() || !id->is_number_integer()) return std::nullopt;
+  BridgeMessage m{key->get<std::string>(), *id, {}, Json::object(), {}};
   auto cmd = j.find("cmd");
-  if (key == j.end() || !key->is_string() || id == j.end() || !id->is_number_integer() || cmd == j.end() ||
-      !cmd->is_string())
-    return std::nullopt;
-  BridgeMessage m{key->get<std::string>(), *id, cmd->get<std::string>(), Json::object()};
+  if (cmd == j.end() || !cmd->is_string()) {
+    m.error = "the call names no command";
+    return m;
+  }
+  m.cmd = cmd->get<std::string>();
+  if (!error.empty()) {
+    m.error = commands::invalid_args(m.cmd, "", error);
+    return m;
+  }
   if (auto args = j.find("args"); args != j.end() && !args->is_null()) m.args = *args;
   if (auto bytes = j.find("bytes"); bytes != j.end()) {
-    if (!bytes->is_array()) return std::nullopt;
+    auto bad = [&] {
+      m.args = Json::object();
+      m.error = commands::invalid_args(m.cmd, "", "the bytes payload is not a list of byte values");
+      return m;
+    };
+    if (!bytes->is_array()) return bad();
     Json::binary_t raw;
     for (const auto& b : *bytes) {
-      if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return std::nullopt;
+      if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return bad();
       raw.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
     }
     m.args = Json::binary(std::move(raw));
@@ -109,17 +206,23 @@ std::string event_script(std::uint64_t handler, const std::string& event, std::u
 }
 
 void route_call(const BridgeMessage& msg, const RouteTarget& target, const Reply& reply) {
-  if (!same_key(msg.key, target.expected_key)) return;  // no answer at all
+  // Admission alone compares the invoke key: there is no second check here
+  // that it could come to rely on.
   CommandRequest req;
-  req.invoke_key = target.expected_key;
+  req.invoke_key = msg.key;
   req.expected_invoke_key = target.expected_key;
   req.window_label = target.window_label;
   req.webview_label = target.webview_label;
   req.page_url = target.page_url;
   req.command_key = msg.cmd;
   req.local_origin = target.local_origin;
+  req.own_commands = target.own_commands;
   Admission a = admit_command(resolved_capabilities(), req);
   if (a.verdict == Verdict::NoAnswer) return;
+  if (!msg.error.empty()) {
+    reply(CommandResult::failure(msg.error));
+    return;
+  }
   if (a.verdict == Verdict::Refused) {
     reply(CommandResult::failure(a.error));
     return;
@@ -127,7 +230,7 @@ void route_call(const BridgeMessage& msg, const RouteTarget& target, const Reply
   Invocation call{a.target == Target::Plugin ? a.plugin : "", a.command, msg.args, target.window_label,
                   target.page_url};
   if (a.target == Target::OwnCommand) {
-    reply(target.own(call));
+    reply(target.own ? target.own(call) : CommandResult::failure(command_not_found(a.command)));
   } else if (!target.plugin || !target.plugin(call, reply)) {
     reply(CommandResult::failure(command_not_found(a.command)));
   }
@@ -155,29 +258,15 @@ std::vector<EventListeners::Listener> EventListeners::of(std::string_view event,
   return out;
 }
 
-std::string url_origin(std::string_view url) {
-  std::size_t n = scheme_length(url);
-  if (n == 0 || url.substr(n, 3) != "://") return {};
-  std::string scheme = lower(url.substr(0, n));
-  std::string_view rest = url.substr(n + 3);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#\\"));
-  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string host = lower(authority);
-  if ((scheme == "http" && host.ends_with(":80")) || (scheme == "https" && host.ends_with(":443")))
-    host.erase(host.rfind(':'));
-  if (host.empty()) return {};
-  return scheme + "://" + host;
-}
-
 NavDecision decide_navigation(std::string_view url, const std::vector<std::string>& origins, bool user_gesture) {
   // An object address ("blob:<origin>/<id>", how a page offers a file for
   // download) belongs to the origin that made it.
   std::string_view target = url;
   if (scheme_length(url) == 4 && lower(url.substr(0, 4)) == "blob") target.remove_prefix(5);
-  std::string origin = url_origin(target);
+  std::string origin = qa::url_origin(target);
   if (!origin.empty())
     for (const auto& o : origins)
-      if (origin == url_origin(o)) return NavDecision::Allow;
+      if (origin == qa::url_origin(o)) return NavDecision::Allow;
   std::string scheme = lower(url.substr(0, scheme_length(url)));
   bool external = scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
   return external && user_gesture ? NavDecision::OpenExternally : NavDecision::Refuse;
@@ -193,6 +282,8 @@ std::optional<std::string> deep_link_from_args(const std::vector<std::string>& a
     return std::nullopt;
   std::string scheme = lower(std::string_view(url).substr(0, n));
   if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return std::nullopt;
+  // Only what reads as a URL ("quillastro://a b" has a space in its host).
+  if (!parse_url(url)) return std::nullopt;
   return url;
 }
 

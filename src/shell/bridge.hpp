@@ -5,6 +5,7 @@
 // the scripts that carry replies and events back.
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,6 @@ inline constexpr const char* kBridgeObject = "__QUILLASTRO_BRIDGE__";
 
 // 64 hex digits from the system's random source, drawn once per run.
 std::string make_invoke_key();
-// Constant-time comparison of two keys.
-bool same_key(std::string_view a, std::string_view b);
 
 // The script injected at document start into the top frame only. The key
 // stays inside its closure: page scripts reach the core only through the
@@ -38,7 +37,11 @@ struct BridgeMessage {
   Json id;
   std::string cmd;
   Json args;
+  // Set when the rest of the message is unusable (ill-formed Unicode, no
+  // command, a bad bytes list): the call is answered with it, once admitted.
+  std::string error;
 };
+// Nothing when no key and id can be read: such a message cannot be answered.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 
 // Script that settles call `id` in the page.
@@ -53,13 +56,16 @@ struct RouteTarget {
   std::string webview_label;
   std::string page_url;
   std::string local_origin;
+  // The program's own command names.
+  std::span<const std::string_view> own_commands;
   // Plugin commands; false = no such plugin or command.
   std::function<bool(const Invocation&, const Reply&)> plugin;
   // The program's own commands.
   std::function<CommandResult(const Invocation&)> own;
 };
 
-// Admits `msg` and runs it. A wrong invoke key gets no reply at all.
+// Admits `msg` and runs it: every call with the right invoke key gets exactly
+// one answer; a wrong key gets none.
 void route_call(const BridgeMessage& msg, const RouteTarget& target, const Reply& reply);
 
 // Listeners that pages registered with "plugin:event|listen".
@@ -84,14 +90,12 @@ class EventListeners {
 
 // What the main window does with a navigation.
 enum class NavDecision { Allow, OpenExternally, Refuse };
-// Stays on one of `origins` ("scheme://host[:port]"); user-initiated
+// Stays on one of `origins` (compared as qa::url_origin reads them); user-initiated
 // http/https/mailto/tel addresses go to the browser; the rest is refused.
 NavDecision decide_navigation(std::string_view url, const std::vector<std::string>& origins, bool user_gesture);
-// "scheme://host[:port]" of an absolute address (lower-case scheme and host), or "".
-std::string url_origin(std::string_view url);
 
-// The deep-link rule: exactly the program path and one URL of a configured
-// scheme. Returns that URL.
+// The deep-link rule: exactly the program path and one argument that reads
+// as a URL of a configured scheme. Returns that argument.
 std::optional<std::string> deep_link_from_args(const std::vector<std::string>& args,
                                                const std::vector<std::string>& schemes);
 

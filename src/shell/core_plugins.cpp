@@ -1,8 +1,6 @@
 #include "shell/core_plugins.hpp"
 
-#include <glib.h>
-#include <unistd.h>
-
+#include "manifest/manifest.hpp"
 #include "platform/folders.hpp"
 #include "shell/bridge.hpp"
 #include "shell/plugin_util.hpp"
@@ -92,10 +90,9 @@ class PathPlugin final : public Plugin {
     if (c == "resolve" || c == "join") {
       auto parts = arg<std::vector<std::string>>(call, "paths", reply);
       if (!parts) return true;
-      char* cwd = g_get_current_dir();
-      std::string r = c == "join" ? join_paths(*parts) : resolve_paths(*parts, cwd);
-      g_free(cwd);
-      return ok(reply, r);
+      std::error_code ec;
+      fs::path cwd = fs::current_path(ec);
+      return ok(reply, c == "join" ? join_paths(*parts) : resolve_paths(*parts, cwd));
     }
     auto path = arg<std::string>(call, "path", reply);
     if (!path) return true;
@@ -137,11 +134,6 @@ class ResourcesPlugin final : public Plugin {
   }
 };
 
-std::optional<fs::path> special(GUserDirectory d) {
-  const char* p = g_get_user_special_dir(d);
-  return p ? std::optional<fs::path>(p) : std::nullopt;
-}
-
 }  // namespace
 
 std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
@@ -154,32 +146,34 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
 }
 
 std::optional<fs::path> base_directory(std::string_view name, const std::string& identifier) {
+  using platform::UserFolder;
+  using platform::user_folder;
   auto folders = platform::resolve_app_folders();
-  fs::path config = g_get_user_config_dir(), data = g_get_user_data_dir(), cache = g_get_user_cache_dir();
+  auto under = [&](UserFolder f, const fs::path& rest) -> std::optional<fs::path> {
+    auto base = user_folder(f);
+    return base ? std::optional<fs::path>(*base / rest) : std::nullopt;
+  };
   if (name == "appLocalData" || name == "appData") return folders.local_data;
   if (name == "appLog") return folders.log;
-  if (name == "appConfig") return config / identifier;
-  if (name == "appCache") return cache / identifier;
+  if (name == "appConfig") return under(UserFolder::Config, identifier);
+  if (name == "appCache") return under(UserFolder::Cache, identifier);
   if (name == "resource") return folders.resource;
   if (name == "temp") return folders.temp;
   if (name == "executable") return folders.executable.empty() ? std::nullopt : std::optional(folders.executable.parent_path());
-  if (name == "config") return config;
-  if (name == "data" || name == "localData") return data;
-  if (name == "cache") return cache;
-  if (name == "home") return fs::path(g_get_home_dir());
-  if (name == "runtime") {
-    const char* r = g_getenv("XDG_RUNTIME_DIR");
-    return r && *r ? std::optional<fs::path>(r) : std::nullopt;
-  }
-  if (name == "font") return data / "fonts";
-  if (name == "audio") return special(G_USER_DIRECTORY_MUSIC);
-  if (name == "desktop") return special(G_USER_DIRECTORY_DESKTOP);
-  if (name == "document") return special(G_USER_DIRECTORY_DOCUMENTS);
-  if (name == "download") return special(G_USER_DIRECTORY_DOWNLOAD);
-  if (name == "picture") return special(G_USER_DIRECTORY_PICTURES);
-  if (name == "public") return special(G_USER_DIRECTORY_PUBLIC_SHARE);
-  if (name == "template") return special(G_USER_DIRECTORY_TEMPLATES);
-  if (name == "video") return special(G_USER_DIRECTORY_VIDEOS);
+  if (name == "config") return user_folder(UserFolder::Config);
+  if (name == "data" || name == "localData") return user_folder(UserFolder::Data);
+  if (name == "cache") return user_folder(UserFolder::Cache);
+  if (name == "home") return user_folder(UserFolder::Home);
+  if (name == "runtime") return user_folder(UserFolder::Runtime);
+  if (name == "font") return under(UserFolder::Data, "fonts");
+  if (name == "audio") return user_folder(UserFolder::Audio);
+  if (name == "desktop") return user_folder(UserFolder::Desktop);
+  if (name == "document") return user_folder(UserFolder::Document);
+  if (name == "download") return user_folder(UserFolder::Download);
+  if (name == "picture") return user_folder(UserFolder::Picture);
+  if (name == "public") return user_folder(UserFolder::Public);
+  if (name == "template") return user_folder(UserFolder::Template);
+  if (name == "video") return user_folder(UserFolder::Video);
   return std::nullopt;
 }
 

@@ -1,23 +1,21 @@
 // The shell on GTK 3 and WebKitGTK 4.1: main loop, windows, the "app" page
 // protocol, the script-message bridge and events to the pages.
 #include <libsoup/soup.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "assets/embedded_assets.hpp"
+#include "capabilities/capabilities.hpp"
+#include "capabilities/url.hpp"
+#include "manifest/manifest.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
+#include "platform/process.hpp"
 #include "platform/single_instance.hpp"
 #include "shell/bridge.hpp"
 #include "shell/core_plugins.hpp"
 #include "shell/gtk_internal.hpp"
-#include "capabilities/capabilities.hpp"
-
-extern char** environ;
 
 namespace qa::shell {
 
@@ -35,9 +33,10 @@ gboolean run_posted(gpointer data);
 
 class AppImpl final : public App {
  public:
-  AppImpl(const AppManifest& manifest, CommandHandler handler, std::vector<std::unique_ptr<Plugin>> plugins,
-          WindowEventHandler window_event)
+  AppImpl(const AppManifest& manifest, std::span<const std::string_view> own_commands, CommandHandler handler,
+          std::vector<std::unique_ptr<Plugin>> plugins, WindowEventHandler window_event)
       : manifest_(manifest),
+        own_commands_(own_commands),
         handler_(std::move(handler)),
         window_event_(std::move(window_event)),
         invoke_key_(make_invoke_key()) {
@@ -82,14 +81,8 @@ class AppImpl final : public App {
     std::error_code ec;
     auto exe = platform::executable_path(ec);
     auto args = platform::own_command_line();
-    if (!ec && !args.empty()) {
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      pid_t pid = 0;
-      if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        std::fprintf(stderr, "[ERREUR] Redémarrage impossible : %s\n", exe.c_str());
-    }
+    if (!ec && !args.empty() && platform::spawn_detached(exe, args))
+      std::fprintf(stderr, "[ERREUR] Redémarrage impossible : %s\n", exe.c_str());
     exit_code_ = 0;
   }
   ResourceTable& resources() override { return resources_; }
@@ -148,6 +141,7 @@ class AppImpl final : public App {
     t.webview_label = w->label();
     t.page_url = uri ? uri : "";
     t.local_origin = local_origin_;
+    t.own_commands = own_commands_;
     t.plugin = [this](const Invocation& call, const Reply& reply) {
       Plugin* p = plugin(call.plugin);
       return p && p->invoke(*this, call, reply);
@@ -354,6 +348,7 @@ class AppImpl final : public App {
   }
 
   const AppManifest& manifest_;
+  std::span<const std::string_view> own_commands_;
   CommandHandler handler_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   WindowEventHandler window_event_;
@@ -418,7 +413,8 @@ std::optional<std::string> GtkShellWindow::set_focus() {
 
 // ---- Builder ------------------------------------------------------------------------
 
-Builder& Builder::invoke_handler(CommandHandler handler) {
+Builder& Builder::invoke_handler(std::span<const std::string_view> names, CommandHandler handler) {
+  own_commands_ = names;
   handler_ = std::move(handler);
   return *this;
 }
@@ -439,7 +435,7 @@ std::optional<std::string> Builder::run(const AppManifest& context) {
   if (!context.assets) return std::string("the application context has no asset table");
   // Lives until the process ends: end_process() never returns.
   static std::unique_ptr<AppImpl> app;
-  app = std::make_unique<AppImpl>(context, handler_, std::move(plugins_), window_event_);
+  app = std::make_unique<AppImpl>(context, own_commands_, handler_, std::move(plugins_), window_event_);
   g_app = app.get();
   return app->run(setup_);
 }

@@ -13,21 +13,10 @@ namespace qa::shell {
 // nothing.
 template <class T>
 std::optional<T> arg(const Invocation& call, const char* key, const Reply& reply) {
-  std::string reason;
-  if (call.args.is_binary()) {
-    reason = "command " + call.command + " expected a value for key " + key + " but the IPC call used a bytes payload";
-  } else if (!call.args.is_object() || !call.args.contains(key)) {
-    reason = "command " + call.command + " missing required key " + key;
-  } else {
-    try {
-      return call.args.at(key).get<T>();
-    } catch (const nlohmann::json::exception& e) {
-      reason = e.what();
-    }
-  }
-  reply(CommandResult::failure("invalid args `" + std::string(key) + "` for command `" + call.command +
-                               "`: " + reason));
-  return std::nullopt;
+  std::string error;
+  auto value = commands::read_arg<T>(call.command, call.args, key, error);
+  if (!value) reply(CommandResult::failure(std::move(error)));
+  return value;
 }
 
 // The argument `key` when present and not null.

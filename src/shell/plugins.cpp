@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "capabilities/capabilities.hpp"
+#include "manifest/manifest.hpp"
 #include "platform/folders.hpp"
 #include "platform/opener.hpp"
 #include "platform/single_instance.hpp"
@@ -51,16 +52,6 @@ class SingleInstancePlugin final : public Plugin {
   std::unique_ptr<platform::InstanceGuard> guard_;
 };
 
-class UpdaterPlugin final : public Plugin {
- public:
-  std::string_view name() const override { return "updater"; }
-  bool invoke(App&, const Invocation& call, const Reply& reply) override {
-    const std::string& c = call.command;
-    if (c != "check" && c != "download" && c != "install" && c != "download_and_install") return false;
-    return fail(reply, "The updater is not available in this build");
-  }
-};
-
 class ProcessPlugin final : public Plugin {
  public:
   std::string_view name() const override { return "process"; }
@@ -71,9 +62,10 @@ class ProcessPlugin final : public Plugin {
     }
     if (call.command == "exit") {
       int code = 0;
-      if (const Json* c = optional_arg(call, "code")) {
-        if (!c->is_number_integer()) return fail(reply, "invalid args `code` for command `exit`: expected an integer");
-        code = c->get<int>();
+      if (optional_arg(call, "code")) {
+        auto c = arg<int>(call, "code", reply);
+        if (!c) return true;
+        code = *c;
       }
       app.exit(code);
       return ok(reply);
@@ -135,7 +127,6 @@ class OpenerPlugin final : public Plugin {
 std::unique_ptr<Plugin> make_single_instance_plugin(SecondInstanceCallback callback) {
   return std::make_unique<SingleInstancePlugin>(std::move(callback));
 }
-std::unique_ptr<Plugin> make_updater_plugin() { return std::make_unique<UpdaterPlugin>(); }
 std::unique_ptr<Plugin> make_process_plugin() { return std::make_unique<ProcessPlugin>(); }
 std::unique_ptr<Plugin> make_deep_link_plugin() { return std::make_unique<DeepLinkPlugin>(); }
 std::unique_ptr<Plugin> make_opener_plugin() { return std::make_unique<OpenerPlugin>(); }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -15,8 +16,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/dispatch.hpp"
-#include "manifest/manifest.hpp"
+#include "commands/result.hpp"
+
+namespace qa {
+struct AppManifest;  // manifest/manifest.hpp
+}
 
 namespace qa::shell {
 
@@ -137,7 +141,9 @@ using WindowEventHandler = std::function<void(App&, Window&, const WindowEvent&)
 // Collects what the application is made of; run() starts it.
 class Builder {
  public:
-  Builder& invoke_handler(CommandHandler handler);
+  // The program's own commands: their names (checked by admission) and the
+  // handler that runs an admitted one.
+  Builder& invoke_handler(std::span<const std::string_view> names, CommandHandler handler);
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHandler handler);
@@ -148,6 +154,7 @@ class Builder {
   std::optional<std::string> run(const AppManifest& context);
 
  private:
+  std::span<const std::string_view> own_commands_;
   CommandHandler handler_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupHook setup_;

@@ -2,6 +2,7 @@
 
 #include <libsecret/secret.h>
 
+#include <optional>
 #include <string>
 
 namespace qa::platform {
@@ -24,9 +25,21 @@ CredentialOutcome failed(GError* err) {
   return o;
 }
 
+// The store takes C strings: a NUL would cut the text short, so that a name
+// could reach another entry and a secret be stored cut.
+std::optional<CredentialOutcome> refuse_nul(std::string_view service, std::string_view user,
+                                            std::string_view secret = {}) {
+  if (service.find('\0') != std::string_view::npos || user.find('\0') != std::string_view::npos)
+    return CredentialOutcome{CredentialOutcome::Status::failed, "the credential name holds a NUL character"};
+  if (secret.find('\0') != std::string_view::npos)
+    return CredentialOutcome{CredentialOutcome::Status::failed, "the secret holds a NUL character"};
+  return std::nullopt;
+}
+
 }  // namespace
 
 CredentialOutcome credential_read(std::string_view service, std::string_view user) {
+  if (auto refused = refuse_nul(service, user)) return *refused;
   std::string s(service), u(user);
   GError* err = nullptr;
   // Read as bytes: a value that is not text must fail, not pass for "no
@@ -46,6 +59,7 @@ CredentialOutcome credential_read(std::string_view service, std::string_view use
 }
 
 CredentialOutcome credential_write(std::string_view service, std::string_view user, std::string_view secret) {
+  if (auto refused = refuse_nul(service, user, secret)) return *refused;
   std::string s(service), u(user), v(secret);
   std::string label = s + " " + u;
   GError* err = nullptr;
@@ -56,6 +70,7 @@ CredentialOutcome credential_write(std::string_view service, std::string_view us
 }
 
 CredentialOutcome credential_delete(std::string_view service, std::string_view user) {
+  if (auto refused = refuse_nul(service, user)) return *refused;
   std::string s(service), u(user);
   GError* err = nullptr;
   gboolean removed = secret_password_clear_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(), nullptr);

@@ -1,5 +1,6 @@
 #include "platform/folders.hpp"
 
+#include <glib.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -52,6 +53,11 @@ fs::path executable_path(std::error_code& ec) {
   ec.clear();
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
+  // Once an update has replaced the file, the link names the old one as
+  // "<path> (deleted)"; the path itself holds the new program.
+  constexpr std::string_view kDeleted = " (deleted)";
+  const std::string& s = p.native();
+  if (s.ends_with(kDeleted) && !fs::exists(p)) return fs::path(s.substr(0, s.size() - kDeleted.size()));
   return p;
 }
 
@@ -64,6 +70,33 @@ AppFolders resolve_app_folders() {
   // /proc/self/exe is already canonical, links resolved.
   if (!f.executable_error && f.executable.has_parent_path()) f.resource = f.executable.parent_path();
   return f;
+}
+
+namespace {
+
+std::optional<fs::path> text_path(const char* p) {
+  return p && *p ? std::optional<fs::path>(p) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<fs::path> user_folder(UserFolder which) {
+  switch (which) {
+    case UserFolder::Config: return text_path(g_get_user_config_dir());
+    case UserFolder::Data: return text_path(g_get_user_data_dir());
+    case UserFolder::Cache: return text_path(g_get_user_cache_dir());
+    case UserFolder::Home: return text_path(g_get_home_dir());
+    case UserFolder::Runtime: return text_path(g_getenv("XDG_RUNTIME_DIR"));
+    case UserFolder::Audio: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_MUSIC));
+    case UserFolder::Desktop: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP));
+    case UserFolder::Document: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS));
+    case UserFolder::Download: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD));
+    case UserFolder::Picture: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_PICTURES));
+    case UserFolder::Public: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_PUBLIC_SHARE));
+    case UserFolder::Template: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_TEMPLATES));
+    case UserFolder::Video: return text_path(g_get_user_special_dir(G_USER_DIRECTORY_VIDEOS));
+  }
+  return std::nullopt;
 }
 
 }  // namespace qa::platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -144,6 +145,17 @@ LaunchResult launch(const LaunchSpec& spec) {
     }
     file = *found;
   }
+  // The child changes folder before it starts the file: a relative path (a
+  // relative PATH entry, "./x") must name the file found from here.
+  if (file.front() != '/') {
+    std::error_code ec;
+    fs::path absolute = fs::absolute(file, ec);
+    if (ec) {
+      result.error = {false, ec.value(), {}};
+      return result;
+    }
+    file = absolute.string();
+  }
 
   // Everything the child needs is built before fork: after it only
   // async-signal-safe calls are allowed.
@@ -227,6 +239,17 @@ LaunchResult launch(const LaunchSpec& spec) {
   }
   result.child.emplace(pid, spec.new_process_group);
   return result;
+}
+
+std::optional<std::string> spawn_detached(const fs::path& program, const std::vector<std::string>& argv) {
+  std::vector<std::string> copy = argv;
+  std::vector<char*> ptrs;
+  for (auto& a : copy) ptrs.push_back(a.data());
+  ptrs.push_back(nullptr);
+  pid_t pid = 0;
+  if (int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, ptrs.data(), environ); rc != 0)
+    return os_error_text(rc);
+  return std::nullopt;
 }
 
 }  // namespace qa::platform

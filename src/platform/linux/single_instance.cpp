@@ -22,7 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kMaxMessage = 1 << 20;
+// Larger than any hand-over a launch can make: the kernel caps a command
+// line (arguments and environment) at 6 MiB, and the working folder at
+// PATH_MAX. A refused hand-over would open a second window.
+constexpr std::size_t kMaxMessage = 8 << 20;
 constexpr int kIoTimeoutMs = 2000;
 constexpr auto kConnectPatience = std::chrono::seconds(5);
 

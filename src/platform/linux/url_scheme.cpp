@@ -22,8 +22,22 @@ std::optional<fs::path> xdg_dir(const char* var, const char* fallback) {
   return std::nullopt;
 }
 
+// The file a path names once its symbolic links are followed (a link that
+// points nowhere yet names its target), so that a rename replaces the
+// target and leaves the link in place.
+fs::path through_links(fs::path path) {
+  std::error_code ec;
+  for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(path, ec)); ++hops) {
+    fs::path target = fs::read_symlink(path, ec);
+    if (ec) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
 // Writes through a temporary file and a rename, so a reader never sees half a file.
-std::optional<std::string> write_file_atomic(const fs::path& path, const std::string& text) {
+std::optional<std::string> write_file_atomic(const fs::path& link, const std::string& text) {
+  const fs::path path = through_links(link);
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
@@ -67,7 +81,8 @@ std::string handler_desktop_id(const SchemeRegistration& reg) {
 std::string exec_quote(std::string_view arg) {
   // Desktop entries: quote arguments holding reserved characters; inside
   // quotes escape " ` $ \ with a backslash; "%" is written "%%". The key
-  // file format then doubles every backslash once more.
+  // file format then doubles every backslash once more and escapes
+  // newline, tab and carriage return.
   bool plain = !arg.empty() && arg.find_first_of(" \t\n\"'\\><~|&;$*?#()`=%") == std::string_view::npos;
   std::string q;
   if (plain) {
@@ -81,10 +96,15 @@ std::string exec_quote(std::string_view arg) {
     }
     q.push_back('"');
   }
+  // A control character would end or change the Exec line: written as the
+  // key file's escapes.
   std::string out;
   for (char c : q) {
-    if (c == '\\') out.push_back('\\');
-    out.push_back(c);
+    if (c == '\\') out += "\\\\";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\r') out += "\\r";
+    else out.push_back(c);
   }
   return out;
 }

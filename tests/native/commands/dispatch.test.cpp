@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "commands/dispatch.hpp"
 
@@ -104,8 +106,30 @@ TEST(Dispatch, NamesAreComparedExactly) {
       {"api_key_load ", {{"provider", "openai"}}, false, "Command api_key_load  not found"},
       {"", json::object(), false, "Command  not found"},
   });
-  EXPECT_TRUE(commands::is_own_command("prepare_for_update"));
-  EXPECT_FALSE(commands::is_own_command("plugin:app|version"));
+  auto names = commands::own_command_names();
+  EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()),
+            (std::vector<std::string_view>{"api_key_save", "api_key_load", "api_key_clear", "get_backend_log_paths",
+                                           "prepare_shutdown", "prepare_for_update"}));
+}
+
+TEST(Dispatch, ANulIsRefusedAndNoNeighbourEntryChanges) {
+  using namespace std::string_literals;
+  const std::string p = provider("nul");
+  const std::string name_error = "the credential name holds a NUL character";
+  const std::string key_error = "the secret holds a NUL character";
+  run({
+      {"api_key_save", {{"provider", p}, {"key", "sk-mine"}}, true, "null"},
+      // Once cut at the NUL these named p's own entry.
+      {"api_key_save", {{"provider", p + "\0x"s}, {"key", "sk-other"}}, false, name_error},
+      {"api_key_clear", {{"provider", p + "\0x"s}}, false, name_error},
+      {"api_key_load", {{"provider", p + "\0x"s}}, false, name_error},
+      {"api_key_load", {{"provider", p}}, true, "\"sk-mine\""},
+      // Once stored cut ("sk-ab") or lost while answering success.
+      {"api_key_save", {{"provider", p}, {"key", "sk-ab\0cd"s}}, false, key_error},
+      {"api_key_save", {{"provider", p}, {"key", "\0sk-ab"s}}, false, key_error},
+      {"api_key_load", {{"provider", p}}, true, "\"sk-mine\""},
+      {"api_key_clear", {{"provider", p}}, true, "null"},
+  });
 }
 
 TEST(Dispatch, HousekeepingCommandsAnswer) {

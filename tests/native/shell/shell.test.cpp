@@ -6,8 +6,12 @@
 #include <optional>
 #include <thread>
 
+#include "capabilities/capabilities.hpp"
+#include "capabilities/url.hpp"
+#include "commands/dispatch.hpp"
 #include "shell/bridge.hpp"
 #include "shell/core_plugins.hpp"
+#include "shell/plugin_util.hpp"
 
 using namespace qa::shell;
 
@@ -28,6 +32,7 @@ Routed route(const std::string& key, const std::string& cmd, const std::string& 
   t.webview_label = window;
   t.page_url = page;
   t.local_origin = "app://quillastro.localhost";
+  t.own_commands = qa::commands::own_command_names();
   t.plugin = [&](const Invocation& c, const Reply& reply) {
     if (!plugin_knows) return false;
     r.plugin_call = c;
@@ -95,10 +100,92 @@ TEST(Bridge, ParsesOnlyWellFormedMessages) {
   auto raw = parse_bridge_message(R"({"key":"a","id":3,"cmd":"x","bytes":[0,104,255]})");
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->args, Json::binary({0, 104, 255}));
+  EXPECT_TRUE(m->error.empty());
+  // No key or id to answer to: dropped.
   for (const char* bad : {"", "[]", "{", R"({"key":1,"id":3,"cmd":"x"})", R"({"key":"a","id":"3","cmd":"x"})",
-                          R"({"key":"a","cmd":"x"})", R"({"key":"a","id":3})",
-                          R"({"key":"a","id":3,"cmd":"x","bytes":[256]})", R"({"key":"a","id":3,"cmd":"x","bytes":"ab"})"})
+                          R"({"key":"a","cmd":"x"})", R"({"id":3,"cmd":"x","args":{"p":"\ud800"}})"})
     EXPECT_FALSE(parse_bridge_message(bad)) << bad;
+}
+
+TEST(Bridge, EveryCallWithItsKeyAndIdGetsExactlyOneAnswer) {
+  const std::string unicode = "invalid args for command `api_key_save`: text that is not well-formed Unicode";
+  const std::string bytes = "invalid args for command `plugin:app|version`: the bytes payload is not a list of byte values";
+  struct Case {
+    std::string text;
+    std::string error;
+  } cases[] = {
+      // What JSON.stringify makes of a lone surrogate; once never answered.
+      {R"({"key":"k3y","id":7,"cmd":"api_key_save","args":{"provider":"openai","key":"\ud800"}})", unicode},
+      {R"({"key":"k3y","id":7,"cmd":"api_key_save","args":{"provider":"\udc00x","key":"k"}})", unicode},
+      {R"({"key":"k3y","id":7,"cmd":"api_key_save","args":{"key":"\ud800\ud800"}})", unicode},
+      {"{\"key\":\"k3y\",\"id\":7,\"cmd\":\"api_key_save\",\"args\":{\"key\":\"a\xff\xc0\"}}", unicode},
+      {R"({"key":"k3y","id":7})", "the call names no command"},
+      {R"({"key":"k3y","id":7,"cmd":"plugin:app|version","bytes":[256]})", bytes},
+      {R"({"key":"k3y","id":7,"cmd":"plugin:app|version","bytes":"ab"})", bytes},
+  };
+  for (const auto& c : cases) {
+    auto m = parse_bridge_message(c.text);
+    ASSERT_TRUE(m) << c.text;
+    EXPECT_EQ(m->id, 7);
+    for (const std::string key : {"k3y", "wrong"}) {
+      RouteTarget t;
+      t.expected_key = "k3y";
+      t.window_label = t.webview_label = "main";
+      t.page_url = "app://quillastro.localhost/";
+      t.local_origin = "app://quillastro.localhost";
+      t.own_commands = qa::commands::own_command_names();
+      bool ran = false;
+      t.plugin = [&](const Invocation&, const Reply&) { return ran = true; };
+      t.own = [&](const Invocation&) {
+        ran = true;
+        return CommandResult::success();
+      };
+      std::vector<CommandResult> answers;
+      BridgeMessage sent = *m;
+      sent.key = key;
+      route_call(sent, t, [&](CommandResult r) { answers.push_back(std::move(r)); });
+      EXPECT_FALSE(ran) << c.text;
+      if (key == "k3y") {
+        ASSERT_EQ(answers.size(), 1u) << c.text;
+        EXPECT_FALSE(answers[0].ok);
+        EXPECT_EQ(answers[0].error, c.error);
+      } else {
+        EXPECT_TRUE(answers.empty()) << c.text;
+      }
+    }
+  }
+  // A well-formed pair of surrogates is text like any other.
+  auto pair = parse_bridge_message(R"({"key":"k","id":1,"cmd":"x","args":{"p":"\ud83d\ude00"}})");
+  ASSERT_TRUE(pair);
+  EXPECT_TRUE(pair->error.empty());
+  EXPECT_EQ(pair->args["p"], "\xF0\x9F\x98\x80");
+}
+
+TEST(Bridge, AWrongKeyIsRefusedByAdmissionItself) {
+  // The bridge hands the page's key to admission unchanged and checks
+  // nothing itself: admission alone must refuse, whatever the command.
+  for (const char* cmd : {"plugin:app|version", "api_key_load", "no_such_command", "plugin:__CHANNEL__|fetch"}) {
+    auto r = route("not-the-key", cmd, kLocal);
+    EXPECT_FALSE(r.reply) << cmd;
+    EXPECT_FALSE(r.plugin_call || r.own_call) << cmd;
+    qa::CommandRequest req;
+    req.invoke_key = "not-the-key";
+    req.expected_invoke_key = "k3y";
+    req.window_label = req.webview_label = "main";
+    req.page_url = kLocal;
+    req.command_key = cmd;
+    req.own_commands = qa::commands::own_command_names();
+    EXPECT_EQ(qa::admit_command(qa::resolved_capabilities(), req).verdict, qa::Verdict::NoAnswer) << cmd;
+  }
+}
+
+TEST(PluginArgs, NumbersThatDoNotFitAreInvalidArgs) {
+  Invocation call{"resources", "close", Json{{"rid", Json::parse("1e300")}}, "main", kLocal};
+  std::optional<CommandResult> answer;
+  EXPECT_FALSE(arg<std::uint32_t>(call, "rid", [&](CommandResult r) { answer = std::move(r); }));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->error,
+            "invalid args `rid` for command `close`: expected an integer from 0 to 4294967295, found 1e+300");
 }
 
 TEST(Bridge, ScriptsCarryValuesAsJson) {
@@ -144,7 +231,7 @@ TEST(Navigation, StaysOnItsOriginAndHandsLinksToTheBrowser) {
   std::vector<std::string> dev{"app://quillastro.localhost", "http://localhost:3000"};
   EXPECT_EQ(decide_navigation("http://localhost:3000/x", dev, false), NavDecision::Allow);
   EXPECT_EQ(decide_navigation("http://localhost:3001/x", dev, false), NavDecision::Refuse);
-  EXPECT_EQ(url_origin("http://Example.com:80/a"), "http://example.com");
+  EXPECT_EQ(qa::url_origin("http://Example.com:80/a"), "http://example.com");
 }
 
 TEST(DeepLink, OnlyTheProgramPathAndOneSchemeUrl) {
@@ -152,9 +239,12 @@ TEST(DeepLink, OnlyTheProgramPathAndOneSchemeUrl) {
   using Args = std::vector<std::string>;
   EXPECT_EQ(deep_link_from_args(Args{"/bin/q", "quillastro://open?id=1"}, schemes), "quillastro://open?id=1");
   EXPECT_EQ(deep_link_from_args(Args{"/bin/q", "QUILLASTRO:x"}, schemes), "QUILLASTRO:x");
+  EXPECT_EQ(deep_link_from_args(Args{"/bin/q", "quillastro://a/b c"}, schemes), "quillastro://a/b c");
   for (const Args& args : {Args{"/bin/q"}, Args{"/bin/q", "quillastro://a", "b"}, Args{"/bin/q", "https://a"},
                            Args{"/bin/q", "quillastro"}, Args{"/bin/q", "quillastro2://a"},
-                           Args{"/bin/q", "quillastro://a\nb"}, Args{"/bin/q", "1quillastro://a"}, Args{}})
+                           Args{"/bin/q", "quillastro://a\nb"}, Args{"/bin/q", "1quillastro://a"}, Args{},
+                           // Not a URL: a space in the host.
+                           Args{"/bin/q", "quillastro://a b"}, Args{"/bin/q", "quillastro://a<b>/"}})
     EXPECT_FALSE(deep_link_from_args(args, schemes)) << args.size();
 }
 

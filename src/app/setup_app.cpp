@@ -1,7 +1,7 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 #include "platform/folders.hpp"
 #include "shell/plugins.hpp"
 #include "supervisor/supervisor.hpp"

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 
 namespace qa {
 

@@ -1,5 +1,5 @@
 #include "commands/dispatch.hpp"
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 #include "platform/folders.hpp"
 #include "shell/plugins.hpp"
 
@@ -7,7 +7,7 @@ namespace qa {
 
 void run() {
   shell::Builder builder;
-  builder.invoke_handler([](shell::App&, const shell::Invocation& call) {
+  builder.invoke_handler(commands::own_command_names(), [](shell::App&, const shell::Invocation& call) {
     return commands::dispatch_command(call.command, call.args, platform::resolve_app_folders());
   });
   builder.plugin(shell::make_single_instance_plugin(on_second_instance))

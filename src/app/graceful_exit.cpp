@@ -5,7 +5,7 @@
 #include <string_view>
 #include <thread>
 
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 #include "supervisor/supervisor.hpp"
 
 namespace qa {

@@ -1,4 +1,4 @@
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 #include "shell/plugins.hpp"
 
 namespace qa {

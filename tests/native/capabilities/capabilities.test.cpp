@@ -8,6 +8,7 @@
 
 #include "capabilities/capabilities.hpp"
 #include "capabilities/url.hpp"
+#include "commands/dispatch.hpp"
 #include "manifest/manifest.hpp"
 
 namespace {
@@ -89,6 +90,7 @@ qa::CommandRequest request(std::string_view command, std::string_view page = "ap
   r.webview_label = window;
   r.page_url = page;
   r.command_key = command;
+  r.own_commands = qa::commands::own_command_names();
   return r;
 }
 
@@ -208,8 +210,10 @@ TEST(Admission, Table) {
       {"own command, local", "api_key_load", "app://quillastro.localhost/", "main", V::Allowed, ""},
       {"own command from a remote page", "api_key_save", "http://example.com/", "main", V::Allowed, ""},
       {"own command from another window", "prepare_shutdown", "app://quillastro.localhost/", "other", V::Allowed, ""},
-      {"unknown own name reaches the dispatcher", "no_such_command", "app://quillastro.localhost/", "main", V::Allowed,
-       ""},
+      {"unknown own name is not found", "no_such_command", "app://quillastro.localhost/", "main", V::Refused,
+       "Command no_such_command not found"},
+      {"own names compare exactly", "API_KEY_LOAD", "app://quillastro.localhost/", "main", V::Refused,
+       "Command API_KEY_LOAD not found"},
   };
   for (const auto& c : cases) {
     const auto a = qa::admit_command(caps(), request(c.command, c.page, c.window));
@@ -281,7 +285,6 @@ TEST(Admission, OwnCommandCheckWhenSwitchedOn) {
 TEST(Admission, ErrorTexts) {
   EXPECT_EQ(qa::not_allowed_by_acl("plugin:window|set_title"), "Command plugin:window|set_title not allowed by ACL");
   EXPECT_EQ(qa::command_not_found("frobnicate"), "Command frobnicate not found");
-  EXPECT_EQ(std::size(qa::kOwnCommands), 6u);
 }
 
 TEST(Admission, DevelopmentPagesAreLocalWhenTheShellSaysSo) {

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 
 namespace qa {
 

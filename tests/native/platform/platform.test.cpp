@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <sstream>
 
 #include "platform/single_instance.hpp"
 #include "platform/url_scheme.hpp"
@@ -45,33 +47,50 @@ TEST(Handover, RoundTripsAnyBytes) {
   EXPECT_FALSE(decode_handover(std::string("a\0b", 3), out));
 }
 
-TEST(SingleInstance, SecondClaimHandsOverToTheFirst) {
-  TempDir dir;
-  fs::permissions(dir.path, fs::perms::owner_all);
-  setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+namespace {
 
-  auto first = claim_single_instance("qa.test", {"/w", {"/bin/q"}});
-  ASSERT_TRUE(first.guard) << first.error;
+// The first instance of `app_id` in a private runtime folder of its own,
+// collecting what later launches hand over.
+struct FirstInstance {
+  TempDir dir;
+  InstanceClaim claim;
   std::mutex m;
   std::condition_variable cv;
   std::vector<Handover> got;
-  first.guard->listen([&](Handover h) {
-    std::lock_guard lock(m);
-    got.push_back(std::move(h));
-    cv.notify_all();
-  });
+
+  explicit FirstInstance(const char* app_id) {
+    fs::permissions(dir.path, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
+    claim = claim_single_instance(app_id, {"/w", {"/bin/q"}});
+    if (!claim.guard) return;
+    claim.guard->listen([this](Handover h) {
+      std::lock_guard lock(m);
+      got.push_back(std::move(h));
+      cv.notify_all();
+    });
+  }
+  std::optional<Handover> first_handover() {
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(5), [&] { return !got.empty(); })) return std::nullopt;
+    return got[0];
+  }
+};
+
+}  // namespace
+
+TEST(SingleInstance, SecondClaimHandsOverToTheFirst) {
+  FirstInstance first("qa.test");
+  ASSERT_TRUE(first.claim.guard) << first.claim.error;
 
   auto second = claim_single_instance("qa.test", {"/elsewhere", {"/bin/q", "quillastro://x"}});
   EXPECT_TRUE(second.handed_over) << second.error;
   EXPECT_FALSE(second.guard);
-  {
-    std::unique_lock lock(m);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return !got.empty(); }));
-    EXPECT_EQ(got[0].cwd, "/elsewhere");
-    EXPECT_EQ(got[0].args, (std::vector<std::string>{"/bin/q", "quillastro://x"}));
-  }
+  auto got = first.first_handover();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->cwd, "/elsewhere");
+  EXPECT_EQ(got->args, (std::vector<std::string>{"/bin/q", "quillastro://x"}));
   // Once released, the next launch is the first again.
-  first.guard->release();
+  first.claim.guard->release();
   auto third = claim_single_instance("qa.test", {"/w", {"/bin/q"}});
   EXPECT_TRUE(third.guard) << third.error;
 }
@@ -126,4 +145,56 @@ TEST(UrlScheme, RegistersForTheUserAndReportsFailures) {
   std::ofstream(dir.path / "file") << "x";
   setenv("XDG_DATA_HOME", (dir.path / "file/data").c_str(), 1);
   EXPECT_EQ(register_url_scheme(reg), "Not a directory (os error 20)");
+}
+
+TEST(SingleInstance, ALargeArgumentListIsStillHandedOver) {
+  FirstInstance first("qa.test3");
+  ASSERT_TRUE(first.claim.guard) << first.claim.error;
+  // More than 1 MiB, as a launch from a file manager with many files makes;
+  // once dropped, so that the second launch opened a second window.
+  std::vector<std::string> args{"/bin/q"};
+  for (int i = 0; i < 48; ++i) args.push_back(std::string(100 * 1024, static_cast<char>('a' + i % 26)));
+  auto second = claim_single_instance("qa.test3", {"/elsewhere", args});
+  EXPECT_TRUE(second.handed_over) << second.error;
+  EXPECT_FALSE(second.guard);
+  auto got = first.first_handover();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->args, args);
+}
+
+TEST(UrlScheme, ControlCharactersInThePathStayInsideOneExecArgument) {
+  EXPECT_EQ(exec_quote("/opt/a\nb/q"), R"("/opt/a\nb/q")");
+  EXPECT_EQ(exec_quote("/opt/a\tb\r"), R"("/opt/a\tb\r")");
+  SchemeRegistration reg{"quillastro", "com.quillastro.app", "Quillastro", "/opt/a\nExec=/bin/evil/q"};
+  const std::string entry = handler_desktop_entry(reg);
+  std::istringstream lines(entry);
+  int exec_lines = 0;
+  for (std::string line; std::getline(lines, line);) exec_lines += line.starts_with("Exec=");
+  EXPECT_EQ(exec_lines, 1) << entry;
+  EXPECT_NE(entry.find(R"(Exec="/opt/a\nExec=/bin/evil/q" %u)" "\n"), std::string::npos) << entry;
+}
+
+TEST(UrlScheme, WritesThroughALinkedMimeappsList) {
+  TempDir dir;
+  setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
+  fs::create_directories(dir.path / "config");
+  fs::create_directories(dir.path / "dotfiles");
+  std::ofstream(dir.path / "dotfiles/mimeapps.list") << "[Added Associations]\na=b;\n";
+  fs::create_symlink("../dotfiles/mimeapps.list", dir.path / "config/mimeapps.list");
+  SchemeRegistration reg{"quillastro", "com.quillastro.app", "Quillastro", "/opt/q"};
+  ASSERT_EQ(register_url_scheme(reg), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(dir.path / "config/mimeapps.list"));
+  EXPECT_EQ(slurp(dir.path / "dotfiles/mimeapps.list"),
+            "[Added Associations]\na=b;\n\n[Default Applications]\n"
+            "x-scheme-handler/quillastro=com.quillastro.app.url-quillastro.desktop;\n");
+  EXPECT_FALSE(fs::exists(dir.path / "config/mimeapps.list.tmp"));
+
+  // A link whose target does not exist yet gets its target written.
+  fs::remove(dir.path / "config/mimeapps.list");
+  fs::create_symlink(dir.path / "dotfiles/new.list", dir.path / "config/mimeapps.list");
+  ASSERT_EQ(register_url_scheme(reg), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(dir.path / "config/mimeapps.list"));
+  EXPECT_EQ(slurp(dir.path / "dotfiles/new.list"),
+            "[Default Applications]\nx-scheme-handler/quillastro=com.quillastro.app.url-quillastro.desktop;\n");
 }

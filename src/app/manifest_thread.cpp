@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "lib/lib.hpp"
+#include "app/app.hpp"
 #include "platform/process.hpp"
 #include "shell/shell.hpp"
 

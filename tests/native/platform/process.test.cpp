@@ -1,0 +1,65 @@
+// Child-process launch: which file a name starts.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/process.hpp"
+
+using namespace qa::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Sandbox {
+  fs::path root;
+  fs::path old_cwd = fs::current_path();
+  std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+  Sandbox() {
+    char tmpl[] = "/tmp/qa-proc.XXXXXX";
+    root = mkdtemp(tmpl);
+    // The same relative path below the working folder and below the child's.
+    for (const char* side : {"here", "there"}) {
+      fs::create_directories(root / side / "bin");
+      const fs::path tool = root / side / "bin" / "tool";
+      std::ofstream(tool) << "#!/bin/sh\necho " << side << " > \"$QA_OUT\"\n";
+      fs::permissions(tool, fs::perms::owner_all);
+    }
+    fs::current_path(root / "here");
+  }
+  ~Sandbox() {
+    fs::current_path(old_cwd);
+    setenv("PATH", old_path.c_str(), 1);
+    fs::remove_all(root);
+  }
+  std::string started(const std::string& program) {
+    LaunchSpec spec;
+    spec.program = program;
+    spec.cwd = root / "there";
+    spec.env = {{"QA_OUT", (root / "out").string()}};
+    auto r = launch(spec);
+    if (!r.child) return "not started: " + r.error.plain();
+    r.child->wait();
+    std::ifstream f(root / "out");
+    std::string side;
+    f >> side;
+    fs::remove(root / "out");
+    return side;
+  }
+};
+
+}  // namespace
+
+TEST(Launch, ARelativePathStartsTheFileFoundFromHere) {
+  Sandbox s;
+  // The lookup happens here; the child changes into "there" before it starts
+  // the file, which once started there/bin/tool instead.
+  setenv("PATH", "/nonexistent:bin", 1);
+  EXPECT_EQ(s.started("tool"), "here");
+  EXPECT_EQ(s.started("./bin/tool"), "here");
+  EXPECT_EQ(s.started((s.root / "there/bin/tool").string()), "there");
+  setenv("PATH", "/nonexistent", 1);
+  EXPECT_EQ(s.started("tool"), "not started: program not found");
+}
