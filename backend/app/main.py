@@ -8,15 +8,16 @@ import logging
 import sys
 from typing import Any
 
-import httpx
-from fastapi import APIRouter, Body, FastAPI, HTTPException, Request
+from fastapi import APIRouter, BackgroundTasks, Body, FastAPI, HTTPException, Request
 from fastapi.exceptions import RequestValidationError
 from fastapi.responses import JSONResponse, StreamingResponse
 
 from . import limits, logbook, providers
 from .providers import PROVIDER_LABELS, ProviderError
+from .providers.http import ProviderClient
 from .schemas import ModelsRequest, RestoreRequest, RunRequest
-from .security import InternalErrors, LoopbackGuard
+from . import security
+from .security import InternalErrors, LoopbackGuard, SecretGuard
 from .sessions import Session, SessionStore, StorageError, store_from_environment, turn_index_of
 from .strategies.cross_dialogue import state
 from .strategies.cross_dialogue.service import STRATEGY_IDS, CrossDialogue, OrchestrationError
@@ -34,14 +35,38 @@ for _name in ("httpx", "httpcore"):
     logging.getLogger(_name).setLevel(logging.WARNING)
 
 STRATEGIES = [
-    {"id": "cross_dialogue", "name": "Dialogue croisé", "adaptive": False, "min_models": 2, "max_models": 2,
-     "actions": ["initial", "continue", "generate_synthesis"]},
-    {"id": "cross_dialogue_adaptive", "name": "Dialogue croisé adaptatif", "adaptive": True, "min_models": 2,
-     "max_models": 2, "actions": ["initial", "continue", "generate_synthesis"]},
-    {"id": "cross_trilogue", "name": "Trilogue croisé", "adaptive": False, "min_models": 3, "max_models": 3,
-     "actions": ["initial", "continue", "generate_synthesis"]},
-    {"id": "cross_trilogue_adaptive", "name": "Trilogue croisé adaptatif", "adaptive": True, "min_models": 3,
-     "max_models": 3, "actions": ["initial", "continue", "generate_synthesis"]},
+    {
+        "id": "cross_dialogue",
+        "name": "Dialogue croisé",
+        "adaptive": False,
+        "min_models": 2,
+        "max_models": 2,
+        "actions": ["initial", "continue", "generate_synthesis"],
+    },
+    {
+        "id": "cross_dialogue_adaptive",
+        "name": "Dialogue croisé adaptatif",
+        "adaptive": True,
+        "min_models": 2,
+        "max_models": 2,
+        "actions": ["initial", "continue", "generate_synthesis"],
+    },
+    {
+        "id": "cross_trilogue",
+        "name": "Trilogue croisé",
+        "adaptive": False,
+        "min_models": 3,
+        "max_models": 3,
+        "actions": ["initial", "continue", "generate_synthesis"],
+    },
+    {
+        "id": "cross_trilogue_adaptive",
+        "name": "Trilogue croisé adaptatif",
+        "adaptive": True,
+        "min_models": 3,
+        "max_models": 3,
+        "actions": ["initial", "continue", "generate_synthesis"],
+    },
 ]
 
 
@@ -56,7 +81,7 @@ async def start() -> None:
         logbook.install()
         limits.apply_server_limits(_SERVING)
     app.state.store = store_from_environment()
-    app.state.http = httpx.AsyncClient(limits=httpx.Limits(max_connections=100, max_keepalive_connections=20))
+    app.state.http = ProviderClient()
     app.state.cross_dialogue = CrossDialogue(app.state.http, app.state.store)
     app.state.cross_trilogue = CrossTrilogue(app.state.http, app.state.store)
 
@@ -66,10 +91,12 @@ async def stop() -> None:
     await app.state.http.aclose()
     app.state.store.close()
 
+
 # Innermost first: the guard wraps the others, so every answer, refusals and
 # internal errors included, carries the CORS header the page needs to read it.
 app.add_middleware(InternalErrors)
 app.add_middleware(limits.BodyLimit)
+app.add_middleware(SecretGuard)
 app.add_middleware(LoopbackGuard)
 api = APIRouter(prefix="/api")
 
@@ -91,13 +118,24 @@ async def storage_failed(_: Request, exc: StorageError) -> JSONResponse:
 
 
 @app.get("/health")
-async def health(request: Request) -> dict:
+async def health(request: Request, background: BackgroundTasks, nonce: str | None = None) -> dict:
+    if nonce is not None and not security.valid_nonce(nonce):
+        raise HTTPException(400, "Nonce invalide : 32 à 128 chiffres hexadécimaux minuscules.")
+    # The answer to the page's challenge: it proves this service holds the run's secret.
+    proof = {"proof": security.proof_for(nonce)} if nonce is not None and security.SECRET is not None else {}
+    http = getattr(request.app.state, "http", None)
+    if http is not None and not http.prepared:
+        # The page is up and calls providers next: the HTTP library loads
+        # now, after this answer, neither during start-up nor in a turn.
+        background.add_task(http.prepare)
+    if not security.carries_secret(request.headers.get("authorization")):
+        return {"status": "ok", **proof}  # bare liveness: nothing about the data
     store = getattr(request.app.state, "store", None)
     reason = store.writable_error() if store is not None else None
     if reason:
         # Still 2xx: the service answers, but cannot keep a turn.
-        return {"status": "degraded", "reason": f"stockage des sessions impossible en écriture ({reason})"}
-    return {"status": "ok"}
+        return {"status": "degraded", "reason": f"stockage des sessions impossible en écriture ({reason})", **proof}
+    return {"status": "ok", **proof}
 
 
 @api.get("/strategies")
@@ -117,10 +155,14 @@ async def run_stream(req: RunRequest, request: Request) -> StreamingResponse:
     reason = request.app.state.store.writable_error()
     if reason:
         # Refused before any provider is called: the answers could not be kept.
-        raise HTTPException(503, f"Tour non lancé : le stockage des sessions du service refuse l'écriture "
-                                 f"({reason}). Aucun fournisseur n'a été appelé.")
-    orchestrator: CrossDialogue = (request.app.state.cross_trilogue if req.strategy_id in TRILOGUE_IDS
-                                   else request.app.state.cross_dialogue)
+        raise HTTPException(
+            503,
+            f"Tour non lancé : le stockage des sessions du service refuse l'écriture "
+            f"({reason}). Aucun fournisseur n'a été appelé.",
+        )
+    orchestrator: CrossDialogue = (
+        request.app.state.cross_trilogue if req.strategy_id in TRILOGUE_IDS else request.app.state.cross_dialogue
+    )
     queue: asyncio.Queue = asyncio.Queue()
 
     async def work() -> None:
@@ -146,20 +188,23 @@ async def run_stream(req: RunRequest, request: Request) -> StreamingResponse:
             if not task.done():  # the client went away: stop spending on its turn
                 task.cancel()
 
-    return StreamingResponse(body(), media_type="text/event-stream",
-                             headers={"Cache-Control": "no-cache", "X-Accel-Buffering": "no"})
+    return StreamingResponse(
+        body(), media_type="text/event-stream", headers={"Cache-Control": "no-cache", "X-Accel-Buffering": "no"}
+    )
 
 
 @api.post("/orchestrator/restore-session")
 async def restore_session(body: RestoreRequest, request: Request) -> dict:
     store: SessionStore = request.app.state.store
     given_state = body.strategy_specific_state if isinstance(body.strategy_specific_state, dict) else None
-    strategy_id = body.strategy_id or next((k for k in (given_state or {}) if k in STRATEGY_IDS + TRILOGUE_IDS),
-                                           None) or "cross_dialogue_adaptive"
+    strategy_id = (
+        body.strategy_id
+        or next((k for k in (given_state or {}) if k in STRATEGY_IDS + TRILOGUE_IDS), None)
+        or "cross_dialogue_adaptive"
+    )
     if strategy_id in TRILOGUE_IDS:
         try:
-            return await request.app.state.cross_trilogue.restore(body.session_id, strategy_id, body.turns,
-                                                                  given_state)
+            return await request.app.state.cross_trilogue.restore(body.session_id, strategy_id, body.turns, given_state)
         except OrchestrationError as exc:
             raise HTTPException(400, str(exc))
     if strategy_id not in STRATEGY_IDS:
@@ -200,8 +245,12 @@ async def delete_last_turn(session_id: str, request: Request) -> dict:
         if session is None or not session.turns:
             raise HTTPException(404, f"Aucun état de dialogue trouvé pour la session {session_id}.")
         index = store.remove_last_turn(session)
-    return {"deleted_turn_index": index, "session_id": session_id, "remaining_turns": len(session.turns),
-            "next_turn_index": session.next_turn_index}
+    return {
+        "deleted_turn_index": index,
+        "session_id": session_id,
+        "remaining_turns": len(session.turns),
+        "next_turn_index": session.next_turn_index,
+    }
 
 
 @api.post("/llm_router/models/{provider}")

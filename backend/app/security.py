@@ -1,22 +1,61 @@
 """Loopback guard: the service answers only requests addressed to a loopback
-name (against DNS rebinding) and only cross-origin callers it knows."""
+name (against DNS rebinding) and only cross-origin callers it knows. Secret
+guard: when the program that launched the service gave it a secret, only
+requests carrying that secret reach the data."""
 from __future__ import annotations
 
+import hashlib
+import hmac
 import ipaddress
 import json
 import logging
+import os
+import re
 
 log = logging.getLogger("quillastro")
 
 SHELL_ORIGIN = "app://quillastro.localhost"
 DEV_ORIGIN = "http://localhost:3000"
 ALLOWED_METHODS = "GET, POST, DELETE, OPTIONS"
+# Set by the program for each run; a service started by hand without it runs open.
+SECRET_VARIABLE = "QUILLASTRO_SERVICE_SECRET"
+LIVENESS_PATH = "/health"
+_NONCE = re.compile(r"[0-9a-f]{32,128}")
+
+
+def take_secret() -> bytes | None:
+    # Out of the environment at once, so nothing this process starts inherits it.
+    value = os.environ.pop(SECRET_VARIABLE, "")
+    return value.encode() if value else None
+
+
+SECRET: bytes | None = take_secret()
+
+
+def carries_secret(authorization: str | None) -> bool:
+    """True when the service runs open, or when the header is "Bearer <secret>"."""
+    if SECRET is None:
+        return True
+    scheme, _, given = (authorization or "").partition(" ")
+    return scheme.lower() == "bearer" and hmac.compare_digest(given.strip().encode("latin-1", "replace"), SECRET)
+
+
+def valid_nonce(nonce: str) -> bool:
+    return _NONCE.fullmatch(nonce) is not None
+
+
+def proof_for(nonce: str) -> str | None:
+    """HMAC-SHA256 keyed with the secret's text over the nonce's text, in hex:
+    the page checks it before it trusts whatever answers on the port."""
+    if SECRET is None:
+        return None
+    return hmac.new(SECRET, nonce.encode(), hashlib.sha256).hexdigest()
 
 
 def host_name(host: str) -> str:
     host = host.strip().lower()
     if host.startswith("["):
-        return host[1:host.find("]")] if "]" in host else host
+        return host[1 : host.find("]")] if "]" in host else host
     return host.rsplit(":", 1)[0] if host.count(":") == 1 else host
 
 
@@ -66,6 +105,27 @@ class LoopbackGuard:
         return await self.app(scope, receive, send_with_cors)
 
 
+class SecretGuard:
+    """Inside the loopback guard (so a refusal carries the CORS header and
+    preflights never need the secret): without the run's secret only the
+    liveness route answers, and nothing else is read or touched."""
+
+    def __init__(self, app) -> None:
+        self.app = app
+
+    async def __call__(self, scope, receive, send):
+        if scope["type"] != "http" or SECRET is None:
+            return await self.app(scope, receive, send)
+        if scope["method"] == "GET" and scope["path"] == LIVENESS_PATH:
+            return await self.app(scope, receive, send)
+        authorization = next((v.decode("latin-1") for k, v in scope["headers"] if k.lower() == b"authorization"), None)
+        if not carries_secret(authorization):
+            return await _refuse(
+                send, 401, "Requête refusée : secret du service absent ou invalide.", [(b"www-authenticate", b"Bearer")]
+            )
+        return await self.app(scope, receive, send)
+
+
 class InternalErrors:
     """An unexpected failure answers 500 with its French detail. It sits inside
     the guard, so that answer carries the CORS header like any other and the
@@ -93,10 +153,19 @@ class InternalErrors:
                 await _refuse(send, 500, "Erreur interne du service d'orchestration.")
 
 
-async def _refuse(send, status: int, detail: str) -> None:
+async def _refuse(send, status: int, detail: str, extra_headers=()) -> None:
     body = json.dumps({"detail": detail}).encode()
-    await send({"type": "http.response.start", "status": status,
-                "headers": [(b"content-type", b"application/json"), (b"content-length", str(len(body)).encode())]})
+    await send(
+        {
+            "type": "http.response.start",
+            "status": status,
+            "headers": [
+                (b"content-type", b"application/json"),
+                (b"content-length", str(len(body)).encode()),
+                *extra_headers,
+            ],
+        }
+    )
     await send({"type": "http.response.body", "body": body})
 
 

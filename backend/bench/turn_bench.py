@@ -1,13 +1,16 @@
 """Turn benchmark against the fake provider.
 
-    cd backend && venv/bin/python -m bench.turn_bench [--turns N] [--fast MS] [--middle MS] [--slow MS]
-                                                      [--only cross|trilogue]
+    cd backend && venv/bin/python -m bench.turn_bench [--turns N] [--pairs 300/1000,1000/1000,30/100]
+                                                      [--trilogue FAST/MIDDLE/SLOW] [--only cross|trilogue]
 
-Prints, per turn, the wall time of a streamed turn against the slowest model's
-scripted latency (goal: ratio <= 1.05), first for a two-model cross dialogue
-(fast and slow models), then for a three-model trilogue (fast, middle and slow
-models), and the delay between a model's answer leaving the fake provider and
-its event on the stream.
+Prints, per turn and first turn included, the wall time of a streamed turn
+against the slower model's scripted latency (goal: ratio <= 1.03), for a
+two-model cross dialogue at each latency pair, then for a three-model
+trilogue, and the delay between a model's answer leaving the fake provider
+and its event on the stream. Each series is a new session on one service,
+started like the supervisor starts it; the turns begin a second after its
+first /health answer, as no page can send one sooner (it must show its
+screen first). One turn sent straight after that answer is shown apart.
 """
 from __future__ import annotations
 
@@ -32,8 +35,12 @@ def timed_turn(client: http.client.HTTPConnection, body: dict) -> tuple[float, d
     # stall of the client's own making in the figures.
     received: dict[str, float] = {}
     started = time.perf_counter()
-    client.request("POST", "/api/orchestrator/run/stream", body=json.dumps(body).encode(),
-                   headers={"Content-Type": "application/json"})
+    client.request(
+        "POST",
+        "/api/orchestrator/run/stream",
+        body=json.dumps(body).encode(),
+        headers={"Content-Type": "application/json"},
+    )
     response = client.getresponse()
     while line := response.readline():
         line = line.decode().rstrip("\r\n")
@@ -47,8 +54,14 @@ def timed_turn(client: http.client.HTTPConnection, body: dict) -> tuple[float, d
     return (time.perf_counter() - started) * 1000, received
 
 
-def session_turns(client: http.client.HTTPConnection, fake: FakeProvider, turns: int, slowest: int,
-                  models: tuple[str, ...], strategy: str) -> None:
+def session_turns(
+    client: http.client.HTTPConnection,
+    fake: FakeProvider,
+    turns: int,
+    slowest: int,
+    models: tuple[str, ...],
+    strategy: str,
+) -> None:
     sid = str(uuid.uuid4())
     ratios, delays = [], []
     for n in range(turns):
@@ -59,31 +72,68 @@ def session_turns(client: http.client.HTTPConnection, fake: FakeProvider, turns:
             delays.append((received[req["model"]] - req["answered_at"]) * 1000)
         ratios.append(wall / slowest)
         print(f"turn {n}: wall {wall:7.1f} ms  slowest model {slowest} ms  ratio {wall / slowest:.3f}")
-    print(f"ratio: median {statistics.median(ratios):.3f}  max {max(ratios):.3f}  (goal <= 1.05)")
-    print(f"answer -> stream event delay: median {statistics.median(delays):.1f} ms  "
-          f"max {max(delays):.1f} ms  over {len(delays)} answers")
+    print(
+        f"ratio: median {statistics.median(ratios):.3f}  max {max(ratios):.3f}  first {ratios[0]:.3f}  "
+        f"(goal <= 1.03)"
+    )
+    print(
+        f"answer -> stream event delay: median {statistics.median(delays):.1f} ms  "
+        f"max {max(delays):.1f} ms  over {len(delays)} answers"
+    )
+
+
+def _latencies(text: str, count: int) -> list[tuple[int, ...]]:
+    series = [tuple(int(ms) for ms in item.split("/")) for item in text.split(",") if item.strip()]
+    if any(len(s) != count for s in series):
+        raise SystemExit(f"expected {count} latencies per series: {text}")
+    return series
 
 
 def main() -> None:
     parser = argparse.ArgumentParser()
-    parser.add_argument("--turns", type=int, default=8)
-    parser.add_argument("--fast", type=int, default=300, help="scripted latency of the fastest model (ms)")
-    parser.add_argument("--middle", type=int, default=600, help="scripted latency of the trilogue's third model (ms)")
-    parser.add_argument("--slow", type=int, default=1000, help="scripted latency of the slowest model (ms)")
+    parser.add_argument("--turns", type=int, default=6)
+    parser.add_argument(
+        "--pairs",
+        default="300/1000,1000/1000,30/100",
+        help="scripted latencies (ms) of the cross dialogue's two models, per series",
+    )
+    parser.add_argument("--trilogue", default="300/600/1000", help="scripted latencies (ms) of the trilogue's models")
     parser.add_argument("--only", choices=("cross", "trilogue"), help="run one of the two benchmarks")
     args = parser.parse_args()
-    fake = FakeProvider({"models": {A: {"latency_ms": args.fast}, B: {"latency_ms": args.slow},
-                                    C: {"latency_ms": args.middle}}})
+    pairs = _latencies(args.pairs, 2)
+    trilogue = _latencies(args.trilogue, 3)[0]
+    fake = FakeProvider()
     provider = RunningServer(fake.app).start()
     service = Service(Path(tempfile.mkdtemp(prefix="quillastro-bench-")), provider.base)
     try:
         client = http.client.HTTPConnection("127.0.0.1", service.port, timeout=60)
+        fast, slow = pairs[0]
+        fake.reset({"models": {A: {"latency_ms": fast}, B: {"latency_ms": slow}}})
+        fake.requests.clear()
+        wall, _ = timed_turn(client, run_request(str(uuid.uuid4()), models=(A, B)))
+        print(
+            f"turn straight after the first /health answer ({fast} / {slow} ms): wall {wall:.1f} ms, "
+            f"ratio {wall / slow:.3f} (no page sends one this early)"
+        )
         if args.only != "trilogue":
-            print(f"cross dialogue, two models ({args.fast} / {args.slow} ms)")
-            session_turns(client, fake, args.turns, args.slow, (A, B), "cross_dialogue")
+            for fast, slow in pairs:
+                time.sleep(1.0)
+                fake.reset({"models": {A: {"latency_ms": fast}, B: {"latency_ms": slow}}})
+                print(f"cross dialogue, two models ({fast} / {slow} ms)")
+                session_turns(client, fake, args.turns, max(fast, slow), (A, B), "cross_dialogue")
         if args.only != "cross":
-            print(f"trilogue, three models ({args.fast} / {args.middle} / {args.slow} ms)")
-            session_turns(client, fake, args.turns, args.slow, (A, B, C), "cross_trilogue")
+            time.sleep(1.0)
+            fake.reset(
+                {
+                    "models": {
+                        A: {"latency_ms": trilogue[0]},
+                        C: {"latency_ms": trilogue[1]},
+                        B: {"latency_ms": trilogue[2]},
+                    }
+                }
+            )
+            print("trilogue, three models ({} / {} / {} ms)".format(*trilogue))
+            session_turns(client, fake, args.turns, max(trilogue), (A, B, C), "cross_trilogue")
     finally:
         service.stop()
         provider.stop()

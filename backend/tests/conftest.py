@@ -12,9 +12,18 @@ import pytest
 from tests.fake_provider import FakeProvider, RunningServer, env_for
 
 BACKEND = Path(__file__).resolve().parent.parent
-KEYS = {"openai": "sk-test-openai-0001", "anthropic": "sk-ant-test-0002", "google": "AIza-test-0003",
-        "mistral": "mistral-test-0004", "xai": "xai-test-0005", "deepseek": "sk-deepseek-0006",
-        "cohere": "cohere-test-0007", "qwen": "sk-qwen-0008", "moonshot": "sk-moon-0009", "ai21": "ai21-test-0010"}
+KEYS = {
+    "openai": "sk-test-openai-0001",
+    "anthropic": "sk-ant-test-0002",
+    "google": "AIza-test-0003",
+    "mistral": "mistral-test-0004",
+    "xai": "xai-test-0005",
+    "deepseek": "sk-deepseek-0006",
+    "cohere": "cohere-test-0007",
+    "qwen": "sk-qwen-0008",
+    "moonshot": "sk-moon-0009",
+    "ai21": "ai21-test-0010",
+}
 
 
 @pytest.fixture(scope="session")
@@ -41,10 +50,10 @@ def _free_port() -> int:
 class Service:
     """The real service, started like the supervisor starts it."""
 
-    def __init__(self, tmp: Path, fake_base: str) -> None:
+    def __init__(self, tmp: Path, fake_base: str, **extra_env: str) -> None:
         self.data_dir = tmp / "data"
         self.log_path = tmp / "service.log"
-        self.env = {**os.environ, **env_for(fake_base), "QUILLASTRO_DATA_DIR": str(self.data_dir)}
+        self.env = {**os.environ, **env_for(fake_base), "QUILLASTRO_DATA_DIR": str(self.data_dir), **extra_env}
         self.proc = None
         self.start()
 
@@ -54,7 +63,11 @@ class Service:
         log = open(self.log_path, "ab")
         self.proc = subprocess.Popen(
             [sys.executable, "-m", "uvicorn", "app.main:app", "--host", "127.0.0.1", "--port", str(self.port)],
-            cwd=BACKEND, env=self.env, stdout=log, stderr=log)
+            cwd=BACKEND,
+            env=self.env,
+            stdout=log,
+            stderr=log,
+        )
         deadline = time.time() + 20
         while time.time() < deadline:
             try:
@@ -82,19 +95,34 @@ def client(service):
         yield c
 
 
-def run_request(session_id, action="initial", models=("gpt-4o", "claude-sonnet-4-6"), strategy="cross_dialogue",
-                keys=None, user_message=None, **params):
+def run_request(
+    session_id,
+    action="initial",
+    models=("gpt-4o", "claude-sonnet-4-6"),
+    strategy="cross_dialogue",
+    keys=None,
+    user_message=None,
+    **params,
+):
     sp = {"action": action, **params}
     if action == "initial":
         sp.setdefault("selected_models", list(models))
         sp.setdefault("enable_summary", False)
     return {
         "session_id": session_id,
-        "user_message": user_message if user_message is not None else (
-            "Faut-il taxer le kérosène ?" if action == "initial" else None),
-        "strategy_id": strategy, "profile_id": None, "strategy_params": sp, "max_cycles": 10,
-        "local_budget_tokens": None, "orchestration_config": None, "target_message_id": None,
-        "api_keys": KEYS if keys is None else keys, "locale": "fr-FR", "use_web_search": False,
+        "user_message": user_message
+        if user_message is not None
+        else ("Faut-il taxer le kérosène ?" if action == "initial" else None),
+        "strategy_id": strategy,
+        "profile_id": None,
+        "strategy_params": sp,
+        "max_cycles": 10,
+        "local_budget_tokens": None,
+        "orchestration_config": None,
+        "target_message_id": None,
+        "api_keys": KEYS if keys is None else keys,
+        "locale": "fr-FR",
+        "use_web_search": False,
     }
 
 
@@ -121,8 +149,7 @@ def completed(events):
 
 
 def outputs(turn):
-    return {o["model_id"]: o for c in turn["cycles"] for s in c["steps"]
-            for o in s["output_payload"]["outputs"]}
+    return {o["model_id"]: o for c in turn["cycles"] for s in c["steps"] for o in s["output_payload"]["outputs"]}
 
 
 def first_metrics(turn):

@@ -283,7 +283,10 @@ class RunningServer:
     """A uvicorn server on a loopback socket in a background thread."""
 
     def __init__(self, app, port: int = 0) -> None:
-        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        # Created with the TCP protocol named, so that asyncio sets TCP_NODELAY on
+        # every accepted connection as a real server does: without it, Nagle's
+        # algorithm and delayed ACKs hold answers back ~40 ms.
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM, socket.IPPROTO_TCP)
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.sock.bind(("127.0.0.1", port))
         self.port = self.sock.getsockname()[1]

@@ -4,10 +4,9 @@ from __future__ import annotations
 
 from typing import Optional
 
-import httpx
-
 from . import anthropic, cohere, google, ollama, openai_compat
 from .base import PROVIDER_LABELS, ChatReply, ChatRequest, ProviderError
+from .http import HttpClient
 
 OPENAI_COMPATIBLE = ("openai", "mistral", "xai", "deepseek", "qwen", "moonshot", "ai21")
 KEYED_PROVIDERS = ("openai", "anthropic", "google", "mistral", "xai", "deepseek", "cohere", "qwen", "moonshot", "ai21")
@@ -68,11 +67,11 @@ def fallback_for(provider: str, model_id: str) -> Optional[str]:
     return None
 
 
-async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> ChatReply:
+async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
     return await _PROTOCOLS[provider].chat(client, provider, req)
 
 
-async def list_models(client: httpx.AsyncClient, provider: str, key: Optional[str]) -> list[str]:
+async def list_models(client: HttpClient, provider: str, key: Optional[str]) -> list[str]:
     try:
         return await _PROTOCOLS[provider].list_models(client, provider, key)
     except ProviderError as exc:
@@ -83,6 +82,6 @@ async def list_models(client: httpx.AsyncClient, provider: str, key: Optional[st
 
 
 __all__ = [
-    "ALL_PROVIDERS", "KEYED_PROVIDERS", "PROVIDER_LABELS", "ChatReply", "ChatRequest", "ProviderError",
+    "ALL_PROVIDERS", "KEYED_PROVIDERS", "PROVIDER_LABELS", "ChatReply", "ChatRequest", "HttpClient", "ProviderError",
     "chat", "fallback_for", "list_models", "provider_for_model",
 ]

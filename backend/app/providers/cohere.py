@@ -3,17 +3,15 @@ from __future__ import annotations
 
 from typing import Any
 
-import httpx
-
 from .base import ChatReply, ChatRequest, text_and_thinking
-from .http import base_url, call_json
+from .http import HttpClient, base_url, call_json
 
 
 def _headers(key: str | None) -> dict[str, str]:
     return {"Authorization": f"Bearer {key or ''}"}
 
 
-async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> ChatReply:
+async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
     body: dict[str, Any] = {
         "model": req.model,
         "messages": [
@@ -42,7 +40,7 @@ async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> Ch
     )
 
 
-async def list_models(client: httpx.AsyncClient, provider: str, key: str | None) -> list[str]:
+async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
         client, "GET", f"{base_url(provider)}/v1/models?endpoint=chat&page_size=1000",
         provider=provider, model="", headers=_headers(key), secret=key,

@@ -5,10 +5,8 @@ from __future__ import annotations
 from typing import Any
 from urllib.parse import quote
 
-import httpx
-
 from .base import ChatReply, ChatRequest
-from .http import base_url, call_json
+from .http import HttpClient, base_url, call_json
 
 
 def _headers(key: str | None) -> dict[str, str]:
@@ -19,7 +17,7 @@ def _thinks(model: str) -> bool:
     return model.startswith(("gemini-2.5", "gemini-3"))
 
 
-async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> ChatReply:
+async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
     config: dict[str, Any] = {"maxOutputTokens": req.max_tokens}
     if req.temperature is not None:
         config["temperature"] = req.temperature
@@ -59,7 +57,7 @@ async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> Ch
     )
 
 
-async def list_models(client: httpx.AsyncClient, provider: str, key: str | None) -> list[str]:
+async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
         client, "GET", f"{base_url(provider)}/models?pageSize=1000",
         provider=provider, model="", headers=_headers(key), secret=key,

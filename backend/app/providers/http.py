@@ -3,15 +3,17 @@ and key redaction for every protocol."""
 from __future__ import annotations
 
 import asyncio
+import importlib
 import json
 import os
 import time
-from typing import Any, Optional
-
-import httpx
+from typing import TYPE_CHECKING, Any, Optional, Union
 
 from ..limits import MAX_ANSWER_BYTES, MAX_ERROR_BODY_BYTES, MIB, MODEL_CALL_DEADLINE_S
 from .base import ProviderError, error_message_from_body, redact
+
+if TYPE_CHECKING:
+    import httpx
 
 DEFAULT_BASE_URLS = {
     "openai": "https://api.openai.com/v1",
@@ -27,7 +29,37 @@ DEFAULT_BASE_URLS = {
     "ollama": "http://127.0.0.1:11434",
 }
 
-TIMEOUT = httpx.Timeout(connect=15.0, read=600.0, write=60.0, pool=60.0)
+
+class ProviderClient:
+    """The service's HTTP client for provider calls, built on its first use:
+    the service starts and answers its first requests without the HTTP
+    library, its connection pools or the certificate store."""
+
+    def __init__(self) -> None:
+        self._client: Optional[httpx.AsyncClient] = None
+        self.prepared = False
+
+    def prepare(self) -> None:
+        """Imports the HTTP library ahead of the first call (blocking: run it
+        off the event loop)."""
+        self.prepared = True
+        importlib.import_module(f"{__package__}.client")
+
+    def stream(self, method: str, url: str, **kwargs: Any):
+        if self._client is None:
+            from .client import build_client
+
+            self._client = build_client()
+        return self._client.stream(method, url, **kwargs)
+
+    async def aclose(self) -> None:
+        client, self._client = self._client, None
+        if client is not None:
+            await client.aclose()
+
+
+# What the provider calls need of a client: httpx's own (tests) or the above.
+HttpClient = Union["httpx.AsyncClient", ProviderClient]
 
 
 def base_url(provider: str) -> str:
@@ -63,8 +95,10 @@ async def _read_capped(response: httpx.Response, cap: int, strict: bool) -> byte
     return b"".join(chunks)
 
 
-async def _exchange(client: httpx.AsyncClient, method: str, url: str, headers: dict[str, str],
+async def _exchange(client: HttpClient, method: str, url: str, headers: dict[str, str],
                     body: Optional[dict]) -> tuple[int, str, bytes]:
+    from .client import TIMEOUT
+
     async with client.stream(method, url, headers=headers, json=body, timeout=TIMEOUT) as response:
         failed = response.status_code >= 400
         content = await _read_capped(response, MAX_ERROR_BODY_BYTES if failed else MAX_ANSWER_BYTES, not failed)
@@ -72,6 +106,8 @@ async def _exchange(client: httpx.AsyncClient, method: str, url: str, headers: d
 
 
 def _network_message(exc: httpx.HTTPError) -> str:
+    import httpx
+
     # Only errors about the far side carry their text; errors about our own
     # request can quote its headers, so they are named by kind alone.
     if isinstance(exc, (httpx.NetworkError, httpx.RemoteProtocolError)):
@@ -80,7 +116,7 @@ def _network_message(exc: httpx.HTTPError) -> str:
 
 
 async def call_json(
-    client: httpx.AsyncClient,
+    client: HttpClient,
     method: str,
     url: str,
     *,
@@ -92,6 +128,8 @@ async def call_json(
 ) -> tuple[Any, int]:
     """Sends one request; returns (parsed JSON, elapsed ms) or raises ProviderError.
     The answer is read up to MAX_ANSWER_BYTES and within MODEL_CALL_DEADLINE_S."""
+    import httpx  # the first call loads it, with the client
+
     if not _sendable(headers):
         raise ProviderError(provider, model, "clé API invalide : caractères non autorisés", None, "InvalidApiKey")
     started = time.perf_counter()

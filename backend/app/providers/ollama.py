@@ -3,13 +3,11 @@ from __future__ import annotations
 
 from typing import Any
 
-import httpx
-
 from .base import ChatReply, ChatRequest
-from .http import base_url, call_json
+from .http import HttpClient, base_url, call_json
 
 
-async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> ChatReply:
+async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
     options: dict[str, Any] = {"num_predict": req.max_tokens}
     if req.temperature is not None:
         options["temperature"] = req.temperature
@@ -38,7 +36,7 @@ async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> Ch
     )
 
 
-async def list_models(client: httpx.AsyncClient, provider: str, key: str | None) -> list[str]:
+async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
         client, "GET", f"{base_url(provider)}/api/tags", provider=provider, model="", headers={}, secret=None,
     )

@@ -4,10 +4,8 @@ from __future__ import annotations
 
 from typing import Any
 
-import httpx
-
 from .base import ChatReply, ChatRequest
-from .http import base_url, call_json
+from .http import HttpClient, base_url, call_json
 
 # Chat completions reach the web only through OpenAI's search models.
 _OPENAI_SEARCH_MODELS = {"gpt-4o": "gpt-4o-search-preview", "gpt-4o-mini": "gpt-4o-mini-search-preview"}
@@ -35,7 +33,7 @@ def _text_and_reasoning(message: dict) -> tuple[str, str]:
     return content or "", reasoning if isinstance(reasoning, str) else ""
 
 
-async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> ChatReply:
+async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
     model = req.model
     body: dict[str, Any] = {
         "model": model,
@@ -75,7 +73,7 @@ async def chat(client: httpx.AsyncClient, provider: str, req: ChatRequest) -> Ch
     )
 
 
-async def list_models(client: httpx.AsyncClient, provider: str, key: str | None) -> list[str]:
+async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
         client, "GET", f"{base_url(provider)}/models",
         provider=provider, model="", headers=_headers(key), secret=key,

@@ -7,6 +7,7 @@ import {
   getModelPricing,
   getProviderLabel,
   modelPriceTable,
+  providerFallbackPrices,
 } from './pricing';
 
 describe('formatCostEur', () => {
@@ -33,6 +34,7 @@ describe('formatCostEur', () => {
 describe('getModelPricing', () => {
   it.each<[string, string, number, number]>([
     ['gpt-4o', 'openai', 0.0000023, 0.0000092],
+    ['gpt-5.5', 'openai', 0.0000046, 0.0000276],
     ['gpt-4o', 'OpenAI', 0.0000023, 0.0000092],
     ['GPT-4O', 'openai', 0.0000092, 0.0000276], // the id's case matters: fallback
     ['unlisted', 'anthropic', 0.00000276, 0.0000138],
@@ -45,6 +47,17 @@ describe('getModelPricing', () => {
     expect(p.costPerTokenIn).toBeCloseTo(inPrice, 12);
     expect(p.costPerTokenOut).toBeCloseTo(outPrice, 12);
     expect(p.averageCostPerToken).toBeCloseTo((inPrice + outPrice) / 2, 12);
+  });
+
+  it('holds a pair of finite amounts of at least zero in every row', () => {
+    const pairs = [
+      ...Object.values(modelPriceTable).flatMap((rows) => Object.values(rows)),
+      ...Object.values(providerFallbackPrices),
+    ];
+    for (const pair of pairs) {
+      expect(pair).toHaveLength(2);
+      for (const amount of pair) expect(Number.isFinite(amount) && amount >= 0, String(pair)).toBe(true);
+    }
   });
 
   it('prices every catalogue model from its own row', () => {
@@ -102,20 +115,25 @@ describe('option builders', () => {
 
   it('orders groups by label whatever the price order', () => {
     const models = [m('grok-3-mini', 'xai'), m('claude-opus-4-8', 'anthropic'), m('qwen-turbo', 'qwen')];
-    expect(buildModelOptionsByCost(models, label).filter((o) => o.isGroupHeader).map((o) => o.label)).toEqual([
-      'Anthropic',
-      'Qwen',
-      'xAI',
-    ]);
+    expect(
+      buildModelOptionsByCost(models, label)
+        .filter((o) => o.isGroupHeader)
+        .map((o) => o.label),
+    ).toEqual(['Anthropic', 'Qwen', 'xAI']);
   });
 
   it('makes duplicate labels unique only in the grouped builder', () => {
     const models = [m('deepseek-a', 'deepseek', 'Same'), m('deepseek-b', 'deepseek', 'Same')];
-    expect(buildGroupedModelOptions(models, label).slice(1).map((o) => o.label)).toEqual([
-      'Same (deepseek-a)',
-      'Same (deepseek-b)',
-    ]);
-    expect(buildModelOptionsByCost(models, label).slice(1).map((o) => o.label)).toEqual(['Same', 'Same']);
+    expect(
+      buildGroupedModelOptions(models, label)
+        .slice(1)
+        .map((o) => o.label),
+    ).toEqual(['Same (deepseek-a)', 'Same (deepseek-b)']);
+    expect(
+      buildModelOptionsByCost(models, label)
+        .slice(1)
+        .map((o) => o.label),
+    ).toEqual(['Same', 'Same']);
   });
 
   it('gives nothing for local and disabled models only', () => {

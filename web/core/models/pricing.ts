@@ -1,5 +1,6 @@
 // Built-in prices, euro formatting and the model option builders of the selects.
 import { providerShortLabels, type ModelEntry } from './catalogue';
+import prices from './modelPrices.json';
 
 export interface ModelPricing {
   costPerTokenIn: number;
@@ -17,121 +18,21 @@ function deepFreeze<T>(value: T): T {
   return value;
 }
 
-/** Per 1,000 tokens in US dollars; ai21's rows are per 1,000,000 tokens. */
-export const modelPriceTable: Readonly<Record<string, Readonly<Record<string, PricePair>>>> = deepFreeze({
-  openai: {
-    'gpt-4-turbo': [0.01, 0.03],
-    'gpt-4o': [0.0025, 0.01],
-    'gpt-4o-mini': [0.00015, 0.0006],
-    'gpt-5-nano': [0.00005, 0.0004],
-    'gpt-4.1-mini': [0.0004, 0.0016],
-    'gpt-5-mini': [0.00025, 0.002],
-    'gpt-5.5': [0.005, 0.03],
-    'gpt-5': [0.005, 0.015],
-    'gpt-5.1': [0.005, 0.015],
-    'gpt-5.1-chat': [0.005, 0.015],
-    'gpt-5.4': [0.005, 0.015],
-  },
-  anthropic: {
-    'claude-3-opus': [0.015, 0.075],
-    'claude-3-sonnet': [0.003, 0.015],
-    'claude-3-haiku': [0.00025, 0.00125],
-    'claude-opus-4-8': [0.005, 0.025],
-    'claude-opus-4-7': [0.005, 0.025],
-    'claude-opus-4-20250514': [0.015, 0.075],
-    'claude-opus-4-1-20250805': [0.015, 0.075],
-    'claude-opus-4-5-20251101': [0.005, 0.025],
-    'claude-opus-4-6': [0.005, 0.025],
-    'claude-sonnet-4-6': [0.003, 0.015],
-    'claude-sonnet-4-20250514': [0.003, 0.015],
-    'claude-sonnet-4-5-20250929': [0.003, 0.015],
-    'claude-haiku-4-20250307': [0.001, 0.005],
-    'claude-haiku-4-5-20251001': [0.001, 0.005],
-  },
-  google: {
-    'gemini-pro': [0.00125, 0.01],
-    'gemini-1.5-pro': [0.00125, 0.005],
-    'gemini-1.5-flash': [0.000075, 0.0003],
-    'gemini-2.5-pro': [0.00125, 0.01],
-    'gemini-2.5-flash': [0.0003, 0.0025],
-    'gemini-2.5-flash-lite': [0.0001, 0.0004],
-    'gemini-3.1-pro-preview': [0.00125, 0.01],
-    'gemini-3-flash-preview': [0.0003, 0.0025],
-    'gemini-3.1-flash-lite-preview': [0.00025, 0.0015],
-    'gemini-3-pro-preview': [0.00125, 0.01],
-    'gemini-3-pro-image-preview': [0.00125, 0.01],
-    'gemini-3-pro': [0.00125, 0.01],
-  },
-  mistral: {
-    'mistral-tiny': [0.0001, 0.0003],
-    'mistral-small-latest': [0.00003, 0.00011],
-    'mistral-medium': [0.0004, 0.002],
-    'mistral-medium-3-5': [0.0015, 0.0075],
-    'mistral-large-latest': [0.0005, 0.0015],
-    'mixtral-8x7b': [0.00024, 0.00072],
-    'magistral-small-latest': [0.001, 0.003],
-    'magistral-medium-latest': [0.002, 0.005],
-  },
-  xai: {
-    'grok-beta': [0.001, 0.003],
-    'grok-2': [0.001, 0.003],
-    'grok-2-1212': [0.001, 0.003],
-    'grok-3': [0.001, 0.003],
-    'grok-3-mini': [0.0002, 0.0006],
-    'grok-4': [0.003, 0.015],
-    'grok-4-1-fast-reasoning': [0.0002, 0.0005],
-    'grok-4-1-fast-non-reasoning': [0.0002, 0.0005],
-    'grok-4.20-0309-reasoning': [0.002, 0.006],
-    'grok-4.20-0309-non-reasoning': [0.002, 0.006],
-  },
-  deepseek: {
-    'deepseek-v4-flash': [0.00014, 0.00028],
-    'deepseek-v4-pro': [0.00174, 0.00348],
-    'deepseek-chat': [0.00014, 0.00028],
-    'deepseek-reasoner': [0.00055, 0.0022],
-  },
-  cohere: {
-    'command-r': [0.0005, 0.0015],
-    'command-r-plus': [0.003, 0.015],
-    'command-r7b': [0.0003, 0.0006],
-    'command-a-03-2025': [0.0025, 0.01],
-  },
-  qwen: {
-    'qwen-turbo': [0.00005, 0.0002],
-    'qwen3-14b': [0.00015, 0.0006],
-    'qwen3-30b-a3b': [0.00015, 0.0006],
-    'qwen-plus': [0.0004, 0.0012],
-    'qwen3-32b': [0.0004, 0.0016],
-    'qwen2.5-72b-instruct': [0.0012, 0.0012],
-    'qwen3-235b-a22b': [0.0006, 0.0024],
-    'qwen-max': [0.0016, 0.0064],
-  },
-  moonshot: {
-    'kimi-k2.6': [0.00095, 0.004],
-    'kimi-k2.5': [0.00095, 0.004],
-  },
-  ai21: {
-    'jamba-large': [2, 8],
-    'jamba-mini': [0.2, 0.4],
-  },
-});
+/**
+ * Per 1,000 tokens in US dollars; ai21's rows are per 1,000,000 tokens. The one price table of the program:
+ * the local service prices answers from its copy of the same file.
+ */
+export const modelPriceTable: Readonly<Record<string, Readonly<Record<string, PricePair>>>> = deepFreeze(
+  prices.models as unknown as Record<string, Record<string, PricePair>>,
+);
 
-export const providerFallbackPrices: Readonly<Record<string, PricePair>> = deepFreeze({
-  openai: [0.01, 0.03],
-  anthropic: [0.003, 0.015],
-  google: [0.0005, 0.0015],
-  mistral: [0.0002, 0.0006],
-  xai: [0.001, 0.003],
-  deepseek: [0.00014, 0.00028],
-  cohere: [0.001, 0.002],
-  qwen: [0.0004, 0.0012],
-  moonshot: [0.001, 0.003],
-  ai21: [2, 8],
-  ollama: [0, 0],
-});
+export const providerFallbackPrices: Readonly<Record<string, PricePair>> = deepFreeze(
+  prices.providerFallbacks as unknown as Record<string, PricePair>,
+);
 
-const unknownProviderPrice: PricePair = [0.01, 0.03];
-const USD_TO_EUR = 0.92;
+const unknownProviderPrice = deepFreeze(prices.unknownProvider as unknown as PricePair);
+const USD_TO_EUR = prices.usdToEur;
+const perMillionTokens: readonly string[] = deepFreeze(prices.perMillionTokens);
 
 export function getModelPricing(modelId: string, providerId: string): ModelPricing {
   const provider = (providerId ?? '').toLowerCase();
@@ -143,7 +44,7 @@ export function getModelPricing(modelId: string, providerId: string): ModelPrici
     pair = Object.hasOwn(rows, modelId) ? rows[modelId] : providerFallbackPrices[provider];
   }
   let [input, output] = pair;
-  if (provider === 'ai21') {
+  if (perMillionTokens.includes(provider)) {
     input /= 1000;
     output /= 1000;
   }
@@ -199,14 +100,11 @@ function offeredForOptions(models: readonly ModelEntry[]): ModelEntry[] {
   return models.filter((m) => m.enabled !== false && m.provider !== 'ollama');
 }
 
-function averageCost(m: ModelEntry): number {
-  return getModelPricing(m.id, m.provider).averageCostPerToken;
-}
-
 /** Stable sort by price (Array.prototype.sort is stable). */
 export function sortByAverageCost<T extends Pick<ModelEntry, 'id' | 'provider'>>(models: readonly T[]): T[] {
   return [...models].sort(
-    (a, b) => getModelPricing(a.id, a.provider).averageCostPerToken - getModelPricing(b.id, b.provider).averageCostPerToken,
+    (a, b) =>
+      getModelPricing(a.id, a.provider).averageCostPerToken - getModelPricing(b.id, b.provider).averageCostPerToken,
   );
 }
 
@@ -228,7 +126,11 @@ function emitOptions(
 ): ModelSelectOption[] {
   const options: ModelSelectOption[] = [];
   for (const [provider, group] of groups) {
-    options.push({ value: `${PROVIDER_OPTION_PREFIX}${provider}`, label: getProviderLabel(provider), isGroupHeader: true });
+    options.push({
+      value: `${PROVIDER_OPTION_PREFIX}${provider}`,
+      label: getProviderLabel(provider),
+      isGroupHeader: true,
+    });
     for (const m of group) options.push({ value: m.id, label: labelOf(m.id, models) });
   }
   return options;
@@ -263,23 +165,24 @@ export interface ModelSelectStylePreset {
 
 const selectText = 'text-xs font-next-turn-select tracking-normal';
 
-export const modelSelectStyles: Readonly<{ grouped: ModelSelectStylePreset; plain: ModelSelectStylePreset }> = deepFreeze({
-  grouped: {
-    triggerClassName: selectText,
-    optionClassName: selectText,
-    groupHeaderClassName: 'text-xs font-next-turn-select font-bold',
-    chevronClassName: 'text-[#50475e]',
-    activeOptionBackground: '#e0dee1',
-    dropdownStyle: { backgroundColor: '#ffffff' },
-    dropdownMinWidth: '220px',
-  },
-  plain: {
-    triggerClassName: selectText,
-    optionClassName: selectText,
-    chevronClassName: 'text-[#50475e]',
-    activeOptionBackground: '#e0dee1',
-    triggerStyle: { backgroundColor: '#ffffff' },
-    dropdownStyle: { backgroundColor: '#ffffff' },
-    dropdownMinWidth: '220px',
-  },
-});
+export const modelSelectStyles: Readonly<{ grouped: ModelSelectStylePreset; plain: ModelSelectStylePreset }> =
+  deepFreeze({
+    grouped: {
+      triggerClassName: selectText,
+      optionClassName: selectText,
+      groupHeaderClassName: 'text-xs font-next-turn-select font-bold',
+      chevronClassName: 'text-[#50475e]',
+      activeOptionBackground: '#e0dee1',
+      dropdownStyle: { backgroundColor: '#ffffff' },
+      dropdownMinWidth: '220px',
+    },
+    plain: {
+      triggerClassName: selectText,
+      optionClassName: selectText,
+      chevronClassName: 'text-[#50475e]',
+      activeOptionBackground: '#e0dee1',
+      triggerStyle: { backgroundColor: '#ffffff' },
+      dropdownStyle: { backgroundColor: '#ffffff' },
+      dropdownMinWidth: '220px',
+    },
+  });

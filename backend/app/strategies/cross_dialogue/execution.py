@@ -8,11 +8,9 @@ import time
 from dataclasses import dataclass, field
 from typing import Awaitable, Callable, Optional
 
-import httpx
-
 from ... import providers
 from ...pricing import cost_eur
-from ...providers import ChatRequest, ProviderError
+from ...providers import ChatRequest, HttpClient, ProviderError
 
 log = logging.getLogger("quillastro.execution")
 
@@ -57,7 +55,7 @@ def missing_key_message(provider: str) -> str:
     return f"{provider.upper()}_API_KEY not set: aucune clé API {label} dans la requête"
 
 
-async def _ask(client: httpx.AsyncClient, provider: str, model: str, call: ModelCall, key: Optional[str]):
+async def _ask(client: HttpClient, provider: str, model: str, call: ModelCall, key: Optional[str]):
     return await providers.chat(client, provider, ChatRequest(
         model=model, system=call.system, prompt=call.prompt, api_key=key,
         temperature=call.temperature, top_p=call.top_p, max_tokens=call.max_tokens,
@@ -66,7 +64,7 @@ async def _ask(client: httpx.AsyncClient, provider: str, model: str, call: Model
 
 
 async def run_model(
-    client: httpx.AsyncClient,
+    client: HttpClient,
     call: ModelCall,
     keys: dict[str, str],
     index: int,

@@ -7,12 +7,11 @@ import logging
 import time
 from typing import Optional
 
-import httpx
-
 from ... import metrics, providers
 from ...generation import DIVERGENCE, SYNTHESIS_MODES, debate_generation, mode_for_divergence, normalize_mode, \
     synthesis_temperature
 from ...pricing import price_of
+from ...providers import HttpClient
 from ...schemas import RunRequest
 from ...sessions import Session, SessionStore, turn_index_of
 from . import assembly, prompts, router, state
@@ -49,7 +48,7 @@ class CrossDialogue:
     strategy_ids: tuple[str, ...] = STRATEGY_IDS
     adaptive_id = "cross_dialogue_adaptive"
 
-    def __init__(self, client: httpx.AsyncClient, store: SessionStore) -> None:
+    def __init__(self, client: HttpClient, store: SessionStore) -> None:
         self.client = client
         self.store = store
 
