@@ -1,38 +1,159 @@
 #!/usr/bin/env python3
-"""Time from process start to the page's DOMContentLoaded, under a virtual
-display. Prints figures; it asserts nothing.
+"""Start-up figures of the program against a bare web-view window, under a
+virtual display. Prints figures; it asserts nothing.
 
-  scripts/test-env.sh python3 bench/native/startup_bench.py build/quillastro [runs]
+  scripts/test-env.sh python3 bench/native/startup_bench.py \\
+      [--program build/quillastro-test] [--bare build/bench/bare_window] [--runs 7]
+
+Both are started the same way, through WebKit's WebDriver (the program's test
+build allows it), runs interleaved. For each it prints the time from process
+start to DOMContentLoaded and to the first render (the page's "first-render"
+performance mark when it sets one, else its first contentful paint); for the
+program also when the supervisor spawned the service and when the service
+first answered /health, against DOMContentLoaded (goals: DOMContentLoaded
+<= 1.10 x the bare window; /health no later than DOMContentLoaded).
 """
+import argparse
 import os
+import signal
+import socket
 import statistics
 import sys
+import threading
+import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "native", "window"))
-from harness import Sandbox, read_text  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "native", "app"))
+from harness import (  # noqa: E402
+    SERVICE_PORT,
+    Sandbox,
+    alive,
+    descendants,
+    port_listeners,
+    program_pids,
+    read_text,
+    wait_for,
+)
+
+TIMINGS = """
+const nav = performance.getEntriesByType('navigation')[0];
+const mark = performance.getEntriesByName('first-render', 'mark')[0];
+const paint = performance.getEntriesByName('first-contentful-paint')[0];
+const render = mark || paint;
+if (!nav || !render || !nav.domContentLoadedEventStart) return null;
+return {origin: performance.timeOrigin, dcl: nav.domContentLoadedEventStart, render: render.startTime,
+        by: mark ? 'mark' : 'paint'};
+"""
 
 
-def one_run(exe):
+class HealthProbe(threading.Thread):
+    """Asks the service's /health every 5 ms; keeps the wall time of the first answer."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.answered = None
+        self.stop = False
+
+    def run(self):
+        request = f"GET /health HTTP/1.1\r\nHost: 127.0.0.1:{SERVICE_PORT}\r\nConnection: close\r\n\r\n".encode()
+        while not self.stop:
+            try:
+                with socket.create_connection(("127.0.0.1", SERVICE_PORT), timeout=2) as s:
+                    s.sendall(request)
+                    if s.recv(16).startswith(b"HTTP/1.1 200"):
+                        self.answered = time.time()
+                        return
+            except OSError:
+                pass
+            time.sleep(0.005)
+
+
+def _start_ticks(pid):
+    fields = (read_text(f"/proc/{pid}/stat") or ")").rsplit(")", 1)[1].split()
+    return int(fields[19]) if len(fields) > 19 else None
+
+
+def _page_timings(sb):
+    started_ms = int(read_text(sb.path("started"))) / 1e6
+    t = wait_for(lambda: sb.script(TIMINGS), 20)
+    if not t:
+        raise RuntimeError("the page gave no DOMContentLoaded or first render")
+    return {"dcl": t["origin"] + t["dcl"] - started_ms, "render": t["origin"] + t["render"] - started_ms,
+            "by": t["by"], "started_ms": started_ms}
+
+
+def run_program(exe):
+    sb = Sandbox(exe)
+    probe = HealthProbe()
+    service = []
+    try:
+        sb.link_project_service()
+        probe.start()
+        sb.start_with_webdriver()
+        figures = _page_timings(sb)
+        if not wait_for(lambda: probe.answered, 60):
+            raise RuntimeError("the service did not answer /health: " + sb.stderr()[-2000:])
+        figures["health"] = probe.answered * 1000 - figures["started_ms"]
+        (program,) = program_pids(sb.exe)
+        service = [p for p in descendants(program) if "uvicorn" in (read_text(f"/proc/{p}/cmdline") or "")]
+        if service:
+            ticks = os.sysconf("SC_CLK_TCK")
+            figures["spawn"] = (_start_ticks(service[0]) - _start_ticks(program)) * 1000 / ticks
+        # The close sequence stops the service with the program.
+        sb.close_main_window()
+        return figures
+    finally:
+        probe.stop = True
+        sb.close()
+        for pid in service:
+            if alive(pid):
+                os.kill(pid, signal.SIGKILL)
+        wait_for(lambda: not port_listeners(SERVICE_PORT)[1], 10)
+
+
+def run_bare(exe):
     sb = Sandbox(exe)
     try:
         sb.start_with_webdriver()
-        started_ns = int(read_text(sb.path("started")))
-        dcl_ms = sb.script(
-            "const n = performance.getEntriesByType('navigation')[0];"
-            "return performance.timeOrigin + n.domContentLoadedEventStart;")
-        return dcl_ms - started_ns / 1e6
+        return _page_timings(sb)
     finally:
         sb.close()
 
 
 def main():
-    exe = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/quillastro")
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    # Includes WebKit's own process start-up; the first run also warms the disk cache.
-    times = [one_run(exe) for _ in range(runs)]
-    for i, t in enumerate(times, 1):
-        print(f"run {i}: {t:.0f} ms from process start to DOMContentLoaded")
-    print(f"median {statistics.median(times):.0f} ms, min {min(times):.0f} ms, max {max(times):.0f} ms ({runs} runs)")
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", default="build/quillastro-test", help="the program's test build")
+    parser.add_argument("--bare", default="build/bench/bare_window")
+    parser.add_argument("--runs", type=int, default=7)
+    args = parser.parse_args()
+    program, bare = os.path.abspath(args.program), os.path.abspath(args.bare)
+    if port_listeners(SERVICE_PORT)[1]:
+        sys.exit(f"port {SERVICE_PORT} is taken: run this inside scripts/test-env.sh")
+    # One unmeasured start of each warms the disk cache.
+    run_bare(bare)
+    run_program(program)
+    p_runs, b_runs = [], []
+    for n in range(args.runs):
+        p_runs.append(run_program(program))
+        b_runs.append(run_bare(bare))
+        p, b = p_runs[-1], b_runs[-1]
+        print(f"run {n}: program DOMContentLoaded {p['dcl']:5.0f} ms, first render {p['render']:5.0f} ms ({p['by']}), "
+              f"service spawned {p.get('spawn', float('nan')):4.0f} ms, /health {p['health']:5.0f} ms | "
+              f"bare window DOMContentLoaded {b['dcl']:5.0f} ms, first render {b['render']:5.0f} ms")
+
+    def med(runs, key):
+        return statistics.median(r[key] for r in runs if key in r)
+
+    print(f"medians over {args.runs} runs, from process start:")
+    for key, what in (("dcl", "DOMContentLoaded"), ("render", "first render")):
+        p, b = med(p_runs, key), med(b_runs, key)
+        print(f"  {what}: program {p:.0f} ms, bare window {b:.0f} ms, ratio {p / b:.2f}"
+              + (" (goal <= 1.10)" if key == "dcl" else ""))
+    if any("spawn" in r for r in p_runs):
+        print(f"  service spawned by the supervisor: {med(p_runs, 'spawn'):.0f} ms")
+    health, dcl = med(p_runs, "health"), med(p_runs, "dcl")
+    print(f"  service ready (first /health answer): {health:.0f} ms, {health - dcl:+.0f} ms from the program's "
+          f"DOMContentLoaded (goal <= 0); per run: "
+          + ", ".join(f"{r['health'] - r['dcl']:+.0f}" for r in p_runs))
 
 
 if __name__ == "__main__":

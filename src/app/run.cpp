@@ -1,7 +1,8 @@
-#include "commands/dispatch.hpp"
 #include "app/app.hpp"
+#include "commands/dispatch.hpp"
 #include "platform/folders.hpp"
 #include "shell/plugins.hpp"
+#include "supervisor/supervisor.hpp"
 
 namespace qa {
 
@@ -17,6 +18,7 @@ void run() {
       .plugin(shell::make_opener_plugin());
   builder.setup(setup_app);
   builder.on_window_event(handle_window_event);
+  builder.service_secret(supervisor::service_secret());
   const AppManifest& context = build_application_context();
   if (auto err = builder.run(context)) fatal("error while running the application: " + *err);
 }

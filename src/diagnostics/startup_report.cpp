@@ -37,13 +37,21 @@ std::string compose_startup_report(const platform::AppFolders& app, std::chrono:
     if (app.resource) {
       for (fs::path c : {*app.resource / "backend", *app.resource / "resources" / "backend"}) {
         r += "  candidat: " + supervisor::path_text(c) + "\n";
-        r += std::string("    app/main.py est un fichier: ") + (supervisor::has_backend_entry(c) ? "true" : "false") + "\n";
+        r += std::string("    app/main.py est un fichier: ") + (supervisor::has_backend_entry(c) ? "true" : "false") +
+             "\n";
       }
     }
-    r += "  (Sous Windows, C:\\\\Users\\\\... et C:\\\\Utilisateurs\\\\... pointent vers le même dossier — ce n’est pas "
-         "la cause d’un « introuvable ».)\n";
+    r +=
+        "  (Sous Windows, C:\\\\Users\\\\... et C:\\\\Utilisateurs\\\\... pointent vers le même dossier — ce n’est pas "
+        "la cause d’un « introuvable ».)\n";
   }
-  r += std::string("port_8000_repond_au_demarrage: ") + (supervisor::backend_port_open() ? "true" : "false") + "\n\n";
+  const bool port_open = supervisor::backend_port_open();
+  r += std::string("port_8000_repond_au_demarrage: ") + (port_open ? "true" : "false") + "\n";
+  // Another user's listener is never the service: named, so that it can be found.
+  if (port_open)
+    for (const auto& owner : supervisor::foreign_port_owners())
+      r += "port_8000_tenu_par_un_autre_utilisateur: " + owner + " — jamais traité comme le backend\n";
+  r += "\n";
 
   r += "Notes:\n";
   r += "- backend-python.log et backend-stderr-status.log ne sont créés qu’après une tentative de lancement "
@@ -72,8 +80,7 @@ void write_startup_report(const platform::AppFolders& app, const std::string& re
   if (int e = supervisor::write_private_file(fallback, text))
     supervisor::console_err("[WARN] impossible d'écrire quillastro-startup.log (fallback " + quoted(fallback) +
                             "): " + platform::os_error_text(e));
-  else
-    supervisor::console_err("[WARN] Diagnostic de démarrage (fallback) : " + quoted(fallback));
+  else supervisor::console_err("[WARN] Diagnostic de démarrage (fallback) : " + quoted(fallback));
 }
 
 }  // namespace qa::diagnostics

@@ -1,6 +1,7 @@
 #pragma once
-// Child processes: launch with separate arguments, working folder, one added
-// environment variable, standard streams and an own process group; exit test;
+// Child processes: launch with separate arguments, working folder, added
+// environment variables, standard streams, an own process group and death
+// with the launching thread; exit test;
 // termination of the process and of its whole group.
 #include <sys/types.h>
 
@@ -45,6 +46,9 @@ struct LaunchSpec {
   int stderr_fd = -1;
   // Run the child as the leader of a new process group.
   bool new_process_group = false;
+  // The child gets SIGKILL when the launching thread ends, the process being
+  // killed included. Launch from a thread that outlives the child.
+  bool die_with_parent = false;
 };
 
 // Result of a non-blocking exit test.

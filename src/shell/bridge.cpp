@@ -1,13 +1,10 @@
 #include "shell/bridge.hpp"
 
-#include <sys/random.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <stdexcept>
 
 #include "capabilities/capabilities.hpp"
 #include "capabilities/url.hpp"
+#include "platform/random.hpp"
 
 namespace qa::shell {
 
@@ -125,28 +122,13 @@ std::size_t scheme_length(std::string_view url) {
 
 }  // namespace
 
-std::string make_invoke_key() {
-  unsigned char raw[32];
-  std::size_t got = 0;
-  while (got < sizeof raw) {
-    ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::runtime_error("no random source for the invoke key");
-    got += static_cast<std::size_t>(n);
-  }
-  static const char* hex = "0123456789abcdef";
-  std::string key;
-  for (unsigned char c : raw) {
-    key.push_back(hex[c >> 4]);
-    key.push_back(hex[c & 15]);
-  }
-  return key;
-}
+std::string make_invoke_key() { return platform::random_hex(32); }
 
-std::string bridge_script(std::string_view invoke_key) {
+std::string bridge_script(std::string_view invoke_key, std::string_view service_secret) {
   std::string s(kBridgeTemplate);
-  auto at = s.find("@KEY@");
-  s.replace(at, 5, invoke_key);  // hex only: nothing to escape
+  // Both are hex only: nothing to escape.
+  s.replace(s.find("@KEY@"), 5, invoke_key);
+  s.replace(s.find("@SERVICE_SECRET@"), 16, service_secret);
   return s;
 }
 
@@ -198,11 +180,10 @@ std::string reply_script(const Json& id, const CommandResult& result) {
          (result.ok ? "true" : "false") + "," + value + ")";
 }
 
-std::string event_script(std::uint64_t handler, const std::string& event, std::uint32_t event_id,
-                         const Json& payload) {
+std::string event_script(std::uint64_t handler, const std::string& event, std::uint32_t event_id, const Json& payload) {
   Json e = {{"event", event}, {"id", event_id}, {"payload", payload}};
-  return std::string("window.") + kBridgeObject + "&&window." + kBridgeObject + ".deliver(" +
-         std::to_string(handler) + "," + to_js(e) + ")";
+  return std::string("window.") + kBridgeObject + "&&window." + kBridgeObject + ".deliver(" + std::to_string(handler) +
+         "," + to_js(e) + ")";
 }
 
 void route_call(const BridgeMessage& msg, const RouteTarget& target, const Reply& reply) {
@@ -278,8 +259,7 @@ std::optional<std::string> deep_link_from_args(const std::vector<std::string>& a
   const std::string& url = args[1];
   std::size_t n = scheme_length(url);
   if (n == 0) return std::nullopt;
-  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; }))
-    return std::nullopt;
+  if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; })) return std::nullopt;
   std::string scheme = lower(std::string_view(url).substr(0, n));
   if (std::find(schemes.begin(), schemes.end(), scheme) == schemes.end()) return std::nullopt;
   // Only what reads as a URL ("quillastro://a b" has a space in its host).

@@ -24,10 +24,11 @@ std::string make_invoke_key();
 
 // The script injected at document start into the top frame only. The key
 // stays inside its closure: page scripts reach the core only through the
-// object it defines. It also hands link clicks meant for a new window
-// (target "_blank", or Ctrl/Shift held) on http/https/mailto/tel addresses
-// to the URL opener.
-std::string bridge_script(std::string_view invoke_key);
+// object it defines. The local service's secret of this run is handed out by
+// its serviceSecret() method, so it is never part of a served page. It also
+// hands link clicks meant for a new window (target "_blank", or Ctrl/Shift
+// held) on http/https/mailto/tel addresses to the URL opener.
+std::string bridge_script(std::string_view invoke_key, std::string_view service_secret);
 
 // One posted message: {"key": ..., "id": <number>, "cmd": ..., "args": {...}};
 // a raw-bytes payload comes as "bytes": [<0-255>, ...] and becomes a JSON

@@ -1,9 +1,12 @@
 // The shell on GTK 3 and WebKitGTK 4.1: main loop, windows, the "app" page
 // protocol, the script-message bridge and events to the pages.
+#include <glib-unix.h>
 #include <libsoup/soup.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "assets/embedded_assets.hpp"
 #include "capabilities/capabilities.hpp"
@@ -34,12 +37,13 @@ gboolean run_posted(gpointer data);
 class AppImpl final : public App {
  public:
   AppImpl(const AppManifest& manifest, std::span<const std::string_view> own_commands, CommandHandler handler,
-          std::vector<std::unique_ptr<Plugin>> plugins, WindowEventHandler window_event)
+          std::vector<std::unique_ptr<Plugin>> plugins, WindowEventHandler window_event, std::string service_secret)
       : manifest_(manifest),
         own_commands_(own_commands),
         handler_(std::move(handler)),
         window_event_(std::move(window_event)),
-        invoke_key_(make_invoke_key()) {
+        invoke_key_(make_invoke_key()),
+        service_secret_(std::move(service_secret)) {
     for (auto& p : make_core_plugins()) plugins_.push_back(std::move(p));
     plugins_.push_back(make_window_plugin());
     plugins_.push_back(make_webview_plugin());
@@ -92,6 +96,9 @@ class AppImpl final : public App {
     // Plugins first: a second launch ends inside the single-instance guard.
     for (auto& p : plugins_) p->initialize(*this);
     if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
+    // Logout, Ctrl-C and kill end the program as its close button does, so
+    // the service is stopped with it.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_end_signal, this);
     for (const auto& ws : manifest_.windows)
       if (ws.create) create_window(ws);
     if (setup) {
@@ -100,6 +107,10 @@ class AppImpl final : public App {
         end_process(101);
       }
     }
+    // The windows exist before the set-up hook, but their pages load (and the
+    // web processes start) and they show only after it: nothing slow comes
+    // before the hook starts the service.
+    for (auto [w, ws] : std::exchange(unopened_, {})) open_window(*w, *ws);
     loop_running_ = true;
     gtk_main();
     loop_running_ = false;
@@ -219,6 +230,16 @@ class AppImpl final : public App {
     if (event == WEBKIT_LOAD_COMMITTED && g_app) g_app->listeners_.forget_webview(w->label());
   }
 
+  static gboolean on_end_signal(gpointer data) {
+    auto* self = static_cast<AppImpl*>(data);
+    // The first one starts the close sequence, whose watchdog bounds it.
+    if (self->end_signalled_ || self->closing_) return G_SOURCE_CONTINUE;
+    self->end_signalled_ = true;
+    if (self->windows_.empty()) self->close_down();
+    else self->window_event(self->windows_.front().get(), WindowEventKind::CloseRequested);
+    return G_SOURCE_CONTINUE;
+  }
+
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     if (g_app) g_app->window_event(static_cast<GtkShellWindow*>(data), WindowEventKind::CloseRequested);
     return TRUE;  // the handler decides; the window stays
@@ -250,9 +271,9 @@ class AppImpl final : public App {
     const char* cache_home = g_get_user_cache_dir();
     std::string data_dir = data ? (*data / "webview").string() : std::string();
     std::string cache_dir = std::string(cache_home) + "/" + manifest_.identifier;
-    WebKitWebsiteDataManager* dm = webkit_website_data_manager_new(
-        "base-data-directory", data_dir.empty() ? nullptr : data_dir.c_str(), "base-cache-directory",
-        cache_dir.c_str(), nullptr);
+    WebKitWebsiteDataManager* dm = webkit_website_data_manager_new("base-data-directory",
+                                                                   data_dir.empty() ? nullptr : data_dir.c_str(),
+                                                                   "base-cache-directory", cache_dir.c_str(), nullptr);
     ctx_ = webkit_web_context_new_with_website_data_manager(dm);
     g_object_unref(dm);
     webkit_web_context_register_uri_scheme(ctx_, std::string(kPageScheme).c_str(), on_app_scheme, this, nullptr);
@@ -266,12 +287,16 @@ class AppImpl final : public App {
     automation_ = automation && std::string_view(automation) == "1";
     if (automation_) {
       webkit_web_context_set_automation_allowed(ctx_, TRUE);
-      g_signal_connect(ctx_, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* s, gpointer) {
-        g_signal_connect(s, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer) -> WebKitWebView* {
-          auto* w = g_app ? static_cast<GtkShellWindow*>(g_app->window("main")) : nullptr;
-          return w ? w->view() : nullptr;
-        }), nullptr);
-      }), nullptr);
+      g_signal_connect(
+          ctx_, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* s, gpointer) {
+            g_signal_connect(s, "create-web-view",
+                             G_CALLBACK(+[](WebKitAutomationSession*, gpointer) -> WebKitWebView* {
+                               auto* w = g_app ? static_cast<GtkShellWindow*>(g_app->window("main")) : nullptr;
+                               return w ? w->view() : nullptr;
+                             }),
+                             nullptr);
+          }),
+          nullptr);
     }
 #endif
     return ctx_;
@@ -279,7 +304,7 @@ class AppImpl final : public App {
 
   void create_window(const WindowSettings& ws) {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-    std::string script = bridge_script(invoke_key_);
+    std::string script = bridge_script(invoke_key_, service_secret_);
     WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, us);
@@ -341,10 +366,13 @@ class AppImpl final : public App {
     g_signal_connect(gw, "focus-out-event", G_CALLBACK(on_focus), w);
     g_signal_connect(gw, "configure-event", G_CALLBACK(on_configure), w);
 
-    std::string url = manifest_.start_url();
-    webkit_web_view_load_uri(view, url.c_str());
-    if (ws.visible) gtk_widget_show_all(gw);
-    if (ws.visible && ws.focus) gtk_window_present(win);
+    unopened_.emplace_back(w, &ws);
+  }
+
+  void open_window(GtkShellWindow& w, const WindowSettings& ws) {
+    webkit_web_view_load_uri(w.view(), manifest_.start_url().c_str());
+    if (ws.visible) gtk_widget_show_all(GTK_WIDGET(w.native()));
+    if (ws.visible && ws.focus) gtk_window_present(w.native());
   }
 
   const AppManifest& manifest_;
@@ -353,15 +381,19 @@ class AppImpl final : public App {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   WindowEventHandler window_event_;
   std::vector<std::unique_ptr<GtkShellWindow>> windows_;
+  // Created windows whose page is not loading yet (manifest_ holds the settings).
+  std::vector<std::pair<GtkShellWindow*, const WindowSettings*>> unopened_;
   EventListeners listeners_;
   ResourceTable resources_;
   std::string invoke_key_;
+  std::string service_secret_;
   std::vector<std::string> allowed_origins_;
   std::string local_origin_;
   WebKitWebContext* ctx_ = nullptr;
   gboolean automation_ = FALSE;
   std::optional<int> exit_code_;
   bool closing_ = false;
+  bool end_signalled_ = false;
   bool loop_running_ = false;
 };
 
@@ -430,12 +462,17 @@ Builder& Builder::on_window_event(WindowEventHandler handler) {
   window_event_ = std::move(handler);
   return *this;
 }
+Builder& Builder::service_secret(std::string secret) {
+  service_secret_ = std::move(secret);
+  return *this;
+}
 
 std::optional<std::string> Builder::run(const AppManifest& context) {
   if (!context.assets) return std::string("the application context has no asset table");
   // Lives until the process ends: end_process() never returns.
   static std::unique_ptr<AppImpl> app;
-  app = std::make_unique<AppImpl>(context, own_commands_, handler_, std::move(plugins_), window_event_);
+  app = std::make_unique<AppImpl>(context, own_commands_, handler_, std::move(plugins_), window_event_,
+                                  service_secret_);
   g_app = app.get();
   return app->run(setup_);
 }

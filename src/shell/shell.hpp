@@ -39,7 +39,16 @@ struct Invocation {
 // Answers a call once. May be called from any thread.
 using Reply = std::function<void(CommandResult)>;
 
-enum class WindowEventKind { CloseRequested, Destroyed, Resized, Moved, Focused, Unfocused, ScaleFactorChanged, ThemeChanged };
+enum class WindowEventKind {
+  CloseRequested,
+  Destroyed,
+  Resized,
+  Moved,
+  Focused,
+  Unfocused,
+  ScaleFactorChanged,
+  ThemeChanged
+};
 
 struct WindowEvent {
   WindowEventKind kind;
@@ -147,6 +156,9 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& setup(SetupHook hook);
   Builder& on_window_event(WindowEventHandler handler);
+  // The local service's secret of this run, handed to the page by the
+  // bridge script.
+  Builder& service_secret(std::string secret);
 
   // Runs the application until it ends. A failed set-up hook ends the process
   // with code 101 after its error on standard error; an exit request ends the
@@ -159,6 +171,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupHook setup_;
   WindowEventHandler window_event_;
+  std::string service_secret_;
 };
 
 // Ends the process at once with `code`, after flushing the standard streams;

@@ -1,6 +1,9 @@
 #include "supervisor/backend_dir.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/port.hpp"
 #include "supervisor/state.hpp"
@@ -22,7 +25,7 @@ std::optional<fs::path> candidate_under(const fs::path& base) {
 }  // namespace
 
 bool has_backend_entry(const fs::path& dir) {
-  struct stat st{};
+  struct stat st {};
   fs::path entry = dir / "app" / "main.py";
   return ::stat(entry.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
@@ -47,5 +50,17 @@ std::optional<fs::path> find_backend_dir(const platform::AppFolders& app) {
 }
 
 bool backend_port_open() { return platform::loopback_port_open(kBackendPort); }
+
+std::vector<std::string> foreign_port_owners() {
+  const uid_t me = ::getuid();
+  std::vector<std::string> owners;
+  for (const auto& l : platform::port_listeners(kBackendPort)) {
+    if (l.uid == me) continue;
+    std::string owner = "uid=" + std::to_string(l.uid);
+    if (std::string name = platform::user_name(l.uid); !name.empty()) owner += ", " + path_text(name);
+    if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+  }
+  return owners;
+}
 
 }  // namespace qa::supervisor

@@ -2,6 +2,8 @@
 // Where the service lies on disk, and whether something answers on its port.
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/folders.hpp"
 
@@ -15,5 +17,10 @@ std::optional<std::filesystem::path> find_backend_dir(const platform::AppFolders
 bool has_backend_entry(const std::filesystem::path& dir);
 // True when 127.0.0.1:8000 accepts a TCP connection.
 bool backend_port_open();
+
+// Owners of the sockets listening on port 8000 that belong to another user,
+// each as "uid=<n>, <name>" (the name left out when the system has none),
+// each owner once.
+std::vector<std::string> foreign_port_owners();
 
 }  // namespace qa::supervisor

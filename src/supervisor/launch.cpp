@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "supervisor/supervisor.hpp"
 #include "supervisor/text.hpp"
 
 namespace qa::supervisor {
@@ -17,10 +18,11 @@ namespace {
 constexpr const char* kStderrLog = "backend-python.log";
 constexpr const char* kStatusLog = "backend-stderr-status.log";
 
-const std::vector<std::string> kServiceArgs = {"-m", "uvicorn", "app.main:app", "--host", "127.0.0.1", "--port", "8000"};
+const std::vector<std::string> kServiceArgs = {"-m",        "uvicorn", "app.main:app", "--host",
+                                               "127.0.0.1", "--port",  "8000"};
 
 bool is_existing_file(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -82,6 +84,10 @@ LaunchResult spawn_backend_process(const platform::AppFolders& app, const fs::pa
     spec.args = kServiceArgs;
     spec.cwd = service_dir;
     spec.new_process_group = true;  // the stop ends the whole group
+    // The launching thread is the supervisor's, which outlives its service.
+    spec.die_with_parent = true;
+    // In the environment, which other users cannot read; never in argv.
+    spec.env.emplace_back(kServiceSecretVariable, service_secret());
     if (app.local_data) {
       fs::path data = *app.local_data / "data";
       create_folder_all(data);  // a failure is ignored; the variable is set all the same
@@ -91,8 +97,8 @@ LaunchResult spawn_backend_process(const platform::AppFolders& app, const fs::pa
     LaunchResult r = platform::launch(spec);
     if (spec.stderr_fd >= 0) ::close(spec.stderr_fd);
     if (r.child) {
-      console_err("[INFO] Processus backend lancé avec " + path_text(program) + " (pid=" +
-                  std::to_string(r.child->pid()) + ")");
+      console_err("[INFO] Processus backend lancé avec " + path_text(program) +
+                  " (pid=" + std::to_string(r.child->pid()) + ")");
       return r;
     }
     if (!r.error.not_found) return r;

@@ -2,12 +2,21 @@
 
 #include <thread>
 
+#include "platform/random.hpp"
 #include "supervisor/clock.hpp"
+#include "supervisor/supervisor.hpp"
 
 namespace qa::supervisor {
 
 BackendSlot BACKEND_CHILD;
 std::atomic<bool> SHUTDOWN_REQUESTED{false};
+
+const std::string& service_secret() {
+  // One for the whole run: the page learns it once, at load, and a relaunched
+  // service must still be recognised.
+  static const std::string secret = platform::random_hex(32);
+  return secret;
+}
 
 namespace {
 class RealClock final : public Clock {

@@ -1,8 +1,13 @@
 #include "supervisor/supervisor.hpp"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/port.hpp"
 #include "supervisor/backend_dir.hpp"
 #include "supervisor/launch.hpp"
 #include "supervisor/state.hpp"
@@ -57,6 +62,36 @@ void wait_for_port(Clock& clock) {
 
 enum class Tick { running, ended, relaunch_failed, test_error };
 
+constexpr auto kPortRelease = 2500ms;
+
+std::string joined(const std::vector<std::string>& items, std::string_view sep) {
+  std::string out;
+  for (const auto& i : items) out += (out.empty() ? "" : std::string(sep)) + i;
+  return out;
+}
+
+// Whatever already listens on the port was not launched by this run and
+// cannot know its secret, so it never serves as the service. Another user's
+// listener is reported and left alone: nothing is launched. This user's (a
+// service left by an earlier run, one started by hand) is ended as the update
+// preparation does, then ours is launched. False when nothing is to be launched.
+bool claim_port(const AppFolders& app) {
+  if (auto owners = foreign_port_owners(); !owners.empty()) {
+    watchdog_log(app, "port 8000 tenu par un processus d'un autre utilisateur (" + joined(owners, " ; ") +
+                          ") — ce n'est pas le backend de l'application : il ne reçoit rien, le backend n'est pas "
+                          "lancé. Libérez le port puis redémarrez l'application.");
+    return false;
+  }
+  std::vector<std::string> pids;
+  for (pid_t pid : platform::listening_processes(kBackendPort)) pids.push_back(std::to_string(pid));
+  console_err("[WARN] Le port 8000 répond sans backend lancé par cette exécution (pid=" +
+              (pids.empty() ? std::string("?") : joined(pids, ",")) + ") — arrêt, puis démarrage du backend");
+  platform::kill_port_listeners(kBackendPort);
+  const auto deadline = std::chrono::steady_clock::now() + kPortRelease;
+  while (backend_port_open() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStep);
+  return true;
+}
+
 }  // namespace
 
 void start_backend(const AppFolders& app) { start_backend(app, real_clock()); }
@@ -70,10 +105,7 @@ void start_backend(const AppFolders& app, Clock& clock) {
         "backend avec le script d'empaquetage du projet avant de compiler l'application de bureau.");
     return;
   }
-  if (backend_port_open()) {
-    console_out("[INFO] Le backend est déjà en cours d'exécution");
-    return;
-  }
+  if (backend_port_open() && !claim_port(app)) return;
   console_out("[INFO] Démarrage du backend FastAPI...");
   auto first = spawn_backend_process(app, *dir);
   if (!first.child) {
@@ -143,6 +175,9 @@ void start_backend(const AppFolders& app, Clock& clock) {
       clock.sleep_for(kStep);
     }
 
+    if (auto owners = foreign_port_owners(); !owners.empty())
+      watchdog_log(app, "port 8000 tenu par un processus d'un autre utilisateur (" + joined(owners, " ; ") +
+                            ") — ce n'est pas le backend de l'application : il ne reçoit rien");
     auto next = spawn_backend_process(app, *dir);
     if (!next.child) {
       watchdog_log(app, "échec de la relance du backend: " + next.error.plain() + " — nouvelle tentative");

@@ -23,6 +23,14 @@ using platform::AppFolders;
 // folder) and one console line naming it. Launches nothing.
 void write_startup_diagnostic(const AppFolders& app);
 
+// Environment variable that carries the service's secret to the service.
+inline constexpr const char* kServiceSecretVariable = "QUILLASTRO_SERVICE_SECRET";
+// The local service's secret of this run: 64 hex digits drawn once per
+// process and handed to every launch (in the service's environment) and to
+// the page (through the bridge). A listener that this run did not launch
+// cannot know it.
+const std::string& service_secret();
+
 // Thread body: runs start_backend until there is nothing to supervise.
 // Started once per process; nothing joins it.
 void backend_thread(AppFolders app);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,8 +24,10 @@ std::string os_error_text(int code) {
 
 const char* os_error_kind(int code) {
   switch (code) {
-    case ENOENT: case ENOTDIR: return "NotFound";
-    case EACCES: case EPERM: return "PermissionDenied";
+    case ENOENT:
+    case ENOTDIR: return "NotFound";
+    case EACCES:
+    case EPERM: return "PermissionDenied";
     case EEXIST: return "AlreadyExists";
     case ENOEXEC: return "InvalidExecutable";
     case EISDIR: return "IsADirectory";
@@ -73,7 +76,8 @@ ExitTest ChildProcess::try_wait() {
   }
   int st = 0;
   pid_t r;
-  do r = waitpid(pid_, &st, WNOHANG); while (r < 0 && errno == EINTR);
+  do r = waitpid(pid_, &st, WNOHANG);
+  while (r < 0 && errno == EINTR);
   if (r == 0) return t;
   if (r < 0) {
     t.state = ExitTest::State::error;
@@ -91,7 +95,8 @@ int ChildProcess::wait() {
   if (reaped_) return code_;
   int st = 0;
   pid_t r;
-  do r = waitpid(pid_, &st, 0); while (r < 0 && errno == EINTR);
+  do r = waitpid(pid_, &st, 0);
+  while (r < 0 && errno == EINTR);
   if (r < 0) return -1;
   reaped_ = true;
   code_ = status_code(st);
@@ -121,7 +126,7 @@ std::optional<std::string> search_path(const std::string& name) {
     std::string_view dir = rest.substr(0, colon);
     if (!dir.empty()) {
       std::string candidate = std::string(dir) + "/" + name;
-      struct stat st{};
+      struct stat st {};
       if (::stat(candidate.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return candidate;
     }
     if (colon == std::string_view::npos) break;
@@ -194,17 +199,23 @@ LaunchResult launch(const LaunchSpec& spec) {
   }
   int err_fd = spec.stderr_fd >= 0 ? spec.stderr_fd : devnull;
 
+  const pid_t parent = ::getpid();
   pid_t pid = ::fork();
   if (pid == 0) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigaction(SIGPIPE, &dfl, nullptr);
     if (spec.new_process_group) setpgid(0, 0);
     int e = 0;
-    if (::dup2(devnull, 1) < 0 || ::dup2(err_fd, 2) < 0) e = errno;
+    if (spec.die_with_parent) {
+      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) e = errno;
+      // The parent died before the line above: nobody would end us later.
+      else if (::getppid() != parent) ::_exit(127);
+    }
+    if (!e && (::dup2(devnull, 1) < 0 || ::dup2(err_fd, 2) < 0)) e = errno;
     // No descriptor of the program leaks into the service.
     if (!e) ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
     if (!e && !cwd.empty() && ::chdir(cwd.c_str()) != 0) e = errno;
@@ -229,11 +240,13 @@ LaunchResult launch(const LaunchSpec& spec) {
 
   int child_errno = 0;
   ssize_t n;
-  do n = ::read(errpipe[0], &child_errno, sizeof child_errno); while (n < 0 && errno == EINTR);
+  do n = ::read(errpipe[0], &child_errno, sizeof child_errno);
+  while (n < 0 && errno == EINTR);
   ::close(errpipe[0]);
   if (n == sizeof child_errno) {
     int st;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+    }
     result.error = {counts_as_not_found(child_errno), child_errno, {}};
     return result;
   }

@@ -46,7 +46,9 @@ def files_holding(root, needle):
 class KeyPersistence(unittest.TestCase):
     def open_openai_row(self, sb):
         sb.click("[data-testid=settings-toggle]")
-        # The sidebar's tabs: language, API keys, models.
+        # The sidebar loads on demand; its tabs are language, API keys, models.
+        tabs = "[data-testid=right-sidebar] [role=tablist] [role=tab]"
+        self.assertTrue(wait_for(lambda: sb.script("return !!document.querySelector(arguments[0])", tabs), 10))
         sb.click("[data-testid=right-sidebar] [role=tablist] [role=tab]:nth-child(2)")
         self.assertTrue(wait_for(lambda: sb.script("return !!document.getElementById('api-key-openai')"), 10))
 

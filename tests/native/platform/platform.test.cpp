@@ -1,4 +1,4 @@
-// Single-instance channel and URL-scheme registration on Linux.
+// Single-instance channel, URL-scheme registration and port listeners on Linux.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/port.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/url_scheme.hpp"
 
@@ -35,8 +36,8 @@ std::string slurp(const fs::path& p) {
 }  // namespace
 
 TEST(Handover, RoundTripsAnyBytes) {
-  for (const Handover& h : {Handover{"/w", {"/bin/q"}}, Handover{"", {}},
-                            Handover{"/a b", {"/bin/q", "", "x\xff\n", "quillastro://y"}}}) {
+  for (const Handover& h :
+       {Handover{"/w", {"/bin/q"}}, Handover{"", {}}, Handover{"/a b", {"/bin/q", "", "x\xff\n", "quillastro://y"}}}) {
     Handover back;
     ASSERT_TRUE(decode_handover(encode_handover(h), back));
     EXPECT_EQ(back.cwd, h.cwd);
@@ -121,7 +122,8 @@ TEST(UrlScheme, DefaultHandlerEntryKeepsEverythingElse) {
     const char* out;
   } cases[] = {
       {"", "[Default Applications]\nx-scheme-handler/quillastro=q.desktop;\n"},
-      {"[Added Associations]\na=b;\n", "[Added Associations]\na=b;\n\n[Default Applications]\nx-scheme-handler/quillastro=q.desktop;\n"},
+      {"[Added Associations]\na=b;\n",
+       "[Added Associations]\na=b;\n\n[Default Applications]\nx-scheme-handler/quillastro=q.desktop;\n"},
       {"# c\n[Default Applications]\nx=y;\nx-scheme-handler/quillastro = old;\n[Other]\nz=1\n",
        "# c\n[Default Applications]\nx=y;\nx-scheme-handler/quillastro=q.desktop;\n[Other]\nz=1\n"},
       {"[Default Applications]\nx=y;\n[Other]\nz=1\n",
@@ -171,7 +173,10 @@ TEST(UrlScheme, ControlCharactersInThePathStayInsideOneExecArgument) {
   int exec_lines = 0;
   for (std::string line; std::getline(lines, line);) exec_lines += line.starts_with("Exec=");
   EXPECT_EQ(exec_lines, 1) << entry;
-  EXPECT_NE(entry.find(R"(Exec="/opt/a\nExec=/bin/evil/q" %u)" "\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find(R"(Exec="/opt/a\nExec=/bin/evil/q" %u)"
+                       "\n"),
+            std::string::npos)
+      << entry;
 }
 
 TEST(UrlScheme, WritesThroughALinkedMimeappsList) {
@@ -197,4 +202,24 @@ TEST(UrlScheme, WritesThroughALinkedMimeappsList) {
   EXPECT_TRUE(fs::is_symlink(dir.path / "config/mimeapps.list"));
   EXPECT_EQ(slurp(dir.path / "dotfiles/new.list"),
             "[Default Applications]\nx-scheme-handler/quillastro=com.quillastro.app.url-quillastro.desktop;\n");
+}
+
+TEST(PortListeners, ListeningSocketsOfAnyUserAreReadWithTheirOwner) {
+  // Two listeners on 8000 (0x1F40), one of them another user's, a connected
+  // socket on 8000 and a listener on 8001.
+  const std::string table =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0100007F:1F40 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 111 1 0 100 0\n"
+      "   1: 00000000:1F40 00000000:0000 0A 00000000:00000000 00:00000000 00000000 65534        0 222 1 0 100 0\n"
+      "   2: 0100007F:1F40 0100007F:9C40 01 00000000:00000000 00:00000000 00000000     0        0 333 1 0 20 4\n"
+      "   3: 0100007F:1F41 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 444 1 0 100 0\n"
+      "   4: garbage\n";
+  auto found = parse_listen_table(table, 8000);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].uid, 0u);
+  EXPECT_EQ(found[0].inode, 111u);
+  EXPECT_EQ(found[1].uid, 65534u);
+  EXPECT_EQ(found[1].inode, 222u);
+  EXPECT_TRUE(parse_listen_table(table, 9000).empty());
+  EXPECT_EQ(user_name(0), "root");
 }

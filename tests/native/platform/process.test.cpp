@@ -1,10 +1,12 @@
-// Child-process launch: which file a name starts.
+// Child-process launch: which file a name starts, and death with its parent.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/process.hpp"
 
@@ -62,4 +64,28 @@ TEST(Launch, ARelativePathStartsTheFileFoundFromHere) {
   EXPECT_EQ(s.started((s.root / "there/bin/tool").string()), "there");
   setenv("PATH", "/nonexistent", 1);
   EXPECT_EQ(s.started("tool"), "not started: program not found");
+}
+
+TEST(Launch, AChildThatDiesWithItsParentEndsWithTheLaunchingThread) {
+  // The parent-death signal follows the thread that forked, not the process:
+  // the supervisor launches from its own thread, which outlives the service.
+  for (bool die : {true, false}) {
+    pid_t pid = -1;
+    std::thread([&] {
+      LaunchSpec spec;
+      spec.program = "/bin/sleep";
+      spec.args = {"30"};
+      spec.die_with_parent = die;
+      auto r = launch(spec);
+      if (r.child) pid = r.child->pid();
+    }).join();
+    ASSERT_GT(pid, 0);
+    ChildProcess child(pid, false);
+    if (!die) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(child.try_wait().state, ExitTest::State::running);
+      child.terminate();
+    }
+    EXPECT_EQ(child.wait(), 128 + SIGKILL) << "die_with_parent=" << die;
+  }
 }

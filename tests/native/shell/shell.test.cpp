@@ -109,7 +109,8 @@ TEST(Bridge, ParsesOnlyWellFormedMessages) {
 
 TEST(Bridge, EveryCallWithItsKeyAndIdGetsExactlyOneAnswer) {
   const std::string unicode = "invalid args for command `api_key_save`: text that is not well-formed Unicode";
-  const std::string bytes = "invalid args for command `plugin:app|version`: the bytes payload is not a list of byte values";
+  const std::string bytes =
+      "invalid args for command `plugin:app|version`: the bytes payload is not a list of byte values";
   struct Case {
     std::string text;
     std::string error;
@@ -192,16 +193,20 @@ TEST(Bridge, ScriptsCarryValuesAsJson) {
   std::string key = make_invoke_key();
   EXPECT_EQ(key.size(), 64u);
   EXPECT_NE(key, make_invoke_key());
-  std::string script = bridge_script(key);
-  EXPECT_NE(script.find("'" + key + "'"), std::string::npos);
+  const std::string secret = make_invoke_key();
+  std::string script = bridge_script(key, secret);
+  EXPECT_NE(script.find("const KEY = '" + key + "'"), std::string::npos);
+  EXPECT_NE(script.find("const SERVICE_SECRET = '" + secret + "'"), std::string::npos);
   EXPECT_EQ(script.find("@KEY@"), std::string::npos);
+  EXPECT_EQ(script.find("@SERVICE_SECRET@"), std::string::npos);
 
   EXPECT_EQ(reply_script(5, CommandResult::failure("it's \"bad\"\n")),
             R"(window.__QUILLASTRO_BRIDGE__&&window.__QUILLASTRO_BRIDGE__.settle(5,false,"it's \"bad\"\n"))");
   // Bytes that are not UTF-8 never break the script.
   EXPECT_NE(reply_script(1, CommandResult::success(std::string("a\xff"))).find("\"a\xEF\xBF\xBD\""), std::string::npos);
-  EXPECT_EQ(event_script(9, "x", 2, nullptr),
-            R"(window.__QUILLASTRO_BRIDGE__&&window.__QUILLASTRO_BRIDGE__.deliver(9,{"event":"x","id":2,"payload":null}))");
+  EXPECT_EQ(
+      event_script(9, "x", 2, nullptr),
+      R"(window.__QUILLASTRO_BRIDGE__&&window.__QUILLASTRO_BRIDGE__.deliver(9,{"event":"x","id":2,"payload":null}))");
 }
 
 TEST(Navigation, StaysOnItsOriginAndHandsLinksToTheBrowser) {

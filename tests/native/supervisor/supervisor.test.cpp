@@ -2,6 +2,7 @@
 #include <atomic>
 #include <future>
 
+#include "diagnostics/startup_report.hpp"
 #include "fixture.hpp"
 #include "platform/port.hpp"
 #include "platform/process.hpp"
@@ -25,9 +26,7 @@ std::string restart(const std::string& reason, int n, int delay) {
 struct Running {
   std::future<void> done_future;
   explicit Running(std::function<void()> body) : done_future(std::async(std::launch::async, std::move(body))) {}
-  bool done(std::chrono::milliseconds wait = 0ms) {
-    return done_future.wait_for(wait) == std::future_status::ready;
-  }
+  bool done(std::chrono::milliseconds wait = 0ms) { return done_future.wait_for(wait) == std::future_status::ready; }
   // A test that failed early must not wait forever on a watching supervisor.
   ~Running() {
     if (!done()) prepare_shutdown();
@@ -111,16 +110,64 @@ TEST_F(SupervisorTest, StopDuringBackOffEndsTheSupervisorAtOnceWithoutRelaunch) 
   EXPECT_EQ(runs().size(), 1u);
 }
 
-TEST_F(SupervisorTest, ForeignListenerOnThePortMeansNoLaunch) {
-  int fd = listen_on_8000();
+// A listener on port 8000 that this test, not the supervisor, started; as
+// another user when `uid` is given (the tests run as root).
+std::optional<platform::ChildProcess> stranger_on_8000(std::optional<uid_t> uid = std::nullopt) {
+  platform::LaunchSpec spec;
+  spec.program = "/usr/bin/python3";
+  spec.args = {"-c",
+               "import socket,time\ns=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
+               "s.bind(('127.0.0.1',8000))\ns.listen()\ntime.sleep(60)"};
+  if (uid) {
+    const std::string id = std::to_string(*uid);
+    spec.args.insert(spec.args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", spec.program});
+    spec.program = "/usr/bin/setpriv";
+  }
+  auto r = platform::launch(spec);
+  if (!r.child || !wait_until([] { return platform::loopback_port_open(8000); })) return std::nullopt;
+  return std::move(r.child);
+}
+
+TEST_F(SupervisorTest, AListenerOfThisUserIsEndedAndOurServiceLaunched) {
+  // It was not launched by this run, so it cannot know the run's secret.
+  auto stale = stranger_on_8000();
+  ASSERT_TRUE(stale);
+  control("listen");
+  auto cap_err = capture_stderr();
+  FastClock clock(100);
+  Running sv([&] { supervisor::start_backend(app, clock); });
+  ASSERT_TRUE(wait_until([&] { return runs().size() == 1 && platform::loopback_port_open(8000); }));
+  EXPECT_EQ(stale->try_wait().state, platform::ExitTest::State::exited);
+  EXPECT_EQ(platform::listening_processes(8000), std::vector<pid_t>{started_pids().at(0)});
+  prepare_shutdown();
+  ASSERT_TRUE(sv.done(3s));
+  EXPECT_NE(cap_err.take().find("[WARN] Le port 8000 répond sans backend lancé par cette exécution (pid=" +
+                                std::to_string(stale->pid()) + ") — arrêt, puis démarrage du backend\n"),
+            std::string::npos);
+}
+
+TEST_F(SupervisorTest, AnotherUsersListenerIsNamedNeverAdoptedAndLeftAlone) {
+  auto stranger = stranger_on_8000(65534);
+  ASSERT_TRUE(stranger) << "needs root and setpriv";
+  const std::string owner = "uid=65534" + (platform::user_name(65534).empty() ? "" : ", " + platform::user_name(65534));
   auto cap_out = capture_stdout();
   supervisor::start_backend(app);
-  std::string out = cap_out.take();
-  ::close(fd);
-  EXPECT_EQ(out, "[INFO] Le backend est déjà en cours d'exécution\n");
+  EXPECT_EQ(cap_out.take(), "");
   EXPECT_FALSE(fs::exists(service / "runs.jsonl"));
-  EXPECT_FALSE(fs::exists(*app.log / "backend-watchdog.log"));
   EXPECT_FALSE(supervisor::BACKEND_CHILD.child.has_value());
+  EXPECT_EQ(watchdog(), std::vector<std::string>{
+                            "port 8000 tenu par un processus d'un autre utilisateur (" + owner +
+                            ") — ce n'est pas le backend de l'application : il ne reçoit rien, le backend n'est pas "
+                            "lancé. Libérez le port puis redémarrez l'application."});
+  // The start-up report names it too.
+  auto cap_err = capture_stderr();
+  EXPECT_NE(diagnostics::compose_startup_report(app, std::chrono::system_clock::now())
+                .find("port_8000_repond_au_demarrage: true\nport_8000_tenu_par_un_autre_utilisateur: " + owner +
+                      " — jamais traité comme le backend\n\n"),
+            std::string::npos);
+  EXPECT_EQ(stranger->try_wait().state, platform::ExitTest::State::running);
+  stranger->terminate();
+  stranger->wait();
 }
 
 TEST_F(SupervisorTest, MissingServiceFolderWarnsTwiceAndLaunchesNothing) {
@@ -158,6 +205,11 @@ TEST_F(SupervisorTest, StartupLinesAndTheServiceSeesItsCommandFolderAndDataFolde
   EXPECT_NE(r[0].find("\"cwd\": \"" + service.string() + "\""), std::string::npos);
   const fs::path data = *app.local_data / "data";
   EXPECT_NE(r[0].find("\"data_dir\": \"" + data.string() + "\""), std::string::npos);
+  // The run's secret reaches the service in its environment, never in argv.
+  const std::string& secret = supervisor::service_secret();
+  EXPECT_EQ(secret.size(), 64u);
+  EXPECT_NE(r[0].find("\"secret\": \"" + secret + "\""), std::string::npos);
+  EXPECT_EQ(r[0].find(secret), r[0].rfind(secret));
   EXPECT_TRUE(fs::is_directory(data));
   EXPECT_EQ(read_file(*app.log / "backend-python.log"), "stub-started\n");
 }

@@ -1,7 +1,7 @@
 """Stand-in for uvicorn in a fake service folder.
 
 Each start appends one JSON record (arguments, working folder, data folder,
-pid, group) to runs.jsonl in the working folder, then behaves as the
+secret, pid, group) to runs.jsonl in the working folder, then behaves as the
 whitespace-separated modes in stub-control say: the n-th start takes the
 n-th mode, the last one repeating.
 
@@ -37,6 +37,7 @@ with open(runs, "a") as f:
         "argv": sys.orig_argv,
         "cwd": os.getcwd(),
         "data_dir": os.environ.get("QUILLASTRO_DATA_DIR"),
+        "secret": os.environ.get("QUILLASTRO_SERVICE_SECRET"),
         "pid": os.getpid(),
         "pgid": os.getpgid(0),
     }) + "\n")
