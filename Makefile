@@ -1,7 +1,7 @@
 # Two commands set up a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup web build run test clean
+.PHONY: setup web build run test clean prices
 
 setup:
 	bash scripts/bootstrap.sh
@@ -18,6 +18,25 @@ run: build
 
 test: build
 	bash scripts/test-all.sh
+
+.PHONY: format format-check lint
+
+# Rewrites every layer's files in their formatter's layout.
+format: setup
+	bash scripts/lint.sh format
+
+# Formatters in check mode and the fast linters, as `make test` runs them.
+format-check: setup
+	bash scripts/lint.sh check
+
+# clang-tidy over src/ (from build/compile_commands.json), eslint and flake8.
+lint: build
+	bash scripts/lint.sh lint
+
+# The service prices answers from its copy of the interface's price table;
+# backend/tests/test_pricing.py fails while the copy is out of date.
+prices:
+	cp web/core/models/modelPrices.json backend/app/model_prices.json
 
 clean:
 	rm -rf build web/dist

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every suite: native (unit and window), web unit, service, browser end to end.
+# Runs every suite: native (unit and window), web unit, service, browser end to end,
+# then the format and lint checks (clang-tidy is left to `make lint`: it takes minutes).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -15,6 +16,7 @@ step native  scripts/test-env.sh ctest --test-dir build --output-on-failure -j"$
 step service scripts/test-env.sh bash -c 'cd backend && venv/bin/python -m pytest -q tests'
 step web     bash -c 'cd web && npx vitest run'
 step e2e     scripts/test-env.sh bash -c 'cd web && npm run --silent e2e'
+step lint    bash scripts/lint.sh check
 
 if [ "${#failed[@]}" -gt 0 ]; then
   echo "failed suites: ${failed[*]}"

@@ -16,7 +16,7 @@ const MAY_USE: Record<Layer, readonly Layer[]> = {
 };
 const NOT_IN_CORE = /^(react|react-dom|react-i18next|lucide-react|zustand)(\/|$)/;
 // Source files that sit outside the layers: the entry, the build settings, test and benchmark set-up.
-const OUTSIDE_LAYERS = /^(main\.tsx|vite\.config\.ts|test\/|bench\/|e2e\/)/;
+const OUTSIDE_LAYERS = /^(main\.tsx|vite\.config\.ts|playwright\.config\.ts|test\/|bench\/|e2e\/)/;
 
 const IMPORT = /\b(?:import|export)\s+(?:type\s+)?(?:[\w*${},\s]+?\s+from\s+)?['"]([^'"]+)['"]|\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
 
