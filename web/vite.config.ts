@@ -1,11 +1,125 @@
+import { readdirSync } from 'node:fs';
+import { dirname, join, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { runnerImport, type Plugin, type ViteDevServer } from 'vite';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
+import type { ResourceBundle, TranslationTree } from './i18n/languages';
+
+const webDir = dirname(fileURLToPath(import.meta.url));
+const TEXTS_ID = 'virtual:interface-texts';
+
+type LanguageTexts = Record<string, Record<string, TranslationTree>>;
+interface InterfaceTexts {
+  texts: LanguageTexts;
+  /** Shipped in the first script: the default language and the fallback. */
+  bundled: string[];
+  /** Loaded on demand. */
+  others: string[];
+  /** Every file read, to watch. */
+  files: string[];
+}
+
+function runModule<T>(path: string) {
+  return runnerImport<T>(path, {
+    configFile: false,
+    root: webDir,
+    logLevel: 'error',
+    resolve: { tsconfigPaths: true },
+  });
+}
+
+/**
+ * Every area's bundle file in `folder` (all languages in one file), run once and
+ * deep-merged in file-name order, with the languages and the files read.
+ */
+export async function readInterfaceTexts(folder: string): Promise<InterfaceTexts> {
+  const languagesPath = join(webDir, 'i18n', 'languages.ts');
+  const { module: languages } = await runModule<typeof import('./i18n/languages')>(languagesPath);
+  const bundled = [languages.DEFAULT_LANGUAGE, languages.FALLBACK_LANGUAGE];
+  const others = languages.SUPPORTED_LANGUAGES.filter((language) => !bundled.includes(language));
+  const names = readdirSync(folder)
+    .filter((name) => /\.tsx?$/.test(name) && !/\.(test|d)\.tsx?$/.test(name))
+    .sort();
+  const files = [languagesPath];
+  const bundles: ResourceBundle[] = [];
+  for (const name of names) {
+    const path = join(folder, name);
+    const { module, dependencies } = await runModule<{ default: ResourceBundle }>(path);
+    bundles.push(module.default);
+    files.push(path, ...dependencies.map((file) => resolve(webDir, file)));
+  }
+  return { texts: languages.mergeResourceBundles(bundles), bundled, others, files };
+}
+
+/** The code of the texts entry: the bundled languages inline, one loader per other language. */
+export function textsEntryCode({ texts, bundled, others }: InterfaceTexts): string {
+  const inline = Object.fromEntries(bundled.map((language) => [language, texts[language] ?? {}]));
+  const loaders = others.map(
+    (language) => `  ${JSON.stringify(language)}: () => import(${JSON.stringify(`${TEXTS_ID}/${language}`)}),`,
+  );
+  return `export const bundled = ${JSON.stringify(inline)};\nexport const loaders = {\n${loaders.join('\n')}\n};\n`;
+}
+
+/**
+ * The interface texts without their authoring form: each bundle file keeps all
+ * languages of its area, but the page gets them one language per chunk, so the
+ * first script carries only the bundled languages.
+ */
+function interfaceTexts(): Plugin {
+  const folder = join(webDir, 'i18n', 'resources');
+  let reading: Promise<InterfaceTexts> | null = null;
+  const read = () =>
+    (reading ??= readInterfaceTexts(folder).catch((error: unknown) => {
+      // A bundle file that fails is read again on the next request, once mended.
+      reading = null;
+      throw error;
+    }));
+  const resolvedId = (id: string) => `\0${id}`;
+
+  // A bundle file, or a file one of them read, changed: read them again and reload the page.
+  const refresh = (server: ViteDevServer, file: string) => {
+    const current = reading;
+    if (!current) return;
+    const path = resolve(file);
+    void current.then(({ bundled, others, files }) => {
+      if (reading !== current || (!path.startsWith(folder + sep) && !files.includes(path))) return;
+      reading = null;
+      for (const id of [TEXTS_ID, ...[...bundled, ...others].map((language) => `${TEXTS_ID}/${language}`)]) {
+        const module = server.moduleGraph.getModuleById(resolvedId(id));
+        if (module) server.moduleGraph.invalidateModule(module);
+      }
+      server.ws.send({ type: 'full-reload' });
+    });
+  };
+
+  return {
+    name: 'quillastro-interface-texts',
+    resolveId(id) {
+      if (id === TEXTS_ID || id.startsWith(`${TEXTS_ID}/`)) return resolvedId(id);
+      return null;
+    },
+    async load(id) {
+      if (!id.startsWith(`\0${TEXTS_ID}`)) return null;
+      const found = await read();
+      for (const file of found.files) this.addWatchFile(file);
+      if (id === resolvedId(TEXTS_ID)) return textsEntryCode(found);
+      const language = id.slice(resolvedId(`${TEXTS_ID}/`).length);
+      if (!found.others.includes(language)) this.error(`"${language}" is not an interface language loaded on demand`);
+      return `export default ${JSON.stringify(found.texts[language] ?? {})};\n`;
+    },
+    configureServer(server) {
+      for (const event of ['add', 'change', 'unlink'] as const)
+        server.watcher.on(event, (file) => refresh(server, file));
+    },
+  };
+}
 
 // The development server stands in for the shell origin; "/api" and "/health"
 // go to the local service so that the page and the service share an origin.
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), interfaceTexts()],
   // The layer aliases (@core, @state, @ui, @i18n) come from tsconfig.json's paths.
   resolve: { tsconfigPaths: true },
   server: {

@@ -1,4 +1,4 @@
-// Benchmark of the built interface: sizes (main script and total; raw, gzip,
+// Benchmark of the built interface: sizes (initial script and total; raw, gzip,
 // Brotli) and the time to the first render in Chromium. Prints figures only.
 //
 // Usage: npm run bench [-- runs]   (default 7 page loads)
@@ -14,7 +14,10 @@ const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const distDir = join(webDir, 'dist');
 const runs = Math.max(1, Number(process.argv[2]) || 7);
 
-const build = spawnSync(join(webDir, 'node_modules', '.bin', 'vite'), ['build', '--logLevel', 'error'], { cwd: webDir, stdio: 'inherit' });
+const build = spawnSync(join(webDir, 'node_modules', '.bin', 'vite'), ['build', '--logLevel', 'error'], {
+  cwd: webDir,
+  stdio: 'inherit',
+});
 if (build.status !== 0) process.exit(build.status ?? 1);
 
 function files(folder) {
@@ -37,8 +40,22 @@ const kb = (n) => `${(n / 1024).toFixed(1)} KiB`;
 const add = (a, b) => ({ raw: a.raw + b.raw, gzip: a.gzip + b.gzip, brotli: a.brotli + b.brotli });
 const zero = { raw: 0, gzip: 0, brotli: 0 };
 
+// The initial script: what index.html loads or preloads, and every chunk those
+// import statically (dynamic `import(...)` chunks load on demand and do not count).
 const indexHtml = readFileSync(join(distDir, 'index.html'), 'utf8');
 const mainScript = indexHtml.match(/<script[^>]+src="\/?([^"]+\.js)"/)?.[1];
+const staticImport = /(?:^|[;}\n])\s*(?:import|export)\s*(?:[^'"`();]*?\bfrom\s*)?["']([^"']+\.js)["']/g;
+const initialScripts = [];
+for (const [, src] of indexHtml.matchAll(/<(?:script|link)\b[^>]*?(?:src|href)="\/?([^"]+\.js)"/g)) {
+  const path = join(distDir, src);
+  if (!initialScripts.includes(path)) initialScripts.push(path);
+}
+for (let i = 0; i < initialScripts.length; i++) {
+  for (const [, spec] of readFileSync(initialScripts[i], 'utf8').matchAll(staticImport)) {
+    const path = resolve(dirname(initialScripts[i]), spec);
+    if (!initialScripts.includes(path)) initialScripts.push(path);
+  }
+}
 const all = files(distDir);
 const byKind = { scripts: zero, styles: zero, fonts: zero, other: zero };
 let total = zero;
@@ -49,11 +66,18 @@ for (const path of all) {
   const kind = ext === '.js' ? 'scripts' : ext === '.css' ? 'styles' : /\.(woff2?|ttf)$/.test(ext) ? 'fonts' : 'other';
   byKind[kind] = add(byKind[kind], s);
 }
-const main = sizes(join(distDir, mainScript));
+const main = initialScripts.map(sizes).reduce(add, zero);
 
-console.log(`Built interface (raw / gzip -9 / Brotli q11); main script ${mainScript}:`);
-const row = (label, s) => console.log(`  ${label.padEnd(28)} ${kb(s.raw).padStart(11)} ${kb(s.gzip).padStart(11)} ${kb(s.brotli).padStart(11)}`);
-row('main script', main);
+console.log(
+  `Built interface (raw / gzip -9 / Brotli q11); initial script ${mainScript}` +
+    (initialScripts.length > 1 ? ` and ${initialScripts.length - 1} chunk(s) it imports statically:` : ':'),
+);
+const row = (label, s) =>
+  console.log(
+    `  ${label.padEnd(28)} ${kb(s.raw).padStart(11)} ${kb(s.gzip).padStart(11)} ${kb(s.brotli).padStart(11)}`,
+  );
+row('initial script', main);
+console.log('  (goal for the initial script: 120 KiB gzip or less)');
 row('all scripts', byKind.scripts);
 row('style sheets', byKind.styles);
 row('fonts', byKind.fonts);
@@ -61,7 +85,15 @@ row('other', byKind.other);
 row(`total (${all.length} files)`, total);
 
 // A tiny static server: the page's own probes of the service simply fail.
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml', '.woff2': 'font/woff2', '.woff': 'font/woff', '.txt': 'text/plain' };
+const types = {
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.woff': 'font/woff',
+  '.txt': 'text/plain',
+};
 const server = createServer((req, res) => {
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
   let file = join(distDir, path === '/' ? 'index.html' : path);
@@ -79,7 +111,14 @@ const url = `http://localhost:${server.address().port}/`;
 
 const browser = await chromium.launch({
   executablePath: process.env.QUILLASTRO_CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+  ],
 });
 const firstRender = [];
 const fcp = [];
@@ -118,7 +157,9 @@ try {
 
 const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
-  return s.length ? `median ${s[Math.floor(s.length / 2)].toFixed(0)} ms (min ${s[0].toFixed(0)}, max ${s.at(-1).toFixed(0)}, n=${s.length})` : 'n/a';
+  return s.length
+    ? `median ${s[Math.floor(s.length / 2)].toFixed(0)} ms (min ${s[0].toFixed(0)}, max ${s.at(-1).toFixed(0)}, n=${s.length})`
+    : 'n/a';
 };
 console.log('Chromium, from navigation start (cold context, warm browser):');
 console.log(`  first render of the root     ${stats(firstRender)}`);

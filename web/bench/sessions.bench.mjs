@@ -1,12 +1,13 @@
 // Session storage benchmark in Chromium: time to save and to load back a session of
-// 500 turns with realistic answer lengths, and time to list 1,000 stored sessions.
-// Prints figures only.
+// 500 turns with realistic answer lengths, time to list 1,000 stored sessions, and
+// what a write of the map of 1,000 sessions costs the page thread (long tasks seen
+// with PerformanceObserver "longtask"). Prints figures only.
 //
 // Usage: node bench/sessions.bench.mjs [rounds]   (default 5; medians are printed)
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
-import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { dirname, extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
@@ -15,11 +16,11 @@ const benchDir = dirname(fileURLToPath(import.meta.url));
 const rounds = Math.max(1, Number(process.argv[2]) || 5);
 const outDir = mkdtempSync(join(tmpdir(), 'quillastro-sessions-bench-'));
 
+// The interface's own build settings (aliases, texts, workers), on the benchmark page.
 await build({
-  configFile: false,
+  configFile: join(benchDir, '..', 'vite.config.ts'),
   root: join(benchDir, 'sessions-page'),
   logLevel: 'error',
-  resolve: { tsconfigPaths: true },
   build: { outDir, emptyOutDir: true, chunkSizeWarningLimit: 8192 },
 });
 
@@ -39,7 +40,14 @@ const url = `http://127.0.0.1:${server.address().port}/index.html`;
 
 const browser = await chromium.launch({
   executablePath: process.env.QUILLASTRO_CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
+  args: [
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+  ],
 });
 try {
   const page = await browser.newPage();
@@ -55,7 +63,29 @@ try {
   console.log(`  1,000 stored sessions`);
   console.log(`    list (session store: index + map)              ${ms(r.listMs)}   (${r.listed} listed)`);
   console.log(`    list (index only)                              ${ms(r.adapterListMs)}`);
-  console.log(`    one map write (compressed, ${(r.mapChars / 1024).toFixed(0)} K characters stored) ${ms(r.mapWriteMs)}`);
+  console.log(
+    `    one map write (compressed, ${(r.mapChars / 1024).toFixed(0)} K characters stored) ${ms(r.mapWriteMs)}`,
+  );
+  // The same writes compressed in the worker, then on the page thread (a page without workers).
+  for (const [label, query] of [
+    ['worker', ''],
+    ['page thread, no worker', '?page-thread'],
+  ]) {
+    const writesPage = await browser.newPage();
+    writesPage.on('pageerror', (error) => console.error('page error:', error.message));
+    await writesPage.goto(url + query);
+    await writesPage.waitForFunction(() => typeof window.runMapWriteBench === 'function');
+    const w = await writesPage.evaluate((n) => window.runMapWriteBench(n), 10);
+    await writesPage.close();
+    console.log(
+      `  Map writes with 1,000 stored sessions, compressed in the ${label} (${w.writes} writes, ${(w.mapChars / 1024).toFixed(0)} K characters stored)`,
+    );
+    console.log(`    page thread per write, median / max            ${ms(w.onThreadMedian)} ${ms(w.onThreadMax)}`);
+    console.log(`    until the value is stored, median              ${ms(w.untilStoredMedian)}`);
+    console.log(
+      `    long tasks (over 50 ms) while saving           ${String(w.longTasks).padStart(10)}   (longest ${w.longestTask.toFixed(0)} ms; goal: none)`,
+    );
+  }
 } finally {
   await browser.close();
   server.close();

@@ -1,16 +1,50 @@
-import i18n from 'i18next';
-import LanguageDetector from 'i18next-browser-languagedetector';
+import i18n, { type BackendModule, type ResourceKey } from 'i18next';
 import { initReactI18next } from 'react-i18next';
+import { bundled, loaders } from 'virtual:interface-texts';
 import {
-  DEFAULT_LANGUAGE, FALLBACK_LANGUAGE, LANGUAGE_STORAGE_KEY, NAMESPACES, SUPPORTED_LANGUAGES,
-  mergeResourceBundles, resolveInterfaceLanguage, type ResourceBundle,
+  DEFAULT_LANGUAGE,
+  FALLBACK_LANGUAGE,
+  LANGUAGE_STORAGE_KEY,
+  NAMESPACES,
+  SUPPORTED_LANGUAGES,
+  resolveInterfaceLanguage,
+  type TranslationTree,
 } from './languages';
 
-// Every area ships its own bundle file; none edits a shared one.
-const bundleModules = import.meta.glob<{ default: ResourceBundle }>('./resources/*.ts', { eager: true });
-const bundles = Object.keys(bundleModules)
-  .sort()
-  .map((path) => bundleModules[path].default);
+type LanguageTexts = Record<string, TranslationTree>;
+
+// Every area ships its own bundle file; the build hands them over one language
+// per chunk. The default and fallback languages come with the first script.
+const loading = new Map<string, Promise<LanguageTexts>>();
+
+/** The texts of one interface language, loaded once; an unknown language has none. */
+export function loadLanguageTexts(language: string): Promise<LanguageTexts> {
+  const shipped = bundled[language];
+  if (shipped) return Promise.resolve(shipped);
+  const load = loaders[language];
+  if (!load) return Promise.resolve({});
+  let pending = loading.get(language);
+  if (!pending) {
+    pending = load().then((module) => module.default);
+    // A failed load (say, a chunk that could not be read) may be tried again.
+    pending.catch(() => loading.delete(language));
+    loading.set(language, pending);
+  }
+  return pending;
+}
+
+// i18next asks for each namespace of a language it is about to show, and
+// switches only once they are in.
+const languageChunks: BackendModule = {
+  type: 'backend',
+  init() {},
+  read(language, namespace, callback) {
+    loadLanguageTexts(language).then(
+      (texts) => callback(null, (texts[namespace] ?? {}) as ResourceKey),
+      (error: unknown) => callback(error instanceof Error ? error : new Error(String(error)), false),
+    );
+  },
+};
 
 function readStoredLanguage(): string | null {
   try {
@@ -20,19 +54,31 @@ function readStoredLanguage(): string | null {
   }
 }
 
-const detector = new LanguageDetector();
-// Unsupported browser languages show French, not the English fallback.
-detector.addDetector({
-  name: 'interfaceLanguage',
-  lookup: () =>
-    resolveInterfaceLanguage(readStoredLanguage(), typeof navigator === 'undefined' ? [] : (navigator.languages ?? [navigator.language])),
-});
+function storeLanguage(language: string): void {
+  try {
+    globalThis.localStorage?.setItem(LANGUAGE_STORAGE_KEY, language);
+  } catch {
+    /* the choice is then kept for this run only */
+  }
+}
 
-void i18n
-  .use(detector)
+// Unsupported browser languages show French, not the English fallback.
+const startingLanguage = resolveInterfaceLanguage(
+  readStoredLanguage(),
+  typeof navigator === 'undefined' ? [] : (navigator.languages ?? [navigator.language]),
+);
+// The language shown is the one kept for the next start.
+i18n.on('languageChanged', storeLanguage);
+
+/** Settles when the texts of the starting language are in; the first render waits for it. */
+export const i18nReady: Promise<unknown> = i18n
+  .use(languageChunks)
   .use(initReactI18next)
   .init({
-    resources: mergeResourceBundles(bundles),
+    lng: startingLanguage,
+    // i18next keeps and extends the object it is given; the shipped texts stay as built.
+    resources: structuredClone(bundled),
+    partialBundledLanguages: true,
     supportedLngs: [...SUPPORTED_LANGUAGES],
     nonExplicitSupportedLngs: false,
     load: 'currentOnly',
@@ -41,14 +87,10 @@ void i18n
     defaultNS: 'common',
     interpolation: { escapeValue: false },
     returnNull: false,
-    detection: {
-      order: ['interfaceLanguage'],
-      caches: ['localStorage'],
-      lookupLocalStorage: LANGUAGE_STORAGE_KEY,
-    },
     initAsync: false,
     react: { useSuspense: false },
-  });
+  })
+  .catch((error: unknown) => console.error('[i18n] The interface texts could not be loaded:', error));
 
 function reflectLanguage(language: string) {
   if (typeof document !== 'undefined') document.documentElement.lang = language || DEFAULT_LANGUAGE;

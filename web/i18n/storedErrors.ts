@@ -1,6 +1,6 @@
 // Error texts kept in stored sessions, made readable in the interface language.
 import { isNormalizedError, type OrchestrationErrorCode, type TranslateFn } from '@core/service/errors';
-import serviceTexts from './resources/service';
+import { bundled } from 'virtual:interface-texts';
 
 const orchestrationErrorKeys: Record<OrchestrationErrorCode, string> = {
   ORCHESTRATOR_NO_RESULT: 'orchestratorNoResult',
@@ -15,8 +15,8 @@ const orchestrationErrorKeys: Record<OrchestrationErrorCode, string> = {
 const storedTextToKey = new Map<string, string>();
 for (const [code, key] of Object.entries(orchestrationErrorKeys)) {
   storedTextToKey.set(code, key);
-  const french = (serviceTexts['fr-FR'].errors as Record<string, string>)[key];
-  if (french) storedTextToKey.set(french, key);
+  const french = (bundled['fr-FR']?.errors as Record<string, unknown> | undefined)?.[key];
+  if (typeof french === 'string' && french) storedTextToKey.set(french, key);
 }
 
 export function translateStoredErrorMessage(

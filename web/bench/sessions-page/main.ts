@@ -1,4 +1,6 @@
 // Runs in Chromium: times the real session storage against the browser's own storage.
+// With "?page-thread" the page has no workers, so the map is compressed on the page
+// thread as where workers do not exist.
 import type { Turn } from '../../core/service/types';
 import { loadSessionUnifiedAsync } from '../../state/sessions/sessionLoaders';
 import { sessionStorageAdapter } from '../../core/sessions/sessionStorageAdapter';
@@ -12,7 +14,7 @@ function answer(seed: number, chars: number): string {
   let text = '';
   let i = seed;
   while (text.length < chars) {
-    text += words[i % words.length] + ((i % 97) === 0 ? '.\n\n' : (i % 13) === 0 ? '. ' : ' ');
+    text += words[i % words.length] + (i % 97 === 0 ? '.\n\n' : i % 13 === 0 ? '. ' : ' ');
     i += 7;
   }
   return text;
@@ -46,7 +48,12 @@ function turn(index: number, models: string[]): Turn {
                 cost_eur: 0.004,
               },
             ],
-            metrics: { tokens_in_total_turn: 4800, tokens_out_total_turn: 1400, tokens_total_turn: 6200, cost_eur_turn: 0.008 },
+            metrics: {
+              tokens_in_total_turn: 4800,
+              tokens_out_total_turn: 1400,
+              tokens_total_turn: 6200,
+              cost_eur_turn: 0.008,
+            },
           },
         })),
       },
@@ -59,10 +66,22 @@ function snapshot(id: string, turnCount: number): SessionSnapshot {
   const turns = Array.from({ length: turnCount }, (_, i) => turn(i, models));
   const now = new Date().toISOString();
   return {
-    id, title: `Benchmark ${id}`, createdAt: now, updatedAt: now, strategyId: 'cross_dialogue_adaptive',
-    tokens_total: 6200 * turnCount, tokens_in: 4800 * turnCount, tokens_out: 1400 * turnCount, cost_total: 0.008 * turnCount,
-    latency_total: 18000 * turnCount, tokens_per_model: {}, cost_per_model: {}, latency_per_model: {},
-    turnCount, turns, config: { selectedModels: models, initialPrompt: 'Is a debate between models useful?', debateMode: 'balanced' },
+    id,
+    title: `Benchmark ${id}`,
+    createdAt: now,
+    updatedAt: now,
+    strategyId: 'cross_dialogue_adaptive',
+    tokens_total: 6200 * turnCount,
+    tokens_in: 4800 * turnCount,
+    tokens_out: 1400 * turnCount,
+    cost_total: 0.008 * turnCount,
+    latency_total: 18000 * turnCount,
+    tokens_per_model: {},
+    cost_per_model: {},
+    latency_per_model: {},
+    turnCount,
+    turns,
+    config: { selectedModels: models, initialPrompt: 'Is a debate between models useful?', debateMode: 'balanced' },
   };
 }
 
@@ -95,17 +114,33 @@ async function run(rounds: number) {
     s.updatedAt = new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString();
     s.turnCount = 12;
     metas[s.id] = {
-      id: s.id, title: s.title, createdAt: s.createdAt, updatedAt: s.updatedAt, strategyId: s.strategyId,
-      tokens_total: 1, tokens_in: 1, tokens_out: 0, cost_total: 0.1, latency_total: 10, turnCount: 12, turnCountTotal: 12,
-      storageBackend: 'indexeddb', compressionUsed: false, turnsStoredCount: 12, isTruncated: false,
-      turnIndexRangeStored: [0, 11], lastSavedAt: s.updatedAt,
+      id: s.id,
+      title: s.title,
+      createdAt: s.createdAt,
+      updatedAt: s.updatedAt,
+      strategyId: s.strategyId,
+      tokens_total: 1,
+      tokens_in: 1,
+      tokens_out: 0,
+      cost_total: 0.1,
+      latency_total: 10,
+      turnCount: 12,
+      turnCountTotal: 12,
+      storageBackend: 'indexeddb',
+      compressionUsed: false,
+      turnsStoredCount: 12,
+      isTruncated: false,
+      turnIndexRangeStored: [0, 11],
+      lastSavedAt: s.updatedAt,
     };
     entries[s.id] = s;
   }
   localStorage.setItem('quillastro-session-metas', JSON.stringify(metas));
+  const before = localStorage.getItem('quillastro-session-snapshots');
   let t = performance.now();
   useSessionStore.setState({ sessions: entries });
   const mapWriteMs = performance.now() - t;
+  await storedChange(before);
   const list: number[] = [];
   let listed = 0;
   for (let r = 0; r < rounds; r += 1) {
@@ -131,4 +166,69 @@ async function run(rounds: number) {
   };
 }
 
-(window as unknown as { runSessionBench: typeof run }).runSessionBench = run;
+/** Resolves once the stored map has changed from `before`, or after `limitMs`. */
+async function storedChange(before: string | null, limitMs = 5000): Promise<number> {
+  const start = performance.now();
+  while (localStorage.getItem('quillastro-session-snapshots') === before && performance.now() - start < limitMs) {
+    await new Promise((done) => setTimeout(done, 2));
+  }
+  return performance.now() - start;
+}
+
+/**
+ * Map writes with 1,000 stored sessions: the time each write takes on the page
+ * thread, the long tasks (over 50 ms) seen while saving, and the time until the
+ * new value is in local storage.
+ */
+async function runMapWrites(writes: number) {
+  localStorage.clear();
+  const entries: Record<string, SessionSnapshot> = {};
+  for (let i = 0; i < 1000; i += 1) {
+    const s = snapshot(`s-${i}`, 0);
+    s.title = `Session ${i}: ${answer(i, 60)}`;
+    s.updatedAt = new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString();
+    s.turnCount = 12;
+    entries[s.id] = s;
+  }
+  useSessionStore.setState({ sessions: entries });
+  await storedChange(null);
+  await new Promise((done) => setTimeout(done, 300));
+
+  const longTasks: number[] = [];
+  const observer = new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) longTasks.push(entry.duration);
+  });
+  observer.observe({ type: 'longtask' });
+  const onThread: number[] = [];
+  const untilStored: number[] = [];
+  for (let r = 0; r < writes; r += 1) {
+    const before = localStorage.getItem('quillastro-session-snapshots');
+    const id = `s-${r}`;
+    const t = performance.now();
+    useSessionStore.setState((state) => ({
+      sessions: {
+        ...state.sessions,
+        [id]: { ...state.sessions[id], title: `Renamed ${r}`, updatedAt: new Date().toISOString() },
+      },
+    }));
+    onThread.push(performance.now() - t);
+    untilStored.push(performance.now() - t + (await storedChange(before)));
+    // The user's next action comes later than this.
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  await new Promise((done) => setTimeout(done, 200));
+  observer.disconnect();
+  return {
+    writes,
+    mapChars: localStorage.getItem('quillastro-session-snapshots')?.length ?? 0,
+    onThreadMedian: median(onThread),
+    onThreadMax: Math.max(...onThread),
+    untilStoredMedian: median(untilStored),
+    longTasks: longTasks.length,
+    longestTask: longTasks.length ? Math.max(...longTasks) : 0,
+  };
+}
+
+if (new URLSearchParams(location.search).has('page-thread')) Reflect.deleteProperty(window, 'Worker');
+
+Object.assign(window, { runSessionBench: run, runMapWriteBench: runMapWrites });

@@ -47,7 +47,9 @@ export const getAvailableCohereModels: ModelListFetcher = async (apiKey) => {
     return await fetchProviderModels('cohere', apiKey);
   } catch (error) {
     if (isNormalizedError(error) && error.code === 'errors.network') {
-      throw new Error(`Impossible de joindre le backend (${getApiBaseUrl()}) pour récupérer les modèles Cohere.`);
+      throw new Error(`Impossible de joindre le backend (${getApiBaseUrl()}) pour récupérer les modèles Cohere.`, {
+        cause: error,
+      });
     }
     throw error;
   }

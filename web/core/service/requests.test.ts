@@ -1,4 +1,3 @@
-import { AxiosError, type AxiosResponse, type InternalAxiosRequestConfig } from 'axios';
 import {
   getApiBaseUrl,
   isLocalBackendReachable,
@@ -6,8 +5,8 @@ import {
   LocalBackendUnreachableError,
   probeLocalBackendOnce,
 } from './address';
-import type { NormalizedError } from './errors';
-import { serviceHttp } from './http';
+import { normalizeError, type NormalizedError } from './errors';
+import { ServiceRequestError } from './http';
 import {
   getAvailableCohereModels,
   getAvailableMistralModels,
@@ -16,7 +15,7 @@ import {
 } from './providerModels';
 import { backendApi, restoreSession } from './sessions';
 import type { SessionSnapshot } from '@core/sessions/types';
-import { hangingFetch, json, rejection, stubFetch } from './testing';
+import { hangingFetch, inShellWithSecret, json, rejection, serviceHolding, SHELL_SECRET, stubFetch } from './testing';
 import type { Turn } from './types';
 
 const turns: Turn[] = [{ turn_index: 0, turn_id: 't0', cycles: [] }];
@@ -35,7 +34,7 @@ afterEach(() => {
 });
 
 function inShell() {
-  window.__QUILLASTRO_BRIDGE__ = { invoke: vi.fn() };
+  inShellWithSecret();
 }
 
 describe('address and probes', () => {
@@ -47,7 +46,8 @@ describe('address and probes', () => {
     inShell();
     expect(getApiBaseUrl()).toBe('http://127.0.0.1:8000/api');
     await probeLocalBackendOnce();
-    expect(fetchMock.mock.calls[1][0]).toBe('http://127.0.0.1:8000/health');
+    // In the shell every probe is a challenge.
+    expect(fetchMock.mock.calls[1][0]).toMatch(/^http:\/\/127\.0\.0\.1:8000\/health\?nonce=[0-9a-f]{64}$/);
   });
 
   it.each<[string, () => Promise<Response>, boolean]>([
@@ -99,7 +99,9 @@ describe('address and probes', () => {
 describe('restoreSession', () => {
   it('posts the session and leaves out an absent state', async () => {
     fetchMock.mockResolvedValue(json({ has_strategy_specific_state: false }));
-    await expect(restoreSession('s1', 'cross_dialogue', turns)).resolves.toEqual({ has_strategy_specific_state: false });
+    await expect(restoreSession('s1', 'cross_dialogue', turns)).resolves.toEqual({
+      has_strategy_specific_state: false,
+    });
     const [url, init] = fetchMock.mock.calls[0];
     expect(url).toBe('/api/orchestrator/restore-session');
     expect(init.method).toBe('POST');
@@ -108,13 +110,22 @@ describe('restoreSession', () => {
 
     fetchMock.mockResolvedValue(json({ has_strategy_specific_state: true }));
     await restoreSession('s1', 'cross_trilogue', turns, { cross_trilogue: { round: 2 } });
-    expect(JSON.parse(fetchMock.mock.calls[1][1].body).strategy_specific_state).toEqual({ cross_trilogue: { round: 2 } });
+    expect(JSON.parse(fetchMock.mock.calls[1][1].body).strategy_specific_state).toEqual({
+      cross_trilogue: { round: 2 },
+    });
   });
 
   it.each<[string, () => Promise<Response>, Partial<NormalizedError>]>([
-    ['a refusal with detail', async () => json({ detail: 'Invalid turns' }, 422),
-      { code: 'errors.http', params: { status: 422 }, context: 'orchestration', rawMessage: 'Invalid turns' }],
-    ['a network failure', () => Promise.reject(new TypeError('Load failed')), { code: 'errors.network', context: 'orchestration' }],
+    [
+      'a refusal with detail',
+      async () => json({ detail: 'Invalid turns' }, 422),
+      { code: 'errors.http', params: { status: 422 }, context: 'orchestration', rawMessage: 'Invalid turns' },
+    ],
+    [
+      'a network failure',
+      () => Promise.reject(new TypeError('Load failed')),
+      { code: 'errors.network', context: 'orchestration' },
+    ],
   ])('rejects on %s', async (_label, reply, expected) => {
     fetchMock.mockImplementation(reply);
     expect(await rejection(restoreSession('s1', 'cross_dialogue', turns))).toMatchObject(expected);
@@ -130,36 +141,46 @@ describe('restoreSession', () => {
 });
 
 describe('backendApi.saveSessionSnapshot', () => {
-  const snapshot = { id: 's1', turns } as unknown as SessionSnapshot;
-  let seen: InternalAxiosRequestConfig | undefined;
+  const snapshot = { id: 's 1', turns } as unknown as SessionSnapshot;
 
-  const adapterAnswering = (status: number, data: unknown) => async (config: InternalAxiosRequestConfig) => {
-    seen = config;
-    const response = { data, status, statusText: '', headers: {}, config } as AxiosResponse;
-    if (status >= 400) throw new AxiosError(`Request failed with status code ${status}`, 'ERR_BAD_RESPONSE', config, null, response);
-    return response;
-  };
-
-  afterEach(() => {
-    serviceHttp.defaults.adapter = undefined;
-  });
-
-  it('posts the snapshot under the API base with a 30 s limit and resolves with the reply data', async () => {
-    serviceHttp.defaults.adapter = adapterAnswering(200, { ok: true });
+  it('posts the snapshot as JSON under the API base and resolves with the reply data', async () => {
+    fetchMock.mockImplementation(serviceHolding(SHELL_SECRET));
     inShell();
-    await expect(backendApi.saveSessionSnapshot('s1', snapshot)).resolves.toEqual({ ok: true });
-    expect(seen?.baseURL).toBe('http://127.0.0.1:8000/api');
-    expect(seen?.url).toBe('/sessions/s1/snapshot');
-    expect(seen?.method).toBe('post');
-    expect(seen?.timeout).toBe(30_000);
-    expect(JSON.parse(seen?.data)).toEqual(snapshot);
+    await expect(backendApi.saveSessionSnapshot('s 1', snapshot)).resolves.toEqual({ status: 'ok' });
+    const [url, init] = fetchMock.mock.calls[1];
+    expect(url).toBe('http://127.0.0.1:8000/api/sessions/s%201/snapshot');
+    expect(init.method).toBe('POST');
+    expect(init.headers).toEqual({ Authorization: `Bearer ${SHELL_SECRET}`, 'Content-Type': 'application/json' });
+    expect(JSON.parse(init.body)).toEqual(snapshot);
   });
 
-  it('rejects with an error carrying the reply', async () => {
-    serviceHttp.defaults.adapter = adapterAnswering(500, { detail: 'disk full' });
+  it.each<[string, () => Promise<Response>, unknown]>([
+    ['a JSON reply', async () => json({ detail: 'disk full' }, 500), { detail: 'disk full' }],
+    ['a text reply', async () => new Response('Internal Server Error', { status: 500 }), 'Internal Server Error'],
+    ['an empty reply', async () => new Response('', { status: 502 }), null],
+  ])('rejects on a refusal with %s, carrying the reply', async (_label, reply, data) => {
+    fetchMock.mockImplementation(reply);
     const error = await rejection(backendApi.saveSessionSnapshot('s1', snapshot));
-    expect(error.response.status).toBe(500);
-    expect(error.response.data.detail).toBe('disk full');
+    expect(error).toBeInstanceOf(ServiceRequestError);
+    expect(error.response).toEqual({ status: (await reply()).status, data });
+  });
+
+  it('rejects without a reply when the service cannot be reached', async () => {
+    fetchMock.mockRejectedValue(new TypeError('Failed to fetch'));
+    const error = await rejection(backendApi.saveSessionSnapshot('s1', snapshot));
+    expect(error).toBeInstanceOf(ServiceRequestError);
+    expect(error.response).toBeUndefined();
+    expect(normalizeError(error).code).toBe('errors.network');
+  });
+
+  it('abandons the request after 30 s with the abort error', async () => {
+    vi.useFakeTimers();
+    fetchMock.mockImplementation(hangingFetch);
+    const pending = rejection(backendApi.saveSessionSnapshot('s1', snapshot));
+    await vi.advanceTimersByTimeAsync(29_999);
+    expect(fetchMock.mock.calls[0][1].signal.aborted).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect((await pending).name).toBe('AbortError');
   });
 });
 
@@ -167,7 +188,18 @@ describe('provider model lists', () => {
   const providers = Object.keys(providerModelFetchers) as ModelListProvider[];
 
   it('covers the ten providers', () => {
-    expect(providers).toEqual(['openai', 'anthropic', 'google', 'mistral', 'xai', 'deepseek', 'cohere', 'qwen', 'moonshot', 'ai21']);
+    expect(providers).toEqual([
+      'openai',
+      'anthropic',
+      'google',
+      'mistral',
+      'xai',
+      'deepseek',
+      'cohere',
+      'qwen',
+      'moonshot',
+      'ai21',
+    ]);
   });
 
   it.each(providers)('%s: posts the key and answers the model ids', async (provider) => {
@@ -187,11 +219,21 @@ describe('provider model lists', () => {
   });
 
   it.each<[string, () => Promise<Response>, Record<string, unknown>]>([
-    ['a refusal with detail', async () => json({ detail: 'Invalid API key' }, 401),
-      { code: 'errors.http', params: { status: 401 }, context: 'api', rawMessage: 'Invalid API key' }],
-    ['a refusal without detail', async () => new Response('', { status: 502 }),
-      { code: 'errors.http', params: { status: 502 }, rawMessage: 'Erreur HTTP' }],
-    ['a network failure', () => Promise.reject(new TypeError('Load failed')), { code: 'errors.network', context: 'api' }],
+    [
+      'a refusal with detail',
+      async () => json({ detail: 'Invalid API key' }, 401),
+      { code: 'errors.http', params: { status: 401 }, context: 'api', rawMessage: 'Invalid API key' },
+    ],
+    [
+      'a refusal without detail',
+      async () => new Response('', { status: 502 }),
+      { code: 'errors.http', params: { status: 502 }, rawMessage: 'Erreur HTTP' },
+    ],
+    [
+      'a network failure',
+      () => Promise.reject(new TypeError('Load failed')),
+      { code: 'errors.network', context: 'api' },
+    ],
   ])('rejects on %s with a normalised error', async (_label, reply, expected) => {
     fetchMock.mockImplementation(reply);
     expect(await rejection(providerModelFetchers.google('k'))).toMatchObject(expected);
@@ -213,13 +255,19 @@ describe('provider model lists', () => {
     expect(network).not.toHaveProperty('code');
 
     fetchMock.mockResolvedValue(json({ detail: 'bad key' }, 401));
-    expect(await rejection(getAvailableCohereModels('k'))).toMatchObject({ code: 'errors.http', rawMessage: 'bad key' });
+    expect(await rejection(getAvailableCohereModels('k'))).toMatchObject({
+      code: 'errors.http',
+      rawMessage: 'bad key',
+    });
   });
 
   it('Mistral logs its address, never the key', async () => {
     fetchMock.mockResolvedValue(json({ models: ['mistral-large-latest'] }));
     await getAvailableMistralModels('secret-key-xyz');
-    expect(console.log).toHaveBeenCalledWith('[apiClient] getAvailableMistralModels POST', '/api/llm_router/models/mistral');
+    expect(console.log).toHaveBeenCalledWith(
+      '[apiClient] getAvailableMistralModels POST',
+      '/api/llm_router/models/mistral',
+    );
     expect(JSON.stringify(vi.mocked(console.log).mock.calls)).not.toContain('secret-key-xyz');
   });
 });

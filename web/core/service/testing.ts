@@ -18,6 +18,8 @@ export function stubFetch(): ReturnType<typeof vi.fn> {
   return fetchMock;
 }
 
+// The tests read the caught error's fields freely, whatever its type.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
 export async function rejection(promise: Promise<unknown>): Promise<any> {
   try {
     await promise;
@@ -25,4 +27,37 @@ export async function rejection(promise: Promise<unknown>): Promise<any> {
     return error;
   }
   throw new Error('expected a rejection');
+}
+
+export const SHELL_SECRET = '5e'.repeat(32);
+
+/** Puts the page in the desktop shell, whose bridge hands out the run's secret. */
+export function inShellWithSecret(secret = SHELL_SECRET): void {
+  window.__QUILLASTRO_BRIDGE__ = { invoke: vi.fn(), serviceSecret: () => secret };
+}
+
+/** What a service holding `secret` answers to a challenge for `nonce`. */
+export async function proofFor(secret: string, nonce: string): Promise<string> {
+  const encoder = new TextEncoder();
+  const key = await crypto.subtle.importKey('raw', encoder.encode(secret), { name: 'HMAC', hash: 'SHA-256' }, false, [
+    'sign',
+  ]);
+  const mac = new Uint8Array(await crypto.subtle.sign('HMAC', key, encoder.encode(nonce)));
+  return Array.from(mac, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+/**
+ * A fetch that answers the health challenge as a service holding `secret`
+ * would (null: one without a secret, which proves nothing) and hands every
+ * other call to `other`.
+ */
+export function serviceHolding(
+  secret: string | null,
+  other: (url: string, init: RequestInit) => Promise<Response> = async () => json({ status: 'ok' }),
+) {
+  return async (url: string, init: RequestInit): Promise<Response> => {
+    const challenge = /\/health\?nonce=([0-9a-f]+)$/.exec(url);
+    if (!challenge) return other(url, init);
+    return json(secret ? { status: 'ok', proof: await proofFor(secret, challenge[1]) } : { status: 'ok' });
+  };
 }

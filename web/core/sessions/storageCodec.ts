@@ -1,5 +1,8 @@
 // How session values are laid out in local storage, and how they are read back.
-import { compressToUTF16, decompressFromUTF16 } from 'lz-string';
+import { compressValue, decodeStoredValue, isPlainJson } from './compression';
+import { sessionMapWriter } from './mapWriter';
+
+export { compressValue, decodeStoredValue, isPlainJson };
 
 export const SESSION_SNAPSHOTS_KEY = 'quillastro-session-snapshots';
 export const SESSION_METAS_KEY = 'quillastro-session-metas';
@@ -17,30 +20,6 @@ export function isQuotaError(error: unknown): boolean {
   return name === 'QuotaExceededError' || (typeof message === 'string' && message.toLowerCase().includes('quota'));
 }
 
-export function isPlainJson(raw: string): boolean {
-  return raw.startsWith('{') || raw.startsWith('[');
-}
-
-/** Plain JSON as it is; anything else decompressed; null when that gives nothing. */
-export function decodeStoredValue(raw: string): string | null {
-  if (isPlainJson(raw)) return raw;
-  try {
-    const text = decompressFromUTF16(raw);
-    return text ? text : null;
-  } catch {
-    return null;
-  }
-}
-
-/**
- * Compressed form of a JSON text, or null when the plain text must be written:
- * compression gave nothing, or its output would be mistaken for plain JSON.
- */
-export function compressValue(text: string): string | null {
-  const compressed = compressToUTF16(text);
-  return compressed && !isPlainJson(compressed) ? compressed : null;
-}
-
 export function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
@@ -50,22 +29,25 @@ export type SnapshotMapRead =
   | { status: 'unreadable'; raw: string }
   | { status: 'ok'; envelope: SnapshotMapEnvelope; compressed: boolean };
 
+/** Reads the map as last written: a value still waiting for its compression counts as written. */
 export function readSnapshotMap(storage: Storage = localStorage): SnapshotMapRead {
+  const pending = storage === globalThis.localStorage ? sessionMapWriter.pendingText(SESSION_SNAPSHOTS_KEY) : null;
+  if (pending !== null) return parseSnapshotMap(pending, pending, true);
   const raw = storage.getItem(SESSION_SNAPSHOTS_KEY);
   if (raw === null) return { status: 'missing' };
   const text = decodeStoredValue(raw);
   if (text === null) return { status: 'unreadable', raw };
+  return parseSnapshotMap(text, raw, !isPlainJson(raw));
+}
+
+function parseSnapshotMap(text: string, raw: string, compressed: boolean): SnapshotMapRead {
   try {
     const parsed: unknown = JSON.parse(text);
     if (!isRecord(parsed)) return { status: 'unreadable', raw };
     const state = isRecord(parsed.state) ? parsed.state : {};
     const sessions = isRecord(state.sessions) ? state.sessions : {};
     const version = typeof parsed.version === 'number' ? parsed.version : 1;
-    return {
-      status: 'ok',
-      envelope: { ...parsed, state: { ...state, sessions }, version },
-      compressed: !isPlainJson(raw),
-    };
+    return { status: 'ok', envelope: { ...parsed, state: { ...state, sessions }, version }, compressed };
   } catch {
     return { status: 'unreadable', raw };
   }
@@ -75,11 +57,36 @@ export function emptySnapshotMap(): SnapshotMapEnvelope {
   return { state: { sessions: {} }, version: 1 };
 }
 
-/** Writes the map compressed when asked to and compression gives something, else plain. */
-export function writeSnapshotMap(envelope: SnapshotMapEnvelope, compressed: boolean, storage: Storage = localStorage): void {
+/**
+ * Writes the map compressed when asked to and compression gives something, else plain.
+ * A compressed write of the page's map is compressed off the page thread when it can
+ * be (then a failed write is logged, not thrown); a write error other than the quota
+ * is followed by a plain write.
+ */
+export function writeSnapshotMap(
+  envelope: SnapshotMapEnvelope,
+  compressed: boolean,
+  storage: Storage = localStorage,
+): void {
   const text = JSON.stringify(envelope);
-  const value = compressed ? (compressValue(text) ?? text) : text;
-  storage.setItem(SESSION_SNAPSHOTS_KEY, value);
+  if (storage !== globalThis.localStorage) {
+    storage.setItem(SESSION_SNAPSHOTS_KEY, compressed ? (compressValue(text) ?? text) : text);
+    return;
+  }
+  if (!compressed) {
+    sessionMapWriter.cancel(SESSION_SNAPSHOTS_KEY);
+    storage.setItem(SESSION_SNAPSHOTS_KEY, text);
+    return;
+  }
+  const writing = sessionMapWriter.write(SESSION_SNAPSHOTS_KEY, text, (value) => {
+    try {
+      storage.setItem(SESSION_SNAPSHOTS_KEY, value ?? text);
+    } catch (error) {
+      if (value === null || isQuotaError(error)) throw error;
+      storage.setItem(SESSION_SNAPSHOTS_KEY, text);
+    }
+  });
+  writing?.catch((error: unknown) => console.error('[SessionStorageAdapter] Map write failed:', error));
 }
 
 /**

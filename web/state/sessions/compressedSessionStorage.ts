@@ -2,9 +2,9 @@
 // The same value holds the storage adapter's fallback copies, so a write keeps them.
 import type { StateStorage } from 'zustand/middleware';
 import { formatTurnIndexAnalysis, analyzeTurnIndexes } from '@core/debate/turnMetrics';
+import { sessionMapWriter } from '@core/sessions/mapWriter';
 import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import {
-  compressValue,
   decodeStoredValue,
   isPlainJson,
   isQuotaError,
@@ -13,6 +13,7 @@ import {
   setAsideUnreadable,
   SESSION_SNAPSHOTS_KEY,
 } from '@core/sessions/storageCodec';
+import { useUiStore } from '@state/frame/useUiStore';
 
 const TAG = '[SessionStore]';
 
@@ -40,7 +41,9 @@ function hasTurns(entry: unknown): boolean {
 function holdsContent(entry: unknown): boolean {
   if (!isRecord(entry)) return false;
   const analyses = entry.syntheses;
-  return hasTurns(entry) || (Array.isArray(analyses) && analyses.length > 0) || entry.strategy_specific_state !== undefined;
+  return (
+    hasTurns(entry) || (Array.isArray(analyses) && analyses.length > 0) || entry.strategy_specific_state !== undefined
+  );
 }
 
 /**
@@ -74,16 +77,19 @@ function withFallbackCopies(envelope: Record<string, unknown>): Record<string, u
   return carried > 0 ? { ...envelope, state: { ...state, sessions } } : null;
 }
 
-function logWrite(text: string, written: string): void {
+function logWrite(envelope: Record<string, unknown>, text: string, written: string): void {
   try {
-    const sessions = (JSON.parse(text) as { state?: { sessions?: Record<string, { turns?: [] }> } }).state?.sessions ?? {};
+    const state = isRecord(envelope.state) ? envelope.state : {};
+    const sessions = (isRecord(state.sessions) ? state.sessions : {}) as Record<string, { turns?: [] }>;
     const withTurns = Object.entries(sessions).filter(([, s]) => hasTurns(s));
     console.debug(`${TAG} WRITE`, {
       sessions: Object.keys(sessions).length,
       jsonChars: text.length,
       storedChars: written.length,
       ratio: text.length > 0 ? Number((written.length / text.length).toFixed(3)) : 1,
-      turnIndexes: withTurns.slice(0, 5).map(([id, s]) => `${id}: ${formatTurnIndexAnalysis(analyzeTurnIndexes(s.turns))}`),
+      turnIndexes: withTurns
+        .slice(0, 5)
+        .map(([id, s]) => `${id}: ${formatTurnIndexAnalysis(analyzeTurnIndexes(s.turns))}`),
     });
   } catch {
     /* logging only */
@@ -92,7 +98,7 @@ function logWrite(text: string, written: string): void {
 
 export const compressedSessionStorage: StateStorage = {
   getItem(name) {
-    const raw = localStorage.getItem(name);
+    const raw = sessionMapWriter.pendingText(name) ?? localStorage.getItem(name);
     if (raw === null) return null;
     let text: string = raw;
     if (!isPlainJson(raw)) {
@@ -121,30 +127,48 @@ export const compressedSessionStorage: StateStorage = {
     }
     const merged = withFallbackCopies(envelope);
     const text = merged ? JSON.stringify(merged) : value;
-    const compressed = compressValue(text);
-    if (compressed === null) console.warn(`${TAG} COMPRESS_NULL_OR_EMPTY: writing plain JSON`);
-    const toWrite = compressed ?? text;
-    let written = toWrite;
-    try {
-      localStorage.setItem(name, toWrite);
-    } catch (error) {
-      if (isQuotaError(error)) {
-        console.error(`${TAG} SETITEM_QUOTA_ERROR:`, error);
-        throw error;
-      }
-      console.error(`${TAG} SETITEM_ERROR:`, error);
-      localStorage.setItem(name, text);
-      written = text;
-      console.warn(`${TAG} FALLBACK_NO_COMPRESSION: Save succeeded without compression`);
-    }
-    const readBack = localStorage.getItem(name);
-    if (readBack === null || readBack.length !== written.length) {
-      console.error(`${TAG} WRITE_VERIFICATION_FAILED`, { expected: written.length, found: readBack?.length ?? null });
-    }
-    logWrite(text, written);
+    // Compressed off the page thread where it can be; see `sessionMapWritten`.
+    return sessionMapWriter.write(name, text, (compressed) => storeValue(name, merged ?? envelope, text, compressed));
   },
 
   removeItem(name) {
+    sessionMapWriter.cancel(name);
     localStorage.removeItem(name);
   },
 };
+
+function storeValue(name: string, envelope: Record<string, unknown>, text: string, compressed: string | null): void {
+  if (compressed === null) console.warn(`${TAG} COMPRESS_NULL_OR_EMPTY: writing plain JSON`);
+  const toWrite = compressed ?? text;
+  let written = toWrite;
+  try {
+    localStorage.setItem(name, toWrite);
+  } catch (error) {
+    if (isQuotaError(error)) {
+      console.error(`${TAG} SETITEM_QUOTA_ERROR:`, error);
+      throw error;
+    }
+    console.error(`${TAG} SETITEM_ERROR:`, error);
+    localStorage.setItem(name, text);
+    written = text;
+    console.warn(`${TAG} FALLBACK_NO_COMPRESSION: Save succeeded without compression`);
+  }
+  const readBack = localStorage.getItem(name);
+  if (readBack === null || readBack.length !== written.length) {
+    console.error(`${TAG} WRITE_VERIFICATION_FAILED`, { expected: written.length, found: readBack?.length ?? null });
+  }
+  logWrite(envelope, text, written);
+}
+
+/**
+ * Settles once the store's last map write has reached local storage (at once where
+ * writes are done on the page thread); rejects with its error, a quota error included.
+ */
+export function sessionMapWritten(): Promise<void> {
+  return sessionMapWriter.settled(SESSION_SNAPSHOTS_KEY);
+}
+
+// The program is closing: what waits for its compression is stored now.
+useUiStore.subscribe((state, previous) => {
+  if (state.isClosing && !previous.isClosing) sessionMapWriter.flush();
+});

@@ -2,15 +2,28 @@ import { useEffect } from 'react';
 import '@i18n';
 import { ClosingOverlay } from './ClosingOverlay';
 import { ErrorBoundary } from './ErrorBoundary';
-import { startHealthPolling } from '@state/frame/healthPolling';
+import { probeService, startHealthPolling } from '@state/frame/healthPolling';
 import { OrchestrationLayout } from './OrchestrationLayout';
-import { probeLocalBackendOnce } from '@core/service/address';
-import { startStartupHousekeeping } from '@state/frame/startupHousekeeping';
 import { useAppCloseListener } from './useAppCloseListener';
 
+// Its steps run after the first render anyway, so their code is not in the first script.
+function startHousekeepingLater(): () => void {
+  let stop: (() => void) | null = null;
+  let cancelled = false;
+  import('@state/frame/startupHousekeeping')
+    .then(({ startStartupHousekeeping }) => {
+      if (!cancelled) stop = startStartupHousekeeping();
+    })
+    .catch((error: unknown) => console.error('[App] Start-up housekeeping not loaded:', error));
+  return () => {
+    cancelled = true;
+    stop?.();
+  };
+}
+
 export function App() {
-  useEffect(() => startStartupHousekeeping(), []);
-  useEffect(() => startHealthPolling(() => probeLocalBackendOnce()), []);
+  useEffect(() => startHousekeepingLater(), []);
+  useEffect(() => startHealthPolling(probeService), []);
   useAppCloseListener();
   return (
     <>

@@ -1,0 +1,90 @@
+// What the first screen loads: the first script with the French and English texts
+// only, another language's texts before the first render, the compression worker
+// of the session map, and the woff2 fonts alone.
+import { readdirSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import lzString from 'lz-string';
+import frameTexts from '../i18n/resources/frame';
+import { expect, test } from './fixtures';
+
+const distDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'dist');
+const mainScript = () => readFileSync(join(distDir, 'index.html'), 'utf8').match(/<script[^>]+src="\/([^"]+\.js)"/)![1];
+
+test('the first script holds French and English texts only; a German page is German from its first render', async ({
+  newPage,
+}) => {
+  const script = readFileSync(join(distDir, mainScript()), 'utf8');
+  expect(script).toContain(frameTexts['fr-FR'].common.app.errorHint);
+  expect(script).toContain(frameTexts['en-US'].common.app.errorHint);
+  for (const language of ['de', 'it', 'pl'] as const)
+    expect(script).not.toContain(frameTexts[language].common.app.errorHint);
+
+  const page = await newPage({ locale: 'de-DE' });
+  const scripts: string[] = [];
+  page.on('request', (request) => {
+    if (request.resourceType() === 'script') scripts.push(new URL(request.url()).pathname);
+  });
+  await page.addInitScript(() => {
+    const observer = new MutationObserver(() => {
+      const root = document.getElementById('root');
+      if (root && root.childElementCount > 0) {
+        (window as unknown as { firstText: string }).firstText = root.textContent ?? '';
+        observer.disconnect();
+      }
+    });
+    observer.observe(document, { childList: true, subtree: true });
+  });
+  await page.goto('/');
+  const adaptive = frameTexts.de.strategies.names.cross_dialogue_adaptive;
+  await expect(page.getByRole('combobox', { name: frameTexts.de.strategies.picker.label })).toContainText(adaptive);
+  const firstText = await page.evaluate(() => (window as unknown as { firstText: string }).firstText);
+  expect(firstText, 'the first render').toContain(adaptive);
+  expect(firstText).not.toContain(frameTexts['fr-FR'].strategies.names.cross_dialogue_adaptive);
+  expect(firstText).not.toContain(frameTexts['en-US'].strategies.names.cross_dialogue_adaptive);
+  expect(
+    scripts.some((path) => /\/de-[\w-]+\.js$/.test(path)),
+    'German texts fetched',
+  ).toBe(true);
+  expect(
+    scripts.filter((path) => /\/(it|es|pl|pt|nl|sv|da|no)-[\w-]+\.js$/.test(path)),
+    'no other language',
+  ).toEqual([]);
+});
+
+test('the shipped compression worker gives the stored form the page itself would write', async ({ newPage }) => {
+  const worker = readFileSync(join(distDir, mainScript()), 'utf8').match(
+    /assets\/mapCompression\.worker-[\w-]+\.js/,
+  )![0];
+  const text = JSON.stringify({
+    state: { sessions: { s1: { id: 's1', title: 'Débat № 1 — 🙂', turns: [] } } },
+    version: 1,
+  });
+  const page = await newPage();
+  await page.goto('/');
+  const compressed = await page.evaluate(
+    ({ url, text }) =>
+      new Promise<string | null>((done, fail) => {
+        const w = new Worker(url, { type: 'module' });
+        w.onmessage = (event) => done(event.data.compressed);
+        w.onerror = (event) => fail(new Error(event.message));
+        w.postMessage({ seq: 1, text });
+      }),
+    { url: `/${worker}`, text },
+  );
+  expect(compressed).toBe(lzString.compressToUTF16(text));
+});
+
+test('the build embeds woff2 fonts only, each face limited to its subset, and the style sheet names no other', () => {
+  const assets = readdirSync(join(distDir, 'assets'));
+  expect(assets.filter((name) => name.endsWith('.woff2')).length).toBeGreaterThanOrEqual(16);
+  expect(assets.filter((name) => /\.(woff|ttf|otf)$/.test(name))).toEqual([]);
+  const css = assets
+    .filter((name) => name.endsWith('.css'))
+    .map((name) => readFileSync(join(distDir, 'assets', name), 'utf8'));
+  const fontUrls = css.join('\n').match(/url\([^)]*\.(woff2?|ttf|otf)\)/g) ?? [];
+  expect(fontUrls.length).toBeGreaterThanOrEqual(16);
+  expect(fontUrls.filter((url) => !url.endsWith('.woff2)'))).toEqual([]);
+  // Each subset names its characters, so a page in basic Latin fetches the latin files alone.
+  expect(css.join('\n').match(/unicode-range:/g)?.length).toBe(fontUrls.length);
+});

@@ -1,0 +1,56 @@
+// @vitest-environment node
+// The build's hand-over of the interface texts: the bundle files run as they are,
+// one language per chunk, French and English inline in the first script.
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { mergeResourceBundles, SUPPORTED_LANGUAGES, type ResourceBundle } from '@i18n/languages';
+import { readInterfaceTexts, textsEntryCode } from '../vite.config';
+
+const resourcesDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'i18n', 'resources');
+
+test('every language of the bundle files comes out as the files give it', async () => {
+  const modules = import.meta.glob<{ default: ResourceBundle }>('../i18n/resources/*.ts', { eager: true });
+  const expected = mergeResourceBundles(
+    Object.keys(modules)
+      .sort()
+      .map((path) => modules[path].default),
+  );
+  const found = await readInterfaceTexts(resourcesDir);
+  expect(found.texts).toEqual(expected);
+  expect(found.bundled).toEqual(['fr-FR', 'en-US']);
+  expect(found.others).toEqual(SUPPORTED_LANGUAGES.filter((l) => l !== 'fr-FR' && l !== 'en-US'));
+  expect(found.files).toEqual(
+    expect.arrayContaining([join(resourcesDir, 'frame.ts'), join(resourcesDir, 'models.ts')]),
+  );
+}, 60_000);
+
+test('bundle files merge in name order, tests and declarations aside; the entry inlines the bundled languages only', async () => {
+  const folder = mkdtempSync(join(tmpdir(), 'interface-texts-'));
+  try {
+    writeFileSync(
+      join(folder, 'b.ts'),
+      "export default { 'fr-FR': { common: { a: 'B', b: 'b' } }, de: { common: { a: 'Bd' } } };\n",
+    );
+    writeFileSync(
+      join(folder, 'a.ts'),
+      "export default { 'fr-FR': { common: { a: 'A', c: 'c' } }, 'en-US': { errors: { x: 'X' } } };\n",
+    );
+    writeFileSync(join(folder, 'a.test.ts'), "throw new Error('not a bundle');\n");
+    writeFileSync(join(folder, 'c.d.ts'), 'declare const x: number;\n');
+    const found = await readInterfaceTexts(folder);
+    expect(found.texts).toEqual({
+      'fr-FR': { common: { a: 'B', b: 'b', c: 'c' } },
+      'en-US': { errors: { x: 'X' } },
+      de: { common: { a: 'Bd' } },
+    });
+
+    const code = textsEntryCode(found);
+    expect(code).toContain('"fr-FR":{"common":{"a":"B"');
+    expect(code).not.toContain('Bd');
+    for (const language of found.others) expect(code).toContain(`import("virtual:interface-texts/${language}")`);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}, 60_000);
