@@ -59,6 +59,7 @@ describe('extractAdaptiveMetrics', () => {
     ['recommendations from the parameters', turn([step([])], { action: 'continue', debate_mode: 'convergent', router_recommendations: [rec as never] }), { interaction_depths: [], divergence_adjusted: 0, router_recommendations: [rec] }],
     ['only a mode', turn([step([])], { action: 'continue', debate_mode: 'balanced' }), { interaction_depths: [], divergence_adjusted: 0.5 }],
     ['step recommendations, divergence filled from the mode', turn([step([], { adaptive_metrics: {}, router_recommendations: [rec as never] })], { action: 'continue', debate_mode: 'refutative' }), { interaction_depths: [], divergence_adjusted: 1, router_recommendations: [rec] }],
+    ['an older turn\'s camelCase mode gives the divergence', turn([step([], { adaptive_metrics: { interaction_depths: [3], divergence_adjusted: 0.5 } })], { action: 'continue', debateMode: 'critical' }), { interaction_depths: [3], divergence_adjusted: 0.75 }],
     ['nothing', turn([step([])]), undefined],
   ])('%s', (_name, t, expected) => {
     expect(extractAdaptiveMetrics(t)).toEqual(expected);
@@ -131,6 +132,18 @@ describe('extractConfigFromTurn', () => {
       anonymizationEnabled: true, synthesisAnonymizationEnabled: true,
     });
     expect(extractConfigFromTurn({ cycles: [] })).toBeUndefined();
+  });
+
+  // Turns of earlier versions spell the two fields in camelCase; neither spelling may fall back to "balanced".
+  test.each([
+    [{ debate_mode: 'critical', divergence_level: 0.75 }, 'critical', 0.75],
+    [{ debateMode: 'critical', divergenceLevel: 0.75 }, 'critical', 0.75],
+    [{ divergenceLevel: 0.1 }, 'convergent', 0.1],
+    [{ debateMode: 'refutative' }, 'refutative', 0.5],
+    [{ debateMode: 'nonsense', divergence_level: 0.3 }, 'constructive', 0.3],
+  ])('mode and level from %o give %s and %s', (params, mode, level) => {
+    const config = extractConfigFromTurn(turn([], { action: 'initial', ...params }));
+    expect(config).toMatchObject({ debateMode: mode, divergenceLevel: level });
   });
 
   test('selected models are kept to the enabled ones unless none is enabled', () => {

@@ -201,8 +201,18 @@ export function extractCumulativeMetrics(turn: Turn | null | undefined): Cumulat
   return result;
 }
 
+/** Turns of earlier versions carry the mode and level as `debateMode` and `divergenceLevel`. */
+function turnDebateMode(sp: Turn['strategy_params'] | undefined): unknown {
+  return sp?.debate_mode ?? sp?.debateMode;
+}
+
+function turnDivergenceLevel(sp: Turn['strategy_params'] | undefined): number | undefined {
+  const level = sp?.divergence_level ?? sp?.divergenceLevel;
+  return typeof level === 'number' && Number.isFinite(level) ? level : undefined;
+}
+
 function turnDivergence(turn: Turn | null | undefined): number | undefined {
-  return debateModeDivergence(turn?.strategy_params?.debate_mode);
+  return debateModeDivergence(turnDebateMode(turn?.strategy_params) as string | undefined);
 }
 
 function recommendationList(value: unknown): RouterRecommendation[] | undefined {
@@ -399,9 +409,10 @@ export function extractConfigFromTurn(
   const enabledSelection = selectedModels.filter((m) => enabled.has(m));
   if (enabledSelection.length > 0) selectedModels = enabledSelection;
 
-  const divergence = typeof sp.divergence_level === 'number' ? sp.divergence_level : undefined;
-  const debateMode = isDebateMode(sp.debate_mode)
-    ? sp.debate_mode
+  const divergence = turnDivergenceLevel(sp);
+  const mode = turnDebateMode(sp);
+  const debateMode = isDebateMode(mode)
+    ? mode
     : divergence !== undefined
       ? debateModeFromDivergence(divergence)
       : 'balanced';

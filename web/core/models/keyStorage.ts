@@ -117,12 +117,25 @@ export function migrateLegacySettingsKeys(persisted: unknown): void {
         if (outcome === 'stored') {
           if (pendingLegacyKeys.get(provider) === key) pendingLegacyKeys.delete(provider);
         } else if (outcome === 'failed') {
-          console.warn(`[Settings] Key migration failed for ${provider}:`, 'credential store refused the key; kept for the next start');
+          console.warn(
+            `[Settings] Key migration failed for ${provider}:`,
+            'credential store refused the key; kept for the next start',
+          );
         }
       })
       .catch((error: unknown) => console.warn(`[Settings] Key migration failed for ${provider}:`, error));
   }
   console.info('[Settings] API keys migrated to secure storage.');
+}
+
+/**
+ * The user changed or cleared the key: the old plain key, whether still waiting in
+ * the settings save or left as a plain copy, must not come back at the next start.
+ */
+export function forgetLegacyKey(provider: string): void {
+  pendingLegacyKeys.delete(provider);
+  refusedLegacyCopies.delete(provider);
+  removeLegacyCopy(provider);
 }
 
 /** Test hook: forget pending legacy keys. */

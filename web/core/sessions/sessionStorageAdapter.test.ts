@@ -1,5 +1,5 @@
 import { compressToUTF16 } from 'lz-string';
-import { loadSessionModules, makeSnapshot, makeTurn, resetStorageAndConsole } from '@state/sessions/testing';
+import { loadSessionModules, makeSnapshot, makeTurn, resetStorageAndConsole, settle } from '@state/sessions/testing';
 import type { SessionSnapshot } from './types';
 
 beforeEach(resetStorageAndConsole);
@@ -26,7 +26,11 @@ function snapshotOfLength(id: string, count: number, chars: number): SessionSnap
 describe('saving and loading through the database', () => {
   test('10 turns and 2 analyses: meta counts, backend and the loaded form', async () => {
     const m = await loadSessionModules();
-    const turns = [...Array.from({ length: 10 }, (_, i) => makeTurn(i)), makeTurn(10, { analysis: true }), makeTurn(11, { analysis: true })];
+    const turns = [
+      ...Array.from({ length: 10 }, (_, i) => makeTurn(i)),
+      makeTurn(10, { analysis: true }),
+      makeTurn(11, { analysis: true }),
+    ];
     await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('s1', turns));
 
     const meta = m.sessionStorageAdapter.loadAllMetas().s1;
@@ -86,7 +90,9 @@ describe('local-storage fallback when the database is unavailable', () => {
     expect(copy.turns[0].turn_index).toBe(60 - stored);
     if (truncated) {
       expect(copy.turnCount).toBe(50);
-      expect(console.warn).toHaveBeenCalledWith('[SessionStorageAdapter] Snapshot too large for full localStorage, truncation required');
+      expect(console.warn).toHaveBeenCalledWith(
+        '[SessionStorageAdapter] Snapshot too large for full localStorage, truncation required',
+      );
     }
   });
 
@@ -114,7 +120,10 @@ describe('local-storage fallback when the database is unavailable', () => {
 describe('listing, patching and legacy reads', () => {
   test('with no metas, three map entries list as legacy entries, newest first', async () => {
     const sessions = Object.fromEntries(
-      ['a', 'b', 'c'].map((id, i) => [id, makeSnapshot(id, [makeTurn(0)], { updatedAt: `2025-01-0${i + 1}T00:00:00.000Z` })]),
+      ['a', 'b', 'c'].map((id, i) => [
+        id,
+        makeSnapshot(id, [makeTurn(0)], { updatedAt: `2025-01-0${i + 1}T00:00:00.000Z` }),
+      ]),
     );
     localStorage.setItem('quillastro-session-snapshots', JSON.stringify({ state: { sessions }, version: 1 }));
     localStorage.setItem('quillastro-session-metas', '{}');
@@ -140,7 +149,10 @@ describe('listing, patching and legacy reads', () => {
 
   test('a legacy snapshot with a divergence level is migrated on load and written back', async () => {
     const snap = makeSnapshot('l', [makeTurn(0)], { config: { divergenceLevel: 0.8 } });
-    localStorage.setItem('quillastro-session-snapshots', JSON.stringify({ state: { sessions: { l: snap } }, version: 1 }));
+    localStorage.setItem(
+      'quillastro-session-snapshots',
+      JSON.stringify({ state: { sessions: { l: snap } }, version: 1 }),
+    );
     const m = await loadSessionModules();
     const loaded = await m.sessionStorageAdapter.loadSnapshot('l');
     expect(loaded?.config.debateMode).toBe('critical');
@@ -171,7 +183,12 @@ describe('unreadable stored values are never destroyed', () => {
     localStorage.setItem('quillastro-session-snapshots', JSON.stringify({ state: { sessions }, version: 1 }));
     localStorage.setItem('quillastro-session-metas', JSON.stringify({ junk: 'x' }));
     const m = await loadSessionModules();
-    expect(m.sessionStorageAdapter.listSessions().map((s) => s.id).sort()).toEqual(['a', 'b']);
+    expect(
+      m.sessionStorageAdapter
+        .listSessions()
+        .map((s) => s.id)
+        .sort(),
+    ).toEqual(['a', 'b']);
   });
 });
 
@@ -219,7 +236,12 @@ describe('storage usage', () => {
       localStorage.clear();
       localStorage.setItem('k', 'v'.repeat(9));
       const first = await m.getStorageUsage();
-      expect(first.localStorage).toEqual({ usage: 20, quota: 4_500_000, percentage: (20 / 4_500_000) * 100, available: 4_499_980 });
+      expect(first.localStorage).toEqual({
+        usage: 20,
+        quota: 4_500_000,
+        percentage: (20 / 4_500_000) * 100,
+        available: 4_499_980,
+      });
       expect(first.total).toBeNull();
       localStorage.setItem('big', 'z'.repeat(2_500_000 - 3));
       expect((await m.getStorageUsage()).localStorage.usage).toBe(20);
@@ -232,5 +254,112 @@ describe('storage usage', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('a delete wins over a save that started before it', () => {
+  // The delete lands at different points of the save: before it opens the database,
+  // while the payload is being written, and once the payload is written.
+  test.each([0, 1, 3])('delete after %i turns of the event loop', async (ticks) => {
+    const m = await loadSessionModules();
+    await m.sessionStorageAdapter.initDB();
+    const saving = m.sessionStorageAdapter.saveSnapshot(makeSnapshot('s', [makeTurn(0), makeTurn(1)]));
+    for (let i = 0; i < ticks; i += 1) await new Promise((r) => setTimeout(r, 0));
+    const deleting = m.sessionStorageAdapter.deleteSession('s');
+    await Promise.all([saving, deleting]);
+
+    expect(m.sessionStorageAdapter.listSessions()).toEqual([]);
+    await expect(m.sessionStorageAdapter.loadPayloadFromIndexedDB('s')).resolves.toBeNull();
+    await expect(m.sessionStorageAdapter.loadSnapshot('s')).resolves.toBeNull();
+  });
+
+  test('through the session store: the deleted session is not listed again with its turns', async () => {
+    const m = await loadSessionModules();
+    const store = m.useSessionStore.getState();
+    const saving = store.saveSession(makeSnapshot('s', [makeTurn(0)]));
+    store.deleteSession('s');
+    await saving.catch(() => undefined);
+    await settle();
+    expect(m.useSessionStore.getState().getAllSessions()).toEqual([]);
+    expect((await m.loadSessionUnifiedAsync('s')).success).toBe(false);
+  });
+
+  test('a save asked for after the delete is kept', async () => {
+    const m = await loadSessionModules();
+    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('s', [makeTurn(0)]));
+    const deleting = m.sessionStorageAdapter.deleteSession('s');
+    const saving = m.sessionStorageAdapter.saveSnapshot(makeSnapshot('s', [makeTurn(0), makeTurn(1)]));
+    await Promise.all([deleting, saving]);
+    expect((await m.sessionStorageAdapter.loadSnapshot('s'))?.turns).toHaveLength(2);
+    expect(m.sessionStorageAdapter.listSessions().map((s) => s.id)).toEqual(['s']);
+  });
+});
+
+describe('sessions stay openable when their index entry is lost', () => {
+  test('after an unreadable index was set aside, a session whose payload is in the database loads', async () => {
+    let m = await loadSessionModules();
+    await m.useSessionStore.getState().saveSession(makeSnapshot('kept', [makeTurn(0), makeTurn(1)], { title: 'Kept' }));
+    localStorage.setItem('quillastro-session-metas', '{"kept": {"id": "kept"');
+    // A fresh start over the same database: the next save sets the index aside.
+    const database = globalThis.indexedDB;
+    m = await loadSessionModules();
+    globalThis.indexedDB = database;
+    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('new', [makeTurn(0)]));
+    expect(Object.keys(m.sessionStorageAdapter.loadAllMetas())).toEqual(['new']);
+
+    const listed = m.useSessionStore
+      .getState()
+      .getAllSessions()
+      .map((s) => s.id);
+    expect(listed).toContain('kept');
+    const sync = m.loadSessionUnified('kept');
+    expect(sync.error).toContain('meta-only');
+    const loaded = await m.loadSessionUnifiedAsync('kept');
+    expect(loaded).toMatchObject({ success: true, strategyId: 'cross_dialogue_adaptive' });
+    expect(loaded.turns).toHaveLength(2);
+    expect(loaded.snapshot).toMatchObject({ title: 'Kept', turnCount: 2 });
+  });
+
+  test('the set-aside index gives the entry of a session where that entry can still be read', async () => {
+    const m = await loadSessionModules();
+    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('a', [makeTurn(0)], { title: 'Alpha', cost_total: 1.5 }));
+    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('b', [makeTurn(0)]));
+    const metas = localStorage.getItem('quillastro-session-metas')!;
+    // Spoil the entry of "b" only; "a" stays readable inside the broken text.
+    localStorage.setItem('quillastro-session-metas-unreadable', metas.replace('"b":{', '"b":{{'));
+    localStorage.setItem('quillastro-session-metas', '{}');
+    const loaded = await m.sessionStorageAdapter.loadSnapshot('a');
+    expect(loaded).toMatchObject({ title: 'Alpha', cost_total: 1.5 });
+    expect(loaded?.turns).toHaveLength(1);
+    expect((await m.sessionStorageAdapter.loadSnapshot('b'))?.turns).toHaveLength(1);
+  });
+
+  test.each([
+    ['{"x":{"id":"x","t":"a \\"}{\\" b"},"y":1', 'x', { id: 'x', t: 'a "}{" b' }],
+    ['{"x": {"id": "y"}, "y" : {"id": "y"} ,"z":', 'y', { id: 'y' }],
+    ['{"x":{"id":"x"', 'x', null],
+  ])('salvageEntry(%s, %s)', async (raw, id, entry) => {
+    const { salvageEntry } = await import('./sessionStorageAdapter');
+    expect(salvageEntry(raw, id)).toEqual(entry);
+  });
+});
+
+describe('a database connection closed by the browser is opened again', () => {
+  test.each([
+    ['with its close event', true],
+    ['without an event (the next transaction fails)', false],
+  ])('closed %s: later saves and loads use the database', async (_name, withEvent) => {
+    const m = await loadSessionModules();
+    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('before', [makeTurn(0)]));
+    const db = m.sessionStorageAdapter.db!;
+    db.close();
+    if (withEvent) db.onclose?.call(db, new Event('close'));
+
+    await expect(m.sessionStorageAdapter.loadSnapshot('before')).resolves.toMatchObject({ turns: [expect.anything()] });
+    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('after', [makeTurn(0), makeTurn(1)]));
+    expect(m.sessionStorageAdapter.loadAllMetas().after.storageBackend).toBe('indexeddb');
+    expect(localStorage.getItem('quillastro-session-snapshots')).toBeNull();
+    expect((await m.sessionStorageAdapter.loadSnapshot('after'))?.turns).toHaveLength(2);
+    expect(m.sessionStorageAdapter.db).not.toBe(db);
   });
 });

@@ -10,6 +10,7 @@ import {
   SESSION_METAS_KEY,
   SESSION_SNAPSHOTS_KEY,
   setAsideUnreadable,
+  UNREADABLE_SUFFIX,
   writeSnapshotMap,
 } from './storageCodec';
 import type { SessionMeta, SessionPayload, SessionSnapshot, StorageBackend } from './types';
@@ -89,6 +90,50 @@ function requestResult<T>(request: IDBRequest<T>): Promise<T> {
   });
 }
 
+function isInvalidStateError(error: unknown): boolean {
+  return !!error && typeof error === 'object' && (error as { name?: unknown }).name === 'InvalidStateError';
+}
+
+/** The JSON text of the object that starts at `start` ("{"), or null when it does not close. */
+function objectTextAt(raw: string, start: number): string | null {
+  let depth = 0;
+  let inString = false;
+  for (let i = start; i < raw.length; i += 1) {
+    const c = raw[i];
+    if (inString) {
+      if (c === '\\') i += 1;
+      else if (c === '"') inString = false;
+    } else if (c === '"') inString = true;
+    else if (c === '{') depth += 1;
+    else if (c === '}') {
+      depth -= 1;
+      if (depth === 0) return raw.slice(start, i + 1);
+    }
+  }
+  return null;
+}
+
+/**
+ * The entry of one id in an object text that does not parse as a whole: a value
+ * spoilt elsewhere in the text leaves the entries around it readable.
+ */
+export function salvageEntry(raw: string, id: string): Record<string, unknown> | null {
+  const key = JSON.stringify(id);
+  for (let at = raw.indexOf(key); at !== -1; at = raw.indexOf(key, at + 1)) {
+    const rest = /^\s*:\s*\{/.exec(raw.slice(at + key.length, at + key.length + 64));
+    if (!rest) continue;
+    const text = objectTextAt(raw, at + key.length + rest[0].length - 1);
+    if (text === null) continue;
+    try {
+      const value: unknown = JSON.parse(text);
+      if (isRecord(value) && value.id === id) return value;
+    } catch {
+      // not this occurrence
+    }
+  }
+  return null;
+}
+
 function transactionDone(tx: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
     tx.oncomplete = () => resolve();
@@ -105,6 +150,10 @@ export class SessionStorageAdapter {
   readonly snapshotsKey = SESSION_SNAPSHOTS_KEY;
   db: IDBDatabase | null = null;
   private openRequest: Promise<IDBDatabase> | null = null;
+  /** Per session, how many deletes have started: a save that began before one gives way. */
+  private readonly deletions = new Map<string, number>();
+  /** Per session, the end of its last queued database work, so saves and deletes land in order. */
+  private readonly queues = new Map<string, Promise<void>>();
 
   initDB(): Promise<IDBDatabase> {
     if (this.db) return Promise.resolve(this.db);
@@ -120,8 +169,12 @@ export class SessionStorageAdapter {
         if (!db.objectStoreNames.contains(this.storeName)) db.createObjectStore(this.storeName, { keyPath: 'id' });
       };
       request.onsuccess = () => {
-        this.db = request.result;
-        resolve(request.result);
+        const db = request.result;
+        // The browser may close the connection (storage cleared, a crash of its database
+        // process); the next call then opens a new one instead of failing for the whole run.
+        db.onclose = () => this.forgetConnection(db);
+        this.db = db;
+        resolve(db);
       };
       request.onerror = () => reject(request.error ?? new Error('IndexedDB open failed'));
     }).catch((error: unknown) => {
@@ -130,6 +183,43 @@ export class SessionStorageAdapter {
       throw error;
     });
     return this.openRequest;
+  }
+
+  private forgetConnection(db: IDBDatabase): void {
+    if (this.db !== db) return;
+    console.warn(`${TAG} IndexedDB connection closed; reopening on the next use`);
+    this.db = null;
+    this.openRequest = null;
+  }
+
+  /** A transaction on the payload store, on a new connection when the current one was closed. */
+  private async transaction(mode: IDBTransactionMode): Promise<IDBTransaction> {
+    const db = await this.initDB();
+    try {
+      return db.transaction(this.storeName, mode);
+    } catch (error) {
+      if (!isInvalidStateError(error)) throw error;
+      this.forgetConnection(db);
+      return (await this.initDB()).transaction(this.storeName, mode);
+    }
+  }
+
+  private deletionsOf(id: string): number {
+    return this.deletions.get(id) ?? 0;
+  }
+
+  /** Runs `task` after the database work already queued for the session. */
+  private queued<T>(id: string, task: () => Promise<T>): Promise<T> {
+    const run = (this.queues.get(id) ?? Promise.resolve()).then(task);
+    const settled = run.then(
+      () => undefined,
+      () => undefined,
+    );
+    this.queues.set(id, settled);
+    void settled.then(() => {
+      if (this.queues.get(id) === settled) this.queues.delete(id);
+    });
+    return run;
   }
 
   isIndexedDBAvailable(): Promise<boolean> {
@@ -219,21 +309,19 @@ export class SessionStorageAdapter {
   // ---- database payloads ----
 
   async savePayloadToIndexedDB(id: string, payload: Omit<SessionPayload, 'id'>): Promise<void> {
-    const db = await this.initDB();
-    const tx = db.transaction(this.storeName, 'readwrite');
+    const tx = await this.transaction('readwrite');
     const done = transactionDone(tx);
     tx.objectStore(this.storeName).put({ ...payload, id });
     await done;
   }
 
   async loadPayloadFromIndexedDB(id: string): Promise<Omit<SessionPayload, 'id'> | null> {
-    let db: IDBDatabase;
     try {
-      db = await this.initDB();
+      await this.initDB();
     } catch {
       return null;
     }
-    const tx = db.transaction(this.storeName, 'readonly');
+    const tx = await this.transaction('readonly');
     const record = await requestResult<SessionPayload | undefined>(tx.objectStore(this.storeName).get(id));
     if (!record) return null;
     const { id: _key, ...payload } = record;
@@ -273,8 +361,23 @@ export class SessionStorageAdapter {
     writeSnapshotMap(envelope, false);
   }
 
-  async saveSnapshot(snapshot: SessionSnapshot): Promise<void> {
+  /**
+   * Saves of one session run in the order they were asked for. A delete asked for
+   * while a save is under way wins: the save stops before its next write.
+   */
+  saveSnapshot(snapshot: SessionSnapshot): Promise<void> {
+    const deletionsAtStart = this.deletionsOf(snapshot.id);
+    return this.queued(snapshot.id, () => this.saveSnapshotNow(snapshot, deletionsAtStart));
+  }
+
+  private async saveSnapshotNow(snapshot: SessionSnapshot, deletionsAtStart: number): Promise<void> {
     const turns = Array.isArray(snapshot.turns) ? snapshot.turns : [];
+    const deleted = () => {
+      if (this.deletionsOf(snapshot.id) === deletionsAtStart) return false;
+      console.warn(`${TAG} Session deleted while it was being saved; save dropped`, snapshot.id);
+      return true;
+    };
+    if (deleted()) return;
 
     if (await this.isIndexedDBAvailable()) {
       try {
@@ -284,12 +387,15 @@ export class SessionStorageAdapter {
           config: snapshot.config,
           syntheses: snapshot.syntheses,
         });
+        // The delete queued behind this save removes the payload just written.
+        if (deleted()) return;
         this.saveMeta(this.buildMeta(snapshot, 'indexeddb', turns));
         return;
       } catch (error) {
         console.warn(`${TAG} IndexedDB failed, falling back to localStorage:`, error);
       }
     }
+    if (deleted()) return;
 
     try {
       if (JSON.stringify(snapshot).length < MAX_WHOLE_SNAPSHOT_CHARS) {
@@ -317,9 +423,30 @@ export class SessionStorageAdapter {
     }
   }
 
+  /** The index entry of an id in a set-aside unreadable index, where it can still be read. */
+  private setAsideMeta(id: string): SessionMeta | undefined {
+    try {
+      const raw = localStorage.getItem(this.metasKey + UNREADABLE_SUFFIX);
+      if (!raw) return undefined;
+      let entry: unknown;
+      try {
+        const parsed: unknown = JSON.parse(raw);
+        entry = isRecord(parsed) ? parsed[id] : undefined;
+      } catch {
+        entry = salvageEntry(raw, id);
+      }
+      return isRecord(entry) && typeof entry.storageBackend === 'string'
+        ? (entry as unknown as SessionMeta)
+        : undefined;
+    } catch {
+      return undefined;
+    }
+  }
+
   async loadSnapshot(id: string): Promise<SessionSnapshot | null> {
-    const meta = this.loadAllMetas()[id];
-    if (!meta || meta.storageBackend !== 'indexeddb') return this.loadSnapshotLegacy(id);
+    const meta = this.loadAllMetas()[id] ?? this.setAsideMeta(id);
+    if (!meta) return this.loadWithoutMeta(id);
+    if (meta.storageBackend !== 'indexeddb') return this.loadSnapshotLegacy(id);
     const payload = await this.loadPayloadFromIndexedDB(id);
     if (!payload) return this.loadSnapshotLegacy(id);
     return snapshotFromMeta(meta, {
@@ -329,6 +456,43 @@ export class SessionStorageAdapter {
       strategy_specific_state: payload.strategy_specific_state,
       syntheses: payload.syntheses,
     });
+  }
+
+  /**
+   * No index entry (the index was lost or set aside): a whole copy in the snapshot map,
+   * else the payload in the database by id, with the scalars of the map's entry.
+   */
+  private async loadWithoutMeta(id: string): Promise<SessionSnapshot | null> {
+    const legacy = this.loadSnapshotLegacy(id);
+    const holdsContent = (s: SessionSnapshot | null) =>
+      !!s && ((Array.isArray(s.turns) && s.turns.length > 0) || (Array.isArray(s.syntheses) && s.syntheses.length > 0));
+    if (holdsContent(legacy)) return legacy;
+    const payload = await this.loadPayloadFromIndexedDB(id);
+    if (!payload) return legacy;
+    const turns = Array.isArray(payload.turns) ? payload.turns : [];
+    const base: Partial<SessionSnapshot> = legacy ?? {};
+    const now = new Date().toISOString();
+    const n = (v: unknown) => (typeof v === 'number' ? v : 0);
+    return {
+      id,
+      title: base.title ?? '',
+      createdAt: base.createdAt ?? now,
+      updatedAt: base.updatedAt ?? now,
+      strategyId: base.strategyId || turns.find((t) => t?.strategy_id)?.strategy_id || 'unknown',
+      tokens_total: n(base.tokens_total),
+      tokens_in: n(base.tokens_in),
+      tokens_out: n(base.tokens_out),
+      cost_total: n(base.cost_total),
+      latency_total: n(base.latency_total),
+      tokens_per_model: {},
+      cost_per_model: {},
+      latency_per_model: {},
+      turnCount: storedTurnFigures(turns).turnsStoredCount,
+      turns,
+      config: payload.config ?? base.config ?? {},
+      strategy_specific_state: payload.strategy_specific_state,
+      syntheses: payload.syntheses,
+    };
   }
 
   loadSnapshotLegacy(id: string): SessionSnapshot | null {
@@ -400,6 +564,7 @@ export class SessionStorageAdapter {
   }
 
   async deleteSession(id: string): Promise<void> {
+    this.deletions.set(id, this.deletionsOf(id) + 1);
     try {
       if (id in this.loadAllMetas()) {
         this.writeMetas((metas) => {
@@ -427,15 +592,17 @@ export class SessionStorageAdapter {
       console.error(`${TAG} Error while removing the snapshot map entry:`, error);
     }
 
-    try {
-      const db = await this.initDB();
-      const tx = db.transaction(this.storeName, 'readwrite');
-      const done = transactionDone(tx);
-      tx.objectStore(this.storeName).delete(id);
-      await done;
-    } catch (error) {
-      console.error(`${TAG} Error while deleting the payload:`, error);
-    }
+    // After any save of this session already under way, so that its payload goes too.
+    await this.queued(id, async () => {
+      try {
+        const tx = await this.transaction('readwrite');
+        const done = transactionDone(tx);
+        tx.objectStore(this.storeName).delete(id);
+        await done;
+      } catch (error) {
+        console.error(`${TAG} Error while deleting the payload:`, error);
+      }
+    });
   }
 }
 

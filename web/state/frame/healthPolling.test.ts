@@ -1,8 +1,9 @@
-import { startHealthPolling } from './healthPolling';
+import { SERVICE_SEEN_KEY, startHealthPolling } from './healthPolling';
 import { useUiStore } from './useUiStore';
 
 beforeEach(() => {
   vi.useFakeTimers();
+  sessionStorage.clear();
   useUiStore.setState({ backendAvailable: null, backendRecoveryTick: 0 });
 });
 afterEach(() => vi.useRealTimers());
@@ -36,8 +37,55 @@ test('a probe that throws counts as down, and probes never overlap', async () =>
     throw new Error('network');
   });
   const stop = startHealthPolling(probe);
-  await vi.advanceTimersByTimeAsync(20_000);
+  await vi.advanceTimersByTimeAsync(100_000);
   stop();
   expect(useUiStore.getState().backendAvailable).toBe(false);
   expect(maxInFlight).toBe(1);
+});
+
+describe('start-up: "checking" until the service answers or the supervisor\'s window has passed', () => {
+  /** Every value `backendAvailable` takes, in order. */
+  function recordStates(): Array<boolean | null> {
+    const seen: Array<boolean | null> = [];
+    useUiStore.subscribe((s, before) => {
+      if (s.backendAvailable !== before.backendAvailable) seen.push(s.backendAvailable);
+    });
+    return seen;
+  }
+
+  test('a service that starts listening after 5 s is never reported down', async () => {
+    const states = recordStates();
+    const t0 = Date.now();
+    const stop = startHealthPolling(async () => Date.now() - t0 >= 5000);
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(useUiStore.getState().backendAvailable).toBeNull();
+    await vi.advanceTimersByTimeAsync(3000);
+    stop();
+    expect(states).toEqual([true]);
+    expect(useUiStore.getState().backendRecoveryTick).toBe(0);
+    expect(sessionStorage.getItem(SERVICE_SEEN_KEY)).toBe('1');
+  });
+
+  test.each([
+    { window: 90_000, checkingAt: 89_000, downBy: 93_000 },
+    { window: 10_000, checkingAt: 9_000, downBy: 12_000 },
+  ])(
+    'a service that never answers is down only after the $window ms window',
+    async ({ window, checkingAt, downBy }) => {
+      const stop = startHealthPolling(async () => false, { startupWindowMs: window });
+      await vi.advanceTimersByTimeAsync(checkingAt);
+      expect(useUiStore.getState().backendAvailable).toBeNull();
+      await vi.advanceTimersByTimeAsync(downBy - checkingAt);
+      stop();
+      expect(useUiStore.getState().backendAvailable).toBe(false);
+    },
+  );
+
+  test('after a reload of a page that saw the service, a failed probe is down at once', async () => {
+    sessionStorage.setItem(SERVICE_SEEN_KEY, '1');
+    const stop = startHealthPolling(async () => false);
+    await vi.advanceTimersByTimeAsync(0);
+    stop();
+    expect(useUiStore.getState().backendAvailable).toBe(false);
+  });
 });

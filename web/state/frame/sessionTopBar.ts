@@ -1,4 +1,4 @@
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useId, type ReactNode } from 'react';
 import { create } from 'zustand';
 
 export interface SessionTopBarSlot {
@@ -26,7 +26,7 @@ function releaseIfOwner(ownerId: string) {
  * unmounting, clears the slot only while this view still owns it.
  */
 export function useSessionTopBarSlot(slot: SessionTopBarSlot | null): void {
-  const ownerId = useRef(`session-top-bar-${Math.random().toString(36).slice(2, 10)}`).current;
+  const ownerId = `session-top-bar-${useId()}`;
   useEffect(() => {
     if (slot) useSessionTopBarStore.setState({ ownerId, slot });
     else releaseIfOwner(ownerId);

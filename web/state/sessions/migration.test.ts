@@ -5,9 +5,21 @@ beforeEach(resetStorageAndConsole);
 
 function legacy(sessionId: string, extra: Partial<SessionMetricsEntry> = {}): SessionMetricsEntry {
   return {
-    sessionId, title: '', createdAt: '2025-01-01T00:00:00.000Z', updatedAt: '2025-01-01T00:00:00.000Z', strategyId: '',
-    turnCount: 0, tokens_total: 0, tokens_in: 0, tokens_out: 0, cost_total: 0, latency_total: 0,
-    tokens_per_model: {}, cost_per_model: {}, latency_per_model: {}, ...extra,
+    sessionId,
+    title: '',
+    createdAt: '2025-01-01T00:00:00.000Z',
+    updatedAt: '2025-01-01T00:00:00.000Z',
+    strategyId: '',
+    turnCount: 0,
+    tokens_total: 0,
+    tokens_in: 0,
+    tokens_out: 0,
+    cost_total: 0,
+    latency_total: 0,
+    tokens_per_model: {},
+    cost_per_model: {},
+    latency_per_model: {},
+    ...extra,
   };
 }
 
@@ -38,13 +50,18 @@ describe('legacy migration', () => {
     const m = await loadSessionModules();
     const first = makeTurn(0);
     first.strategy_params = {
-      action: 'initial', selected_models: ['gpt-4o'], initial_prompt: 'Why?', divergence_level: 0.3,
+      action: 'initial',
+      selected_models: ['gpt-4o'],
+      initial_prompt: 'Why?',
+      divergence_level: 0.3,
       max_input_tokens_per_model: 3000,
     };
     const last = makeTurn(1);
     last.cycles[0].steps[0].output_payload!.metrics = {
       adaptive_metrics: { interaction_depths: [2, 4], divergence_adjusted: 0.6 },
-      router_recommendations: [{ turn_index: 1, recommended_level: 0.75, reasoning: 'r', previous_level: 0.5, timestamp: 0 } as never],
+      router_recommendations: [
+        { turn_index: 1, recommended_level: 0.75, reasoning: 'r', previous_level: 0.5, timestamp: 0 } as never,
+      ],
     };
     m.useMetricsStore.setState({ sessions: [legacy('ad', { title: 'T', strategyId: 'cross_dialogue_adaptive' })] });
     m.useOrchestrationStore.setState({ persistedTurnsBySession: { ad: [first, last] } });
@@ -53,10 +70,45 @@ describe('legacy migration', () => {
     const snap = await m.sessionStorageAdapter.loadSnapshot('ad');
     expect(snap?.turns).toHaveLength(2);
     expect(snap?.config).toMatchObject({
-      selectedModels: ['gpt-4o'], initialPrompt: 'Why?', maxInputTokens: 3000, maxOutputTokens: 2000,
-      debateMode: 'constructive', divergenceLevel: 0.3,
+      selectedModels: ['gpt-4o'],
+      initialPrompt: 'Why?',
+      maxInputTokens: 3000,
+      maxOutputTokens: 2000,
+      debateMode: 'constructive',
+      divergenceLevel: 0.3,
       adaptiveMetrics: { convergence_score: null, novelty_score: null, interaction_depth: 3, divergence_adjusted: 0.6 },
       routerRecommendations: [{ recommended_pillar: 0.75, reasoning: 'r', timestamp: '1970-01-01T00:00:00.000Z' }],
+    });
+  });
+
+  test('turns of earlier versions with camelCase debateMode and divergenceLevel keep their mode', async () => {
+    const m = await loadSessionModules();
+    const first = makeTurn(0);
+    first.strategy_params = {
+      action: 'initial',
+      selected_models: ['gpt-4o'],
+      debateMode: 'refutative',
+      divergenceLevel: 1,
+    };
+    const byLevel = makeTurn(0);
+    byLevel.strategy_params = { action: 'initial', selected_models: ['gpt-4o'], divergenceLevel: 0.8 };
+    m.useMetricsStore.setState({
+      sessions: [
+        legacy('camel', { strategyId: 'cross_dialogue_adaptive' }),
+        legacy('level', { strategyId: 'cross_dialogue_adaptive', updatedAt: '2025-01-02T00:00:00.000Z' }),
+      ],
+    });
+    m.useOrchestrationStore.setState({ persistedTurnsBySession: { camel: [first], level: [byLevel] } });
+    await expect(m.migrateLegacySessions()).resolves.toBe(2);
+
+    expect((await m.sessionStorageAdapter.loadSnapshot('camel'))?.config).toMatchObject({
+      debateMode: 'refutative',
+      divergenceLevel: 1,
+      adaptiveMetrics: { divergence_adjusted: 1 },
+    });
+    expect((await m.sessionStorageAdapter.loadSnapshot('level'))?.config).toMatchObject({
+      debateMode: 'critical',
+      divergenceLevel: 0.8,
     });
   });
 
@@ -64,7 +116,9 @@ describe('legacy migration', () => {
     const m = await loadSessionModules({ withDatabase: false });
     m.useMetricsStore.setState({ sessions: [legacy('a'), legacy('b')] });
     const real = m.sessionStorageAdapter.saveSnapshot.bind(m.sessionStorageAdapter);
-    vi.spyOn(m.sessionStorageAdapter, 'saveSnapshot').mockImplementation((s) => (s.id === 'b' ? Promise.reject(new Error('full')) : real(s)));
+    vi.spyOn(m.sessionStorageAdapter, 'saveSnapshot').mockImplementation((s) =>
+      s.id === 'b' ? Promise.reject(new Error('full')) : real(s),
+    );
     await expect(m.migrateLegacySessions()).rejects.toThrow('full');
     expect(m.sessionStorageAdapter.loadSnapshotLegacy('a')?.title).toBe('Session migrée');
   });
@@ -90,7 +144,12 @@ describe('duplicates', () => {
     await m.useSessionStore.getState().saveSession(makeSnapshot('both', [makeTurn(0)]));
     m.useMetricsStore.setState({ sessions: [legacy('both', { turnCount: 3 })] });
     expect(m.analyzeDuplicateSessions().duplicates).toEqual([
-      expect.objectContaining({ sessionId: 'both', duplicateType: 'cross_store', sessionStoreTurnCount: 1, metricsStoreTurnCount: 3 }),
+      expect.objectContaining({
+        sessionId: 'both',
+        duplicateType: 'cross_store',
+        sessionStoreTurnCount: 1,
+        metricsStoreTurnCount: 3,
+      }),
     ]);
     expect(m.cleanupDuplicateSessions().removedFromMetricsStore).toBe(1);
     expect(m.useMetricsStore.getState().sessions).toEqual([]);
@@ -100,20 +159,32 @@ describe('duplicates', () => {
   test.each([
     { apartMs: 30_000, analysed: 1, removed: 1 },
     { apartMs: 120_000, analysed: 1, removed: 0 },
-  ])('same title in another case, created $apartMs ms apart: similar $analysed, removed $removed', async ({ apartMs, analysed, removed }) => {
-    const m = await loadSessionModules();
-    const base = Date.UTC(2025, 0, 1);
-    const at = (ms: number) => new Date(base + ms).toISOString();
-    await m.useSessionStore.getState().saveSession(makeSnapshot('older', [makeTurn(0)], { title: 'Débat ', createdAt: at(0), updatedAt: at(0) }));
-    await m.useSessionStore.getState().saveSession(makeSnapshot('newer', [makeTurn(0)], { title: 'débat', createdAt: at(apartMs), updatedAt: at(apartMs) }));
-    // The index holds no configuration: the models part of the clean-up key is empty for both.
-    const report = m.analyzeDuplicateSessions();
-    expect(report.duplicates.filter((d) => d.duplicateType === 'similar')).toHaveLength(analysed);
+  ])(
+    'same title in another case, created $apartMs ms apart: similar $analysed, removed $removed',
+    async ({ apartMs, analysed, removed }) => {
+      const m = await loadSessionModules();
+      const base = Date.UTC(2025, 0, 1);
+      const at = (ms: number) => new Date(base + ms).toISOString();
+      await m.useSessionStore
+        .getState()
+        .saveSession(makeSnapshot('older', [makeTurn(0)], { title: 'Débat ', createdAt: at(0), updatedAt: at(0) }));
+      await m.useSessionStore
+        .getState()
+        .saveSession(
+          makeSnapshot('newer', [makeTurn(0)], { title: 'débat', createdAt: at(apartMs), updatedAt: at(apartMs) }),
+        );
+      // The index holds no configuration: the models part of the clean-up key is empty for both.
+      const report = m.analyzeDuplicateSessions();
+      expect(report.duplicates.filter((d) => d.duplicateType === 'similar')).toHaveLength(analysed);
 
-    const cleanup = m.cleanupDuplicateSessions();
-    await settle();
-    expect(cleanup.removedFromSessionStore).toBe(removed);
-    const ids = m.useSessionStore.getState().getAllSessions().map((s) => s.id);
-    expect(ids).toEqual(removed ? ['newer'] : ['newer', 'older']);
-  });
+      const cleanup = m.cleanupDuplicateSessions();
+      await settle();
+      expect(cleanup.removedFromSessionStore).toBe(removed);
+      const ids = m.useSessionStore
+        .getState()
+        .getAllSessions()
+        .map((s) => s.id);
+      expect(ids).toEqual(removed ? ['newer'] : ['newer', 'older']);
+    },
+  );
 });

@@ -75,7 +75,7 @@ export async function deleteLastTurn(sessionId: string): Promise<DeleteLastTurnR
         context: 'orchestration',
       });
     } catch (error) {
-      if (isAbortError(error)) throw new Error(DELETE_TIMEOUT_MESSAGE);
+      if (isAbortError(error)) throw new Error(DELETE_TIMEOUT_MESSAGE, { cause: error });
       throw error;
     }
   };

@@ -18,7 +18,11 @@ describe('the persisted map', () => {
       stored: () => compressToUTF16(JSON.stringify({ state: { sessions: { a: makeSnapshot('a', []) } }, version: 1 })),
       ids: ['a'],
     },
-    { name: 'plain JSON value', stored: () => JSON.stringify({ state: { sessions: { a: makeSnapshot('a', []) } }, version: 1 }), ids: ['a'] },
+    {
+      name: 'plain JSON value',
+      stored: () => JSON.stringify({ state: { sessions: { a: makeSnapshot('a', []) } }, version: 1 }),
+      ids: ['a'],
+    },
     { name: 'value whose decompression gives nothing', stored: () => 'xyz', ids: [] },
   ])('a $name is read back', async ({ stored, ids }) => {
     localStorage.setItem(MAP_KEY, stored());
@@ -47,11 +51,18 @@ describe('the persisted map', () => {
 
   test('when writing back another version hits the quota, only the 10 newest entries stay', async () => {
     const sessions = Object.fromEntries(
-      Array.from({ length: 14 }, (_, i) => [`s${i}`, makeSnapshot(`s${i}`, [], { updatedAt: new Date(Date.UTC(2025, 0, i + 1)).toISOString() })]),
+      Array.from({ length: 14 }, (_, i) => [
+        `s${i}`,
+        makeSnapshot(`s${i}`, [], { updatedAt: new Date(Date.UTC(2025, 0, i + 1)).toISOString() }),
+      ]),
     );
     localStorage.setItem(MAP_KEY, JSON.stringify({ state: { sessions }, version: 0 }));
     const realSetItem = Storage.prototype.setItem;
-    const spy = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+    const spy = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (
+      this: Storage,
+      key: string,
+      value: string,
+    ) {
       if (key === MAP_KEY && spy.mock.calls.filter(([k]) => k === MAP_KEY).length === 1) throw quotaError();
       realSetItem.call(this, key, value);
     });
@@ -61,18 +72,52 @@ describe('the persisted map', () => {
     expect(JSON.parse(localStorage.getItem(MAP_KEY)!).version).toBe(0);
     expect(m.useSessionStore.getState().getSessionCount()).toBe(14);
   });
+
+  test('when that clean-up fails too, the stored value and its fallback copies stay as they were', async () => {
+    const whole = makeSnapshot('only-here', [makeTurn(0), makeTurn(1)]);
+    const sessions = Object.fromEntries(
+      Array.from({ length: 12 }, (_, i) => [
+        `s${i}`,
+        makeSnapshot(`s${i}`, [], { updatedAt: new Date(Date.UTC(2025, 0, i + 1)).toISOString() }),
+      ]),
+    );
+    const stored = JSON.stringify({ state: { sessions: { ...sessions, 'only-here': whole } }, version: 0 });
+    localStorage.setItem(MAP_KEY, stored);
+    const realSetItem = Storage.prototype.setItem;
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      if (key === MAP_KEY) throw quotaError();
+      realSetItem.call(this, key, value);
+    });
+    const m = await loadSessionModules();
+    expect(localStorage.getItem(MAP_KEY)).toBe(stored);
+    expect(console.error).toHaveBeenCalledWith(
+      expect.stringContaining('Cleanup after quota failed'),
+      expect.anything(),
+    );
+    vi.mocked(Storage.prototype.setItem).mockRestore();
+    expect(m.sessionStorageAdapter.loadSnapshotLegacy('only-here')?.turns).toHaveLength(2);
+  });
 });
 
 describe('sessions, index stubs and renames', () => {
   test('getSessionCount counts the map only, getAllSessions also the index', async () => {
     const m = await loadSessionModules();
-    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('indexOnly', [makeTurn(0)], { updatedAt: '2025-02-01T00:00:00.000Z' }));
-    await m.useSessionStore.getState().saveSession(makeSnapshot('both', [makeTurn(0)], { updatedAt: '2025-03-01T00:00:00.000Z' }));
+    await m.sessionStorageAdapter.saveSnapshot(
+      makeSnapshot('indexOnly', [makeTurn(0)], { updatedAt: '2025-02-01T00:00:00.000Z' }),
+    );
+    await m.useSessionStore
+      .getState()
+      .saveSession(makeSnapshot('both', [makeTurn(0)], { updatedAt: '2025-03-01T00:00:00.000Z' }));
 
     const store = m.useSessionStore.getState();
     expect(store.getSessionCount()).toBe(1);
     expect(store.getAllSessions().map((s) => s.id)).toEqual(['both', 'indexOnly']);
-    expect(store.getSession('indexOnly')).toMatchObject({ id: 'indexOnly', turns: [], config: {}, tokens_per_model: {} });
+    expect(store.getSession('indexOnly')).toMatchObject({
+      id: 'indexOnly',
+      turns: [],
+      config: {},
+      tokens_per_model: {},
+    });
     expect(store.getSession('missing')).toBeUndefined();
   });
 
@@ -151,7 +196,9 @@ describe('a save is reported as it happened', () => {
 describe('fallback copies in the shared map', () => {
   test('a copy kept because the database failed survives the store’s next write', async () => {
     const m = await loadSessionModules();
-    const dbWrite = vi.spyOn(m.sessionStorageAdapter, 'savePayloadToIndexedDB').mockRejectedValueOnce(new Error('db down'));
+    const dbWrite = vi
+      .spyOn(m.sessionStorageAdapter, 'savePayloadToIndexedDB')
+      .mockRejectedValueOnce(new Error('db down'));
     await m.useSessionStore.getState().saveSession(makeSnapshot('a', [makeTurn(0), makeTurn(1)]));
     expect(m.sessionStorageAdapter.loadAllMetas().a.storageBackend).toBe('localstorage');
 
@@ -201,22 +248,33 @@ describe('quota error on the map write', () => {
     vi.useFakeTimers({ toFake: ['Date'] });
     for (let i = 0; i < 25; i += 1) {
       vi.setSystemTime(Date.UTC(2025, 0, 1, 0, i));
-      const snap = makeSnapshot(`s${i}`, [makeTurn(0)], { updatedAt: new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString() });
+      const snap = makeSnapshot(`s${i}`, [makeTurn(0)], {
+        updatedAt: new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString(),
+      });
       await m.useSessionStore.getState().saveSession(snap);
       m.useOrchestrationStore.getState().saveSessionTurns(`s${i}`, [makeTurn(0)]);
     }
     vi.setSystemTime(Date.UTC(2025, 0, 2));
 
     const realSetItem = Storage.prototype.setItem;
-    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (
+      this: Storage,
+      key: string,
+      value: string,
+    ) {
       if (key === MAP_KEY && setItem.mock.calls.filter(([k]) => k === MAP_KEY).length === 1) throw quotaError();
       realSetItem.call(this, key, value);
     });
-    await m.useSessionStore.getState().saveSession(makeSnapshot('s24', [makeTurn(0), makeTurn(1)], { updatedAt: '2025-01-02T00:00:00.000Z' }));
+    await m.useSessionStore
+      .getState()
+      .saveSession(makeSnapshot('s24', [makeTurn(0), makeTurn(1)], { updatedAt: '2025-01-02T00:00:00.000Z' }));
     vi.useRealTimers();
     await settle();
 
-    const listed = m.useSessionStore.getState().getAllSessions().map((s) => s.id);
+    const listed = m.useSessionStore
+      .getState()
+      .getAllSessions()
+      .map((s) => s.id);
     for (const id of ['s0', 's2', 's4']) {
       expect(listed).not.toContain(id);
       expect(m.sessionStorageAdapter.loadSnapshotLegacy(id)).toBeNull();
@@ -294,7 +352,17 @@ describe('recalculateSnapshotMetrics', () => {
     const turns = [makeTurn(0, { cost: 0.02 }), makeTurn(1, { model: 'claude-sonnet-4-6', cost: 0.03 })];
     const snap = makeSnapshot('r', turns, {
       tokens_total: 999,
-      syntheses: [{ model_id: '', synthesis_text: 'a', timestamp: '', turn_index: 7, tokens_in: 10, tokens_out: 5, cost_eur: 0.5 }],
+      syntheses: [
+        {
+          model_id: '',
+          synthesis_text: 'a',
+          timestamp: '',
+          turn_index: 7,
+          tokens_in: 10,
+          tokens_out: 5,
+          cost_eur: 0.5,
+        },
+      ],
     });
     const out = recalculateSnapshotMetrics(snap);
     expect(out).toMatchObject({

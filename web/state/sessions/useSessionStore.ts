@@ -4,7 +4,7 @@ import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 import { useUiStore } from '@state/frame/useUiStore';
 import { i18n } from '@i18n';
-import { compressedSessionStorage } from './compressedSessionStorage';
+import { compressedSessionStorage, sessionMapWritten } from './compressedSessionStorage';
 import {
   byUpdatedAtDesc,
   migrateDivergenceToDebateMode,
@@ -116,12 +116,12 @@ export const useSessionStore = create<SessionStoreState>()(
         invalidateStorageUsageCache();
         void Promise.all(
           toDelete.map((s) =>
-            sessionStorageAdapter.deleteSession(s.id).catch((error) => console.warn(`${TAG} Delete failed:`, s.id, error)),
+            sessionStorageAdapter
+              .deleteSession(s.id)
+              .catch((error) => console.warn(`${TAG} Delete failed:`, s.id, error)),
           ),
         ).then(() => {
-          console.warn(
-            `${TAG} ${toDelete.length} old sessions deleted, ${all.length - toDelete.length} sessions kept`,
-          );
+          console.warn(`${TAG} ${toDelete.length} old sessions deleted, ${all.length - toDelete.length} sessions kept`);
           refreshUsageLater(150);
         });
       };
@@ -150,12 +150,15 @@ export const useSessionStore = create<SessionStoreState>()(
           try {
             saves.push(startAdapterSave(snapshot));
             putEntry(snapshot);
+            // The map may be written after its compression: its errors arrive here.
+            await sessionMapWritten();
           } catch (error) {
             if (!isQuotaError(error)) throw error;
             freeLocalStorage(snapshot.id);
             try {
               saves.push(startAdapterSave(snapshot));
               putEntry(snapshot);
+              await sessionMapWritten();
             } catch (retryError) {
               console.error(`${TAG} Save failure even after cleanup:`, retryError);
             }
@@ -202,7 +205,11 @@ export const useSessionStore = create<SessionStoreState>()(
 
         cleanupOrphanedTurns: async () => {
           try {
-            const known = new Set(get().getAllSessions().map((s) => s.id));
+            const known = new Set(
+              get()
+                .getAllSessions()
+                .map((s) => s.id),
+            );
             const orphans = Object.keys(useOrchestrationStore.getState().persistedTurnsBySession).filter(
               (id) => !known.has(id),
             );
@@ -257,10 +264,13 @@ function keepMostRecentAfterQuota(): void {
     const entries = Object.entries(parsed.state?.sessions ?? {}).filter(([, e]) => isRecord(e));
     const kept = entries.sort(([, a], [, b]) => byUpdatedAtDesc(a, b)).slice(0, SESSIONS_KEPT_AFTER_REHYDRATION_QUOTA);
     const version = typeof parsed.version === 'number' ? parsed.version : 1;
-    localStorage.setItem(SESSION_SNAPSHOTS_KEY, JSON.stringify({ state: { sessions: Object.fromEntries(kept) }, version }));
+    localStorage.setItem(
+      SESSION_SNAPSHOTS_KEY,
+      JSON.stringify({ state: { sessions: Object.fromEntries(kept) }, version }),
+    );
     console.warn(`${TAG} Cleanup complete, ${kept.length} sessions kept`);
   } catch (error) {
-    console.error(`${TAG} Cleanup after quota failed; removing stored sessions:`, error);
-    localStorage.removeItem(SESSION_SNAPSHOTS_KEY);
+    // The value may hold fallback copies that exist nowhere else: it stays as it is.
+    console.error(`${TAG} Cleanup after quota failed; stored sessions left as they were:`, error);
   }
 }

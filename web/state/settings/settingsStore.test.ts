@@ -84,7 +84,11 @@ describe('persistence', () => {
 
   it('migrates keys of an old settings save and keeps unknown fields', async () => {
     const { useSettingsStore } = await freshStore({
-      state: { apiKeys: { openai: ' sk-old ', mistral: '  ' }, futureField: 7, selectedOrchestrationModels: ['grok-2'] },
+      state: {
+        apiKeys: { openai: ' sk-old ', mistral: '  ' },
+        futureField: 7,
+        selectedOrchestrationModels: ['grok-2'],
+      },
       version: 0,
     });
     expect(useSettingsStore.getState().apiKeys).toEqual({});
@@ -106,6 +110,51 @@ describe('persistence', () => {
     useSettingsStore.getState().setSessionInfoLineOpen(false);
     expect(JSON.parse(localStorage.getItem(STORAGE_KEY)!).state.apiKeys).toEqual({ openai: 'sk-old' });
   });
+
+  // The credential store refused the old key at one start; the user then replaced or
+  // cleared it. Whichever way the old key was kept, the next start must not bring it back.
+  it.each([
+    { kept: 'in the settings save', storeWorksLater: true, typed: 'sk-new', expected: 'sk-new' },
+    { kept: 'in the settings save', storeWorksLater: true, typed: '', expected: null },
+    { kept: 'in the settings save', storeWorksLater: false, typed: 'sk-new', expected: null },
+    { kept: 'as a plain copy', storeWorksLater: false, typed: 'sk-new', expected: null },
+    { kept: 'as a plain copy', storeWorksLater: true, typed: '', expected: null },
+  ])(
+    'an old key kept $kept does not come back after the key is set to "$typed" and a restart (store works later: $storeWorksLater)',
+    async ({ kept, storeWorksLater, typed, expected }) => {
+      window.__QUILLASTRO_BRIDGE__ = {
+        invoke: async (command: string, args: Record<string, unknown> = {}) => {
+          const provider = String(args.provider);
+          if (command === 'api_key_save') {
+            if (refuseSave) throw 'refused';
+            vault.set(provider, String(args.key));
+          }
+          if (command === 'api_key_clear') vault.delete(provider);
+          if (command === 'api_key_load') return vault.get(provider) ?? null;
+          return null;
+        },
+      };
+      refuseSave = true;
+      if (kept === 'as a plain copy') localStorage.setItem('quillastro-apikey-openai', 'sk-old');
+      const stored =
+        kept === 'in the settings save' ? { state: { apiKeys: { openai: 'sk-old' } }, version: 0 } : undefined;
+      const first = await freshStore(stored);
+      await (await import('./runKeys')).hydrateApiKeys();
+      expect(first.useSettingsStore.getState().apiKeys.openai).toBe('sk-old');
+
+      refuseSave = !storeWorksLater;
+      first.useSettingsStore.getState().setApiKey('openai', typed);
+      await flush();
+      expect(localStorage.getItem('quillastro-apikey-openai')).toBeNull();
+      expect(JSON.parse(localStorage.getItem(STORAGE_KEY)!).state).not.toHaveProperty('apiKeys');
+
+      const second = await freshStore();
+      await (await import('./runKeys')).hydrateApiKeys();
+      await flush();
+      expect(vault.get('openai') ?? null).toBe(expected);
+      expect(second.useSettingsStore.getState().apiKeys.openai ?? null).toBe(expected);
+    },
+  );
 });
 
 describe('setApiKey', () => {
@@ -149,19 +198,31 @@ describe('validateApiKey', () => {
     expect(useSettingsStore.getState().getApiKeyValidation('openai')?.isValid).toBe(expected);
   });
 
-  it.each<[string, () => unknown]>([
-    ['500', () => http(500)],
-    ['503', () => http(503)],
-    ['a time-out', abort],
-    ['a network failure', () => normalizeError(new Error('Failed to fetch'), 'api')],
-  ])('%s after the probes passed is not an invalid key', async (_case, failure) => {
+  it.each<[string, () => unknown, string]>([
+    ['500', () => http(500), 'provider'],
+    ['503', () => http(503), 'provider'],
+    ['a time-out', abort, 'timeout'],
+    ['a network failure', () => normalizeError(new Error('Failed to fetch'), 'api'), 'service'],
+    [
+      'the Cohere network failure',
+      () => new Error('Impossible de joindre le backend (/api) pour récupérer les modèles Cohere.'),
+      'service',
+    ],
+  ])('%s after the probes passed is not an invalid key', async (_case, failure, failureClass) => {
     const { useSettingsStore, isKeyValidationUnavailableError } = await freshStore();
     service.lists.anthropic = () => Promise.reject(failure());
     useSettingsStore.getState().setApiKey('anthropic', 'sk-ant-1');
     useSettingsStore.setState({ apiKeysValidation: { anthropic: { isValid: false, validatedAt: 'earlier' } } });
-    const error = await useSettingsStore.getState().validateApiKey('anthropic').catch((e: unknown) => e);
+    const error = await useSettingsStore
+      .getState()
+      .validateApiKey('anthropic')
+      .catch((e: unknown) => e);
     expect(isKeyValidationUnavailableError(error)).toBe(true);
-    expect(useSettingsStore.getState().getApiKeyValidation('anthropic')).toEqual({ isValid: false, validatedAt: 'earlier' });
+    expect((error as { failure?: string }).failure).toBe(failureClass);
+    expect(useSettingsStore.getState().getApiKeyValidation('anthropic')).toEqual({
+      isValid: false,
+      validatedAt: 'earlier',
+    });
   });
 
   it('does not credit a key edited during its test with the result', async () => {
@@ -231,7 +292,9 @@ describe('syncAvailableModels', () => {
     service.lists.mistral = () => Promise.reject(normalizeError(new Error('Failed to fetch'), 'api'));
     service.lists.qwen = () => Promise.reject(http(502));
     const before = useSettingsStore.getState().models;
-    await expect(useSettingsStore.getState().syncAvailableModels()).rejects.toMatchObject({ name: 'ModelSyncFailedError' });
+    await expect(useSettingsStore.getState().syncAvailableModels()).rejects.toMatchObject({
+      name: 'ModelSyncFailedError',
+    });
     const s = useSettingsStore.getState();
     expect(s.models).toBe(before);
     expect(s.lastModelSync).toBeNull();

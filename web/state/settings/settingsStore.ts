@@ -4,14 +4,24 @@ import { persist, type PersistStorage, type StorageValue } from 'zustand/middlew
 import { isKeyedProviderId, keyedProviderIds, modelCatalogue, type ModelEntry } from '@core/models/catalogue';
 import { DEFAULT_SYNTHESIS_MODE, type SynthesisMode } from '@core/debate/modes';
 import type { SynthesisGenerationParams } from '@core/debate/generationParams';
-import { clearApiKey, migrateLegacySettingsKeys, pendingLegacySettingsKeys, saveApiKey } from '@core/models/keyStorage';
+import {
+  clearApiKey,
+  forgetLegacyKey,
+  migrateLegacySettingsKeys,
+  pendingLegacySettingsKeys,
+  saveApiKey,
+} from '@core/models/keyStorage';
 import {
   mergeProviderLists,
   normaliseMergedSettings,
   pickDefaultSummaryModel,
   type ProviderListOutcome,
 } from '@core/models/modelSync';
-import { isLocalBackendReachable, LocalBackendUnreachableError, isLocalBackendUnreachableError } from '@core/service/address';
+import {
+  isLocalBackendReachable,
+  LocalBackendUnreachableError,
+  isLocalBackendUnreachableError,
+} from '@core/service/address';
 import { isAbortError, isNormalizedError } from '@core/service/errors';
 import { providerModelFetchers } from '@core/service/providerModels';
 import type { KeyedProviderId } from '@core/models/catalogue';
@@ -58,11 +68,16 @@ export interface SettingsState {
   syncAvailableModels: () => Promise<void>;
 }
 
+/** Why a key test could not be carried out: the screen names the class, the log keeps the raw text. */
+export type KeyValidationFailure = 'timeout' | 'service' | 'provider';
+
 /** The key test could not be carried out by the local service; says nothing about the key. */
 export class KeyValidationUnavailableError extends Error {
-  constructor(message: string) {
+  readonly failure: KeyValidationFailure;
+  constructor(message: string, failure: KeyValidationFailure) {
     super(message);
     this.name = 'KeyValidationUnavailableError';
+    this.failure = failure;
   }
 }
 
@@ -98,6 +113,14 @@ export function isServiceFailure(error: unknown): boolean {
   }
   // The Cohere fetcher turns a network failure into a plain error naming the service.
   return error instanceof Error && /backend/i.test(error.message) && !('status' in error);
+}
+
+/** The class of a failure that `isServiceFailure` accepted. */
+export function serviceFailureClass(error: unknown): KeyValidationFailure {
+  if (isTimeout(error)) return 'timeout';
+  const status = isNormalizedError(error) ? Number(error.params?.status) : NaN;
+  // A 5xx comes from the service itself: it reached no provider, or the provider failed.
+  return Number.isFinite(status) && status >= 500 ? 'provider' : 'service';
 }
 
 function describeFetchError(error: unknown): string {
@@ -152,7 +175,10 @@ const settingsStorage: PersistStorage<PersistedSettings> = {
 export function mergeSettingsOnStart(persisted: unknown, current: SettingsState): SettingsState {
   const stored = persisted && typeof persisted === 'object' ? (persisted as PersistedSettings) : {};
   migrateLegacySettingsKeys(stored);
-  return normaliseMergedSettings({ ...current, ...stored } as unknown as Record<string, unknown>) as unknown as SettingsState;
+  return normaliseMergedSettings({ ...current, ...stored } as unknown as Record<
+    string,
+    unknown
+  >) as unknown as SettingsState;
 }
 
 // Latest save per provider, so that a slow answer to an earlier keystroke does not win.
@@ -188,6 +214,8 @@ export const useSettingsStore = create<SettingsState>()(
       setSynthesisGenerationParams: (params) => set({ synthesisGenerationParams: params }),
 
       setApiKey: (provider, key) => {
+        // Before the write below, so that the settings save no longer carries the old key.
+        forgetLegacyKey(provider);
         set((s) => {
           const apiKeys = { ...s.apiKeys, [provider]: key };
           if (s.apiKeys[provider] === key) return { apiKeys };
@@ -234,7 +262,12 @@ export const useSettingsStore = create<SettingsState>()(
         const cache = (isValid: boolean) =>
           set((s) =>
             s.apiKeys[provider] === key
-              ? { apiKeysValidation: { ...s.apiKeysValidation, [provider]: { isValid, validatedAt: new Date().toISOString() } } }
+              ? {
+                  apiKeysValidation: {
+                    ...s.apiKeysValidation,
+                    [provider]: { isValid, validatedAt: new Date().toISOString() },
+                  },
+                }
               : {},
           );
         try {
@@ -248,7 +281,9 @@ export const useSettingsStore = create<SettingsState>()(
                 `[Settings] validateApiKey(${provider}): ${isValid ? 'Valid' : 'Invalid'} (${ids.length} model(s) available)`,
               );
             } catch (error) {
-              if (isServiceFailure(error)) throw new KeyValidationUnavailableError(describeFetchError(error));
+              if (isServiceFailure(error)) {
+                throw new KeyValidationUnavailableError(describeFetchError(error), serviceFailureClass(error));
+              }
               const label = provider === 'openai' ? 'Error (network or invalid key):' : 'Error during validation:';
               console.log(`[Settings] validateApiKey(${provider}): ${label}`, errorMessage(error));
               isValid = false;

@@ -21,7 +21,13 @@ function scrollMain(mainAreaRef: RefObject<HTMLElement | null>, where: 'top' | '
   target.scrollTo({ top: where === 'top' ? 0 : target.scrollHeight, behavior: 'smooth' });
 }
 
-export function AppHeader({ strategyId, onStrategyChange, mainAreaRef, settingsOpen, onToggleSettings }: AppHeaderProps) {
+export function AppHeader({
+  strategyId,
+  onStrategyChange,
+  mainAreaRef,
+  settingsOpen,
+  onToggleSettings,
+}: AppHeaderProps) {
   const { t } = useTranslation(['common', 'strategies']);
   const slot = useSessionTopBarStore((s) => s.slot);
   const infoOpen = useSettingsStore((s) => s.sessionInfoLineOpen);
@@ -31,7 +37,7 @@ export function AppHeader({ strategyId, onStrategyChange, mainAreaRef, settingsO
   return (
     <header className="flex h-14 shrink-0 items-center gap-4 border-b border-border bg-white px-4">
       <div className="flex shrink-0 items-center gap-3">
-        <img src="/logo.svg" alt="Quillastro" className="h-7 w-7" />
+        <img src="/logo-quillastro.svg" alt="Quillastro" className="h-7 w-7" />
         <StrategyPicker value={strategyId} onChange={onStrategyChange} />
       </div>
 
@@ -44,7 +50,13 @@ export function AppHeader({ strategyId, onStrategyChange, mainAreaRef, settingsO
               variant="header"
               side="bottom"
               compact
-              content={<StrategyTooltipContent icon={slot.strategyIconUrl} name={t(slot.strategyTitle)} description={t(slot.strategyDescription)} />}
+              content={
+                <StrategyTooltipContent
+                  icon={slot.strategyIconUrl}
+                  name={t(slot.strategyTitle)}
+                  description={t(slot.strategyDescription)}
+                />
+              }
             >
               <span className="icon-unified inline-flex h-5 w-5 cursor-help items-center justify-center" tabIndex={0}>
                 <Icon role="information" className="h-4 w-4" />
@@ -57,7 +69,12 @@ export function AppHeader({ strategyId, onStrategyChange, mainAreaRef, settingsO
 
       <div className="flex shrink-0 items-center gap-1">
         {showInfoToggle && (
-          <Tooltip variant="header" side="bottom" compact content={t(infoOpen ? 'common:actions.hideSessionInfo' : 'common:actions.showSessionInfo')}>
+          <Tooltip
+            variant="header"
+            side="bottom"
+            compact
+            content={t(infoOpen ? 'common:actions.hideSessionInfo' : 'common:actions.showSessionInfo')}
+          >
             <Button
               variant="ghost"
               size="sm"
@@ -72,12 +89,22 @@ export function AppHeader({ strategyId, onStrategyChange, mainAreaRef, settingsO
           </Tooltip>
         )}
         <Tooltip variant="header" side="bottom" compact content={t('common:actions.scrollToTop')}>
-          <Button variant="ghost" size="icon" aria-label={t('common:actions.scrollToTop')} onClick={() => scrollMain(mainAreaRef, 'top')}>
+          <Button
+            variant="ghost"
+            size="icon"
+            aria-label={t('common:actions.scrollToTop')}
+            onClick={() => scrollMain(mainAreaRef, 'top')}
+          >
             <Icon role="chevronUp" className="h-4 w-4" />
           </Button>
         </Tooltip>
         <Tooltip variant="header" side="bottom" compact content={t('common:actions.scrollToBottom')}>
-          <Button variant="ghost" size="icon" aria-label={t('common:actions.scrollToBottom')} onClick={() => scrollMain(mainAreaRef, 'bottom')}>
+          <Button
+            variant="ghost"
+            size="icon"
+            aria-label={t('common:actions.scrollToBottom')}
+            onClick={() => scrollMain(mainAreaRef, 'bottom')}
+          >
             <Icon role="chevronDown" className="h-4 w-4" />
           </Button>
         </Tooltip>

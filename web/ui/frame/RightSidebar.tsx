@@ -8,6 +8,9 @@ import { Button, Icon, ScrollArea, Tabs, TabsContent, TabsList, TabsTrigger, Too
 
 export type RightSidebarTab = 'language' | 'api-keys' | 'models';
 
+// Each tab as wide as its label, on one line, so that longer translations still fit.
+const tabClassName = 'flex-auto gap-1 px-1.5 whitespace-nowrap';
+
 export function RightSidebar({ onClose }: { onClose: () => void }) {
   const { t } = useTranslation('common');
   const [tab, setTab] = useState<RightSidebarTab>('language');
@@ -16,21 +19,27 @@ export function RightSidebar({ onClose }: { onClose: () => void }) {
       <Tabs value={tab} onValueChange={(v) => setTab(v as RightSidebarTab)} className="flex min-h-0 flex-1 flex-col">
         <div className="flex h-10 shrink-0 items-center gap-2 border-b border-border px-2">
           <TabsList className="flex-1 rounded-md bg-muted/60 p-0.5">
-            <TabsTrigger value="language" className="flex-1">
+            <TabsTrigger value="language" className={tabClassName}>
               <Languages className="h-3.5 w-3.5" aria-hidden />
               {t('common:rightSidebar.tabs.language')}
             </TabsTrigger>
-            <TabsTrigger value="api-keys" className="flex-1">
+            <TabsTrigger value="api-keys" className={tabClassName}>
               <KeyRound className="h-3.5 w-3.5" aria-hidden />
               {t('common:rightSidebar.tabs.apiKeys')}
             </TabsTrigger>
-            <TabsTrigger value="models" className="flex-1">
+            <TabsTrigger value="models" className={tabClassName}>
               <Boxes className="h-3.5 w-3.5" aria-hidden />
               {t('common:rightSidebar.tabs.models')}
             </TabsTrigger>
           </TabsList>
           <Tooltip side="left" variant="header" compact content={t('common:actions.close')}>
-            <Button variant="ghost" size="icon" className="h-8 w-8" aria-label={t('common:actions.close')} onClick={onClose}>
+            <Button
+              variant="ghost"
+              size="icon"
+              className="h-8 w-8"
+              aria-label={t('common:actions.close')}
+              onClick={onClose}
+            >
               <Icon role="close" className="h-4 w-4" />
             </Button>
           </Tooltip>

@@ -71,9 +71,8 @@ export function Select({
     return () => document.removeEventListener('pointerdown', onPointerDown);
   }, [open]);
 
-  useEffect(() => {
-    if (disabled) setOpen(false);
-  }, [disabled]);
+  // A list that becomes disabled closes in the same render.
+  if (disabled && open) setOpen(false);
 
   const choose = (option: SelectOption) => {
     if (!isChoosableOption(option)) return;

@@ -104,9 +104,9 @@ export function Tooltip({
     clearTimeout(closeTimer.current);
   };
   useEffect(() => clearTimers, []);
-  useEffect(() => {
-    if (!allowed) setVisible(false);
-  }, [allowed]);
+  // Hidden in the same render once the tooltip is no longer allowed or shown.
+  if (!allowed && visible) setVisible(false);
+  if (!visible && placement !== null) setPlacement(null);
 
   const show = useCallback(() => {
     clearTimers();
@@ -121,10 +121,7 @@ export function Tooltip({
   }, [richContent]);
 
   useLayoutEffect(() => {
-    if (!visible) {
-      setPlacement(null);
-      return;
-    }
+    if (!visible) return;
     const anchor = anchorRef.current?.getBoundingClientRect();
     const box = boxRef.current?.getBoundingClientRect();
     if (!anchor || !box) return;
@@ -141,7 +138,8 @@ export function Tooltip({
     overflowY: contentNoScroll ? 'visible' : contentMaxHeight ? 'auto' : undefined,
     backgroundColor: backgroundColor ?? (variant === 'header' ? '#f5f5f3' : '#291934'),
     color: contentTextColor ?? (variant === 'header' ? '#291934' : '#f8f9f4'),
-    zIndex: 1100,
+    // Above every floating layer, the model lists (9999) included: a tooltip is always read on top.
+    zIndex: 10000,
   };
 
   return (

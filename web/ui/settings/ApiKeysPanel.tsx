@@ -9,7 +9,11 @@ import { isLocalBackendUnreachableError, probeLocalBackendOnce } from '@core/ser
 import { keyedProviderIds, type KeyedProviderId } from '@core/models/catalogue';
 import { compareProviderLabels, getProviderLabel } from '@core/models/pricing';
 import { keyLacksExpectedPrefix, providerKeyHints } from '@core/models/providerKeyHints';
-import { isKeyValidationUnavailableError, useSettingsStore } from '@state/settings/settingsStore';
+import {
+  isKeyValidationUnavailableError,
+  useSettingsStore,
+  type KeyValidationFailure,
+} from '@state/settings/settingsStore';
 
 export const AUTO_SYNC_DELAY_MS = 300_000;
 export const PERIODIC_SYNC_INTERVAL_MS = 1_800_000;
@@ -22,7 +26,15 @@ interface RowState {
   testing: boolean;
   status: KeyStatus;
   error: string;
+  /** The last test found the local server unreachable: the row points to its log folder. */
+  blocked: boolean;
 }
+
+const failureTextKeys: Record<KeyValidationFailure, string> = {
+  timeout: 'settings:apiKeysSection.validationTimeout',
+  service: 'settings:apiKeysSection.validationServiceUnreachable',
+  provider: 'settings:apiKeysSection.validationProviderUnreachable',
+};
 
 const orderedProviders: KeyedProviderId[] = [...keyedProviderIds].sort(compareProviderLabels);
 
@@ -46,7 +58,10 @@ function useTimedSync() {
       if (isSyncingModels || !hasCachedValidKey()) return;
       console.log(first ? '[ApiKeysSection] Automatic model sync...' : '[ApiKeysSection] Periodic model sync...');
       syncAvailableModels().catch((error: unknown) =>
-        console.warn(first ? '[ApiKeysSection] Error during automatic sync:' : '[ApiKeysSection] Error during periodic sync:', error),
+        console.warn(
+          first ? '[ApiKeysSection] Error during automatic sync:' : '[ApiKeysSection] Error during periodic sync:',
+          error,
+        ),
       );
     };
     const once = setTimeout(() => run(true), AUTO_SYNC_DELAY_MS);
@@ -58,6 +73,63 @@ function useTimedSync() {
   }, []);
 }
 
+function CopyPathButton({ path }: { path: string }) {
+  const { t } = useTranslation('settings');
+  return (
+    <Button
+      variant="outline"
+      size="sm"
+      className="h-6 px-2 text-[10px]"
+      onClick={async () => {
+        try {
+          await navigator.clipboard.writeText(path);
+          window.alert(t('settings:apiKeysSection.localBackendCopied'));
+        } catch (error) {
+          console.warn('[ApiKeysSection] Copy failed:', error);
+        }
+      }}
+    >
+      {t('settings:apiKeysSection.localBackendDiagCopy')}
+    </Button>
+  );
+}
+
+/** Where the local server's logs are, for a key test that could not reach it (desktop shell only). */
+function LogFolderHint() {
+  const { t } = useTranslation('settings');
+  const [folder, setFolder] = useState<string | null>(null);
+  useEffect(() => {
+    let current = true;
+    void getBackendLogPaths().then((paths) => {
+      if (current) setFolder(paths?.logDir ?? null);
+    });
+    return () => {
+      current = false;
+    };
+  }, []);
+  if (!folder) return null;
+  return (
+    <div className="space-y-0.5 text-[10px]" data-testid="log-folder">
+      <div>{t('settings:apiKeysSection.localBackendLogFolder')}</div>
+      <code className="block font-mono break-all">{folder}</code>
+      <CopyPathButton path={folder} />
+    </div>
+  );
+}
+
+function WarningLine({ testId, alert, children }: { testId: string; alert?: boolean; children: ReactNode }) {
+  return (
+    <p
+      role={alert ? 'alert' : undefined}
+      className="flex items-start gap-1 text-[10px] text-amber-700"
+      data-testid={testId}
+    >
+      <Icon role="warningTriangle" className="mt-px h-3 w-3 shrink-0" />
+      <span>{children}</span>
+    </p>
+  );
+}
+
 function Diagnostics({ paths }: { paths: BackendLogPaths }) {
   const { t } = useTranslation('settings');
   const [open, setOpen] = useState(false);
@@ -66,21 +138,7 @@ function Diagnostics({ paths }: { paths: BackendLogPaths }) {
       <div key={labelKey} className="space-y-0.5">
         <div className="font-medium">{t(labelKey)}</div>
         <code className="block font-mono text-[10px] break-all">{path}</code>
-        <Button
-          variant="outline"
-          size="sm"
-          className="h-6 px-2 text-[10px]"
-          onClick={async () => {
-            try {
-              await navigator.clipboard.writeText(path);
-              window.alert(t('settings:apiKeysSection.localBackendCopied'));
-            } catch (error) {
-              console.warn('[ApiKeysSection] Copy failed:', error);
-            }
-          }}
-        >
-          {t('settings:apiKeysSection.localBackendDiagCopy')}
-        </Button>
+        <CopyPathButton path={path} />
       </div>
     ) : null;
   return (
@@ -124,14 +182,15 @@ function ServiceStatus() {
   const down = backendAvailable === false;
 
   useEffect(() => {
-    setPaths(null);
     if (!down || !inShell) return;
     let current = true;
     void getBackendLogPaths().then((answer) => {
       if (current) setPaths(answer);
     });
+    // Leaving "down" forgets the paths, and an answer that comes after is dropped.
     return () => {
       current = false;
+      setPaths(null);
     };
   }, [down, inShell]);
 
@@ -144,7 +203,10 @@ function ServiceStatus() {
       if (answered && wasDown) {
         useUiStore.getState().incrementBackendRecoveryTick();
         // The store logs a failed sync.
-        useSettingsStore.getState().syncAvailableModels().catch(() => undefined);
+        useSettingsStore
+          .getState()
+          .syncAvailableModels()
+          .catch(() => undefined);
       }
     } finally {
       setRetrying(false);
@@ -153,7 +215,11 @@ function ServiceStatus() {
 
   if (backendAvailable === null && inShell) {
     return (
-      <div role="status" aria-live="polite" className="flex items-start gap-2 rounded-md border border-border p-3 text-xs">
+      <div
+        role="status"
+        aria-live="polite"
+        className="flex items-start gap-2 rounded-md border border-border p-3 text-xs"
+      >
         <Loader2 aria-hidden className="mt-0.5 h-4 w-4 shrink-0 animate-spin" />
         <div>
           <div className="font-semibold text-[#291934]">{t('settings:apiKeysSection.localBackendStartingTitle')}</div>
@@ -164,7 +230,11 @@ function ServiceStatus() {
   }
   if (!down) return null;
   return (
-    <div role="alert" data-testid="backend-down" className="rounded-md border border-amber-300 bg-amber-50 p-3 text-xs text-amber-900">
+    <div
+      role="alert"
+      data-testid="backend-down"
+      className="rounded-md border border-amber-300 bg-amber-50 p-3 text-xs text-amber-900"
+    >
       <div className="flex items-start gap-2">
         <Icon role="serverOff" className="mt-0.5 h-4 w-4 shrink-0" />
         <div>
@@ -219,7 +289,11 @@ function ProviderRow({
           </Badge>
         )}
         {!hasKey && (
-          <Badge variant="outline" className="border-[#291934] bg-[#e0dee1] text-[#291934]" data-status="not-configured">
+          <Badge
+            variant="outline"
+            className="border-[#291934] bg-[#e0dee1] text-[#291934]"
+            data-status="not-configured"
+          >
             {t('settings:apiKeysSection.notConfigured')}
           </Badge>
         )}
@@ -234,7 +308,7 @@ function ProviderRow({
           placeholder={hint.placeholder}
           onChange={(event) => {
             useSettingsStore.getState().setApiKey(provider, event.target.value);
-            update({ status: 'untested', error: '' });
+            update({ status: 'untested', error: '', blocked: false });
           }}
           className={mergeClassNames('h-8 pr-8 text-xs', row.status === 'invalid' && 'border-red-600')}
         />
@@ -272,17 +346,16 @@ function ProviderRow({
           {row.error}
         </p>
       )}
+      {row.blocked && isDesktopShell() && <LogFolderHint />}
       {hasKey && keyLacksExpectedPrefix(provider, key) && (
-        <p className="text-[10px] text-amber-700" data-testid="prefix-warning">
-          {'⚠️ '}
+        <WarningLine testId="prefix-warning">
           {t('settings:apiKeysSection.keyShouldStartWith', { prefix: hint.keyPrefix })}
-        </p>
+        </WarningLine>
       )}
       {hasKey && storageFailed && (
-        <p role="alert" className="text-[10px] text-amber-700" data-testid="key-not-stored">
-          {'⚠️ '}
+        <WarningLine testId="key-not-stored" alert>
           {t('settings:apiKeysSection.keyNotStored')}
-        </p>
+        </WarningLine>
       )}
     </div>
   );
@@ -301,7 +374,14 @@ function IconAction({
 }) {
   return (
     <Tooltip content={label} variant="header" side="bottom">
-      <Button variant="outline" size="icon" className="h-8 w-8" aria-label={label} disabled={disabled} onClick={onClick}>
+      <Button
+        variant="outline"
+        size="icon"
+        className="h-8 w-8"
+        aria-label={label}
+        disabled={disabled}
+        onClick={onClick}
+      >
         {children}
       </Button>
     </Tooltip>
@@ -312,7 +392,13 @@ function initialRows(): Record<KeyedProviderId, RowState> {
   const { apiKeysValidation } = useSettingsStore.getState();
   const rows = {} as Record<KeyedProviderId, RowState>;
   for (const p of keyedProviderIds) {
-    rows[p] = { visible: false, testing: false, status: apiKeysValidation[p]?.isValid ? 'valid' : 'untested', error: '' };
+    rows[p] = {
+      visible: false,
+      testing: false,
+      status: apiKeysValidation[p]?.isValid ? 'valid' : 'untested',
+      error: '',
+      blocked: false,
+    };
   }
   return rows;
 }
@@ -338,27 +424,37 @@ export function ApiKeysSection() {
   };
 
   const test = async (provider: KeyedProviderId) => {
-    update(provider, { testing: true, error: '' });
+    update(provider, { testing: true, error: '', blocked: false });
     const tested = useSettingsStore.getState().apiKeys[provider];
     // A key edited during the test is not the one the answer is about.
     const keyUnchanged = () => useSettingsStore.getState().apiKeys[provider] === tested;
     try {
       const valid = await useSettingsStore.getState().validateApiKey(provider);
       if (!keyUnchanged()) return;
-      update(provider, { status: valid ? 'valid' : 'invalid', error: valid ? '' : t('settings:apiKeysSection.invalidKeyOrNoModels') });
+      update(provider, {
+        status: valid ? 'valid' : 'invalid',
+        error: valid ? '' : t('settings:apiKeysSection.invalidKeyOrNoModels'),
+      });
       if (valid) {
         useUiStore.getState().setBackendAvailable(true);
         useSettingsStore
           .getState()
           .syncAvailableModels()
-          .catch((error: unknown) => console.warn(`[ApiKeysSection] Error during model synchronization for ${provider}:`, error));
+          .catch((error: unknown) =>
+            console.warn(`[ApiKeysSection] Error during model synchronization for ${provider}:`, error),
+          );
       }
     } catch (error) {
       if (!keyUnchanged()) return;
       if (isLocalBackendUnreachableError(error)) {
-        update(provider, { status: 'invalid', error: t('settings:apiKeysSection.localBackendValidationBlocked') });
+        update(provider, {
+          status: 'invalid',
+          error: t('settings:apiKeysSection.localBackendValidationBlocked'),
+          blocked: true,
+        });
       } else if (isKeyValidationUnavailableError(error)) {
-        update(provider, { status: 'untested', error: t('settings:apiKeysSection.validationUnavailable', { error: error.message }) });
+        console.warn(`[ApiKeysSection] Key test for ${provider} could not be carried out:`, error.message);
+        update(provider, { status: 'untested', error: t(failureTextKeys[error.failure]) });
       } else {
         console.warn(`[ApiKeysSection] Unexpected validation error for ${provider}:`, error);
         update(provider, { status: 'untested' });
@@ -407,16 +503,34 @@ export function ApiKeysSection() {
       </div>
       <ServiceStatus />
       <div className="flex gap-2">
-        <IconAction label={t('settings:resetCacheTooltip')} disabled={resetting || isSyncing} onClick={() => void resetCache()}>
-          {resetting ? <Icon role="refresh" className="h-4 w-4 animate-spin" /> : <Eraser aria-hidden className="h-4 w-4" />}
+        <IconAction
+          label={t('settings:resetCacheTooltip')}
+          disabled={resetting || isSyncing}
+          onClick={() => void resetCache()}
+        >
+          {resetting ? (
+            <Icon role="refresh" className="h-4 w-4 animate-spin" />
+          ) : (
+            <Eraser aria-hidden className="h-4 w-4" />
+          )}
         </IconAction>
-        <IconAction label={t('settings:syncModelsTooltip')} disabled={isSyncing || resetting} onClick={() => void sync()}>
+        <IconAction
+          label={t('settings:syncModelsTooltip')}
+          disabled={isSyncing || resetting}
+          onClick={() => void sync()}
+        >
           <Icon role="refresh" className={mergeClassNames('h-4 w-4', isSyncing && 'animate-spin')} />
         </IconAction>
       </div>
       <div className="divide-y divide-border">
         {orderedProviders.map((p) => (
-          <ProviderRow key={p} provider={p} row={rows[p]} update={(patch) => update(p, patch)} onTest={() => void test(p)} />
+          <ProviderRow
+            key={p}
+            provider={p}
+            row={rows[p]}
+            update={(patch) => update(p, patch)}
+            onTest={() => void test(p)}
+          />
         ))}
       </div>
       <div className="rounded-md border border-border p-3 text-xs" data-testid="keys-status">

@@ -3,6 +3,7 @@ import { useEffect, useMemo, useState } from 'react';
 import { AlertCircle, Trash2 } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { Button, Icon, Select, Tooltip, mergeClassNames, type SelectOption } from '@ui/kit';
+import { SynthesisModesTooltipContent } from '@ui/views/shared/SynthesisModesTooltipContent';
 import { getModelDisplayName, type ModelEntry } from '@core/models/catalogue';
 import { isProviderHeaderValue, modelSelectStyles } from '@core/models/pricing';
 import { ModelPicker } from './ModelPicker';
@@ -18,7 +19,14 @@ import {
 
 const SLOT_LETTERS = ['A', 'B', 'C'] as const;
 const MAX_SLOTS = SLOT_LETTERS.length;
-const TOOLTIP_MODES: readonly SynthesisMode[] = ['meta', 'balanced', 'emergent', 'disagreements', 'archaeology', 'prospective'];
+const TOOLTIP_MODES: readonly SynthesisMode[] = [
+  'meta',
+  'balanced',
+  'emergent',
+  'disagreements',
+  'archaeology',
+  'prospective',
+];
 
 export interface ModelAvailability {
   available: ModelEntry[];
@@ -62,7 +70,16 @@ function MaskIcon({ url, size = 16, scale }: { url: string; size?: number; scale
     <span
       aria-hidden
       className="inline-block shrink-0 bg-current"
-      style={{ width: size, height: size, maskImage: mask, WebkitMaskImage: mask, maskSize: scale ?? 'contain', WebkitMaskSize: scale ?? 'contain', maskRepeat: 'no-repeat', maskPosition: 'center' }}
+      style={{
+        width: size,
+        height: size,
+        maskImage: mask,
+        WebkitMaskImage: mask,
+        maskSize: scale ?? 'contain',
+        WebkitMaskSize: scale ?? 'contain',
+        maskRepeat: 'no-repeat',
+        maskPosition: 'center',
+      }}
     />
   );
 }
@@ -77,7 +94,17 @@ function ResetButton({ onClick, label }: { onClick: () => void; label: string })
   );
 }
 
-function InfoTip({ content, maxWidth, ...rest }: { content: React.ReactNode; maxWidth: string; variant?: 'header'; backgroundColor?: string; contentNoScroll?: boolean }) {
+function InfoTip({
+  content,
+  maxWidth,
+  ...rest
+}: {
+  content: React.ReactNode;
+  maxWidth: string;
+  variant?: 'header';
+  backgroundColor?: string;
+  contentNoScroll?: boolean;
+}) {
   return (
     <Tooltip content={content} side="left" maxWidth={maxWidth} {...rest}>
       <span tabIndex={0} className="inline-flex cursor-help text-[#615d68]">
@@ -90,23 +117,15 @@ function InfoTip({ content, maxWidth, ...rest }: { content: React.ReactNode; max
 function SynthesisModesTooltip() {
   const { t } = useTranslation(['orchestration', 'common']);
   return (
-    <div className="space-y-2 whitespace-normal">
-      <div className="font-semibold">{t('orchestration:synthesisModesTooltipTitle')}</div>
-      <div className="grid grid-cols-1 gap-2 sm:grid-cols-2">
-        {TOOLTIP_MODES.map((mode) => (
-          <div key={mode} className="flex gap-2">
-            <span className="text-[#291934]">
-              <MaskIcon url={synthesisModeIconUrl(mode)} size={20} />
-            </span>
-            <div>
-              <div className="font-medium">{t(synthesisModeNameKey(mode))}</div>
-              <div className="text-[11px]">{t(synthesisModeDescriptionKey(mode))}</div>
-            </div>
-          </div>
-        ))}
-      </div>
-      <div className="border-t border-border pt-1 text-[11px]">{t('common:labels.synthesisModeFooterNote')}</div>
-    </div>
+    <SynthesisModesTooltipContent
+      title={t('orchestration:synthesisModesTooltipTitle')}
+      modes={TOOLTIP_MODES.map((mode) => ({
+        name: t(synthesisModeNameKey(mode)),
+        description: t(synthesisModeDescriptionKey(mode)),
+        icon: synthesisModeIconUrl(mode),
+      }))}
+      footer={t('common:labels.synthesisModeFooterNote')}
+    />
   );
 }
 
@@ -123,7 +142,10 @@ function StrategiesTab({ availability }: { availability: ModelAvailability }) {
     <div className="space-y-3">
       <p className="text-xs text-muted-foreground">{t('common:labels.orchestrationDescription')}</p>
       {selected.length > 0 && (
-        <div className="flex items-center justify-between gap-2 text-xs text-[#291934]" data-testid="selected-models-line">
+        <div
+          className="flex items-center justify-between gap-2 text-xs text-[#291934]"
+          data-testid="selected-models-line"
+        >
           <span>
             {selected
               .slice(0, MAX_SLOTS)
@@ -145,7 +167,11 @@ function StrategiesTab({ availability }: { availability: ModelAvailability }) {
             </div>
           </div>
           <div className="mt-2 flex flex-wrap gap-2">
-            <Button variant="outline" size="sm" onClick={() => setSelected(selected.filter((id) => availableIds.has(id)))}>
+            <Button
+              variant="outline"
+              size="sm"
+              onClick={() => setSelected(selected.filter((id) => availableIds.has(id)))}
+            >
               <Trash2 aria-hidden className="h-3 w-3" />
               {t('common:modelSelection.removeUnavailable')}
             </Button>
@@ -227,7 +253,9 @@ function SynthesisTab({ availability }: { availability: ModelAvailability }) {
             />
           </div>
           <InfoTip content={t('common:labels.synthesisModelHint')} maxWidth="min(260px, 85vw)" />
-          {synthesisModelId && <ResetButton label={t('common:actions.reset')} onClick={() => setSynthesisModelId(null)} />}
+          {synthesisModelId && (
+            <ResetButton label={t('common:actions.reset')} onClick={() => setSynthesisModelId(null)} />
+          )}
         </div>
         <div className="flex items-center gap-1.5">
           <div className="min-w-0 flex-1">
@@ -283,7 +311,10 @@ function SummaryTab({ availability }: { availability: ModelAvailability }) {
       <div className="space-y-2 rounded-md border border-border p-2">
         <div className="flex items-center gap-1.5 text-xs font-medium text-[#291934]">
           <span>{t('common:labels.summaryModel')}</span>
-          <InfoTip content={t('strategies:crossDialogue.view.messages.contextSummaryTooltip')} maxWidth="min(280px, 85vw)" />
+          <InfoTip
+            content={t('strategies:crossDialogue.view.messages.contextSummaryTooltip')}
+            maxWidth="min(280px, 85vw)"
+          />
           {summaryModelId && <ResetButton label={t('common:actions.reset')} onClick={() => setSummaryModelId(null)} />}
         </div>
         <ModelPicker
@@ -322,8 +353,16 @@ export function ModelsSettingsPanel() {
   );
 
   const tabs: Array<{ id: SubTab; label: string; icon: React.ReactNode }> = [
-    { id: 'strategies', label: t('common:labels.strategies'), icon: <MaskIcon url="/strategies.svg" size={14} scale="92%" /> },
-    { id: 'synthesis', label: t('common:labels.synthesisAnalysisTab'), icon: <MaskIcon url="/synthese_analyse.svg" size={14} /> },
+    {
+      id: 'strategies',
+      label: t('common:labels.strategies'),
+      icon: <MaskIcon url="/strategies.svg" size={14} scale="92%" />,
+    },
+    {
+      id: 'synthesis',
+      label: t('common:labels.synthesisAnalysisTab'),
+      icon: <MaskIcon url="/synthese_analyse.svg" size={14} />,
+    },
     { id: 'summary', label: t('common:labels.summaries'), icon: <Icon role="file" className="h-3.5 w-3.5" /> },
   ];
 
@@ -338,13 +377,14 @@ export function ModelsSettingsPanel() {
             aria-selected={tab === id}
             data-state={tab === id ? 'active' : 'inactive'}
             onClick={() => setTab(id)}
+            // Equal thirds whatever the label's length; a label never wraps onto a second line.
             className={mergeClassNames(
-              'flex flex-1 cursor-pointer items-center justify-center gap-1 rounded-md text-xs',
+              'flex min-w-0 flex-1 basis-0 cursor-pointer items-center justify-center gap-1 rounded-md px-1 text-xs whitespace-nowrap',
               tab === id ? 'bg-[#291934] text-[#f8f9f4]' : 'bg-transparent text-[#291934] hover:bg-[#e0dee1]',
             )}
           >
             {icon}
-            {label}
+            <span className="truncate">{label}</span>
           </button>
         ))}
       </div>

@@ -41,7 +41,9 @@ describe('models panel rules', () => {
     expect(a.available.map((m) => m.id)).toEqual(['gemma3:4b']);
     expect(a.unavailableSelection).toEqual(['gpt-4o']);
     expect(a.temperatureModels).toEqual(['gemma3:4b']);
-    expect(deriveModelAvailability(catalogue(), {}, [], 'claude-opus-4-8').temperatureModels).toEqual(['claude-opus-4-8']);
+    expect(deriveModelAvailability(catalogue(), {}, [], 'claude-opus-4-8').temperatureModels).toEqual([
+      'claude-opus-4-8',
+    ]);
   });
 
   it.each([
@@ -149,7 +151,7 @@ describe('ApiKeysSection', () => {
     useSettingsStore.setState({
       apiKeys: { mistral: 'm-1' },
       validateApiKey: async () => {
-        throw new KeyValidationUnavailableError('timeout (backend did not respond in time)');
+        throw new KeyValidationUnavailableError('timeout (backend did not respond in time)', 'timeout');
       },
     });
     render(<ApiKeysSection />);
@@ -157,6 +159,69 @@ describe('ApiKeysSection', () => {
     await act(async () => fireEvent.click(within(row).getByText('Validate')));
     expect(within(row).queryByText('Invalid')).toBeNull();
     expect(within(row).getByRole('alert')).toHaveTextContent('could not be tested');
+  });
+
+  // The library's own text (English, whatever the language) goes to the log only.
+  it.each([
+    ['timeout', 'de', 'Die Antwort hat zu lange gedauert'],
+    ['service', 'fr-FR', "le serveur local n'a pas répondu"],
+    ['provider', 'en-US', 'the provider could not be reached or answered with an error'],
+  ] as const)('a %s failure is shown by its translated class in %s', async (failure, language, text) => {
+    const { KeyValidationUnavailableError } = await import('@state/settings/settingsStore');
+    const raw = 'httpx.ConnectError: [Errno 111] Connection refused';
+    await i18n.changeLanguage(language);
+    useSettingsStore.setState({
+      apiKeys: { mistral: 'm-1' },
+      validateApiKey: async () => {
+        throw new KeyValidationUnavailableError(raw, failure);
+      },
+    });
+    render(<ApiKeysSection />);
+    const row = document.querySelector('[data-provider="mistral"]') as HTMLElement;
+    await act(async () =>
+      fireEvent.click(within(row).getByRole('button', { name: i18n.t('common:actions.validate') })),
+    );
+    const line = within(row).getByRole('alert');
+    expect(line).toHaveTextContent(text);
+    expect(line.textContent).not.toContain('Errno');
+    expect(console.warn).toHaveBeenCalledWith(expect.stringContaining('mistral'), raw);
+  });
+
+  it('an unreachable server points to the log folder inside the shell, not to a guide', async () => {
+    const { LocalBackendUnreachableError } = await import('@core/service/address');
+    window.__QUILLASTRO_BRIDGE__ = {
+      invoke: async (command: string) =>
+        command === 'get_backend_log_paths' ? { logDir: '/home/u/.local/share/com.quillastro.app/logs' } : null,
+    };
+    try {
+      useSettingsStore.setState({
+        apiKeys: { mistral: 'm-1' },
+        validateApiKey: async () => {
+          throw new LocalBackendUnreachableError();
+        },
+      });
+      render(<ApiKeysSection />);
+      const row = document.querySelector('[data-provider="mistral"]') as HTMLElement;
+      await act(async () => fireEvent.click(within(row).getByText('Validate')));
+      expect(within(row).getByRole('alert')).toHaveTextContent('restart Quillastro');
+      expect(within(row).getByRole('alert').textContent).not.toMatch(/guide/i);
+      expect(await within(row).findByTestId('log-folder')).toHaveTextContent(
+        '/home/u/.local/share/com.quillastro.app/logs',
+      );
+      fireEvent.change(within(row).getByLabelText('Mistral'), { target: { value: 'm-2' } });
+      expect(within(row).queryByTestId('log-folder')).toBeNull();
+    } finally {
+      delete window.__QUILLASTRO_BRIDGE__;
+    }
+  });
+
+  it("the warning lines use the program's icon, not an emoji", () => {
+    useSettingsStore.setState({ apiKeys: { openai: 'x', google: 'g' }, apiKeyStorageFailed: { google: true } });
+    render(<ApiKeysSection />);
+    for (const line of [screen.getByTestId('prefix-warning'), screen.getByTestId('key-not-stored')]) {
+      expect(line.textContent).not.toMatch(/\p{Extended_Pictographic}/u);
+      expect(line.querySelector('svg')).not.toBeNull();
+    }
   });
 
   it('a key edited while its test runs keeps no result from that test', async () => {
@@ -189,7 +254,9 @@ describe('ApiKeysSection', () => {
       },
     });
     render(<ApiKeysSection />);
-    await act(async () => fireEvent.click(screen.getByLabelText('Reset the key tests and synchronize the models again')));
+    await act(async () =>
+      fireEvent.click(screen.getByLabelText('Reset the key tests and synchronize the models again')),
+    );
     expect(alert).toHaveBeenCalledWith('Error: No provider model list could be fetched');
     expect(useSettingsStore.getState().apiKeys).toEqual({ openai: 'sk-1' });
   });
