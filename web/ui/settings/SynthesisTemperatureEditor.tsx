@@ -1,6 +1,5 @@
 // Default analysis temperatures per model and analysis mode.
 import { useState } from 'react';
-import { Thermometer } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { Icon, Tooltip } from '@ui/kit';
 import { editableSynthesisModes, synthesisModeIconUrl, synthesisModeNameKey, type SynthesisMode } from '@core/debate/modes';
@@ -14,6 +13,7 @@ import {
   type SynthesisGenerationParams,
 } from '@core/debate/generationParams';
 import { TemperatureLockBadge } from './ModelMarks';
+import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 
 export interface SynthesisTemperatureEditorProps {
   modelIds: readonly string[];
@@ -125,7 +125,7 @@ export function SynthesisTemperatureEditor({
         className="flex w-full cursor-pointer items-center justify-between gap-2 px-3 py-2 text-left text-xs"
       >
         <span className="flex items-center gap-1.5">
-          <Thermometer aria-hidden className="h-3.5 w-3.5" />
+          <TemperatureIcon className="h-3.5 w-3.5" />
           <Tooltip content={t(`${PREFIX}.synthesisGenerationParams.synthesisTemperatureConfigTooltip`)} variant="header" side="top">
             <span className="cursor-help underline decoration-dotted">
               {t(`${PREFIX}.synthesisGenerationParams.synthesisTemperatureConfigTitle`)}
@@ -165,7 +165,7 @@ export function SynthesisTemperatureEditor({
                           <span>{name}</span>
                         </div>
                         <div className="flex items-center gap-1">
-                          <Thermometer aria-hidden className="h-3 w-3" />
+                          <TemperatureIcon className="h-3 w-3" />
                           <TemperatureField
                             modelId={modelId}
                             value={value}
