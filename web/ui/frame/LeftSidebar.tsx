@@ -1,11 +1,17 @@
 import { FolderClock } from 'lucide-react';
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
-  LEFT_SIDEBAR_RAIL_WIDTH, clampLeftSidebarWidth, readStoredLeftSidebarWidth, storeLeftSidebarOpen, storeLeftSidebarWidth,
+  LEFT_SIDEBAR_RAIL_WIDTH,
+  clampLeftSidebarWidth,
+  readStoredLeftSidebarWidth,
+  storeLeftSidebarOpen,
+  storeLeftSidebarWidth,
 } from '@state/frame/leftSidebarState';
 import { Button, Icon, Tooltip } from '@ui/kit';
 import { useUiStore } from '@state/frame/useUiStore';
+import { HistoryRail } from '@ui/history/HistoryRail';
+import { useSnapshotImport } from '@ui/history/useSnapshotImport';
 
 export interface HistoryPanelProps {
   selectedSessionId: string | null;
@@ -13,19 +19,87 @@ export interface HistoryPanelProps {
   onLoadSession: (sessionId: string) => void;
 }
 
-/** Stands where the history panel goes until that panel exists. */
-export function HistoryPanelSlot(_props: HistoryPanelProps) {
-  const { t } = useTranslation('common');
-  return <p className="px-2 py-6 text-center text-xs text-muted-foreground">{t('common:leftSidebar.historyUnavailable')}</p>;
+const RAIL_IMPORT_DELAY_MS = 100;
+
+// The open panel (its header, rows, exports and storage card) stays out of the first script.
+const loadHistoryPanel = () => import('@ui/history/HistoryPanel');
+const HistoryPanel = lazy(loadHistoryPanel);
+const HistoryHeader = lazy(() => loadHistoryPanel().then((m) => ({ default: m.HistoryHeader })));
+
+async function recomputeStorageUsage() {
+  const { recomputeStorageUsage: recompute } = await import('@state/history/sessionActions');
+  await recompute();
+}
+
+function setLeftSidebarOpen(open: boolean) {
+  storeLeftSidebarOpen(open);
+  useUiStore.getState().setLeftSidebarOpen(open);
+}
+
+/** The left sidebar: the session history, the import of a snapshot file and the storage gauge. */
+export function LeftSidebar({ selectedSessionId, onSelectSession, onLoadSession }: HistoryPanelProps) {
+  const isOpen = useUiStore((s) => s.leftSidebarOpen);
+  const { importing, pick, fileInput } = useSnapshotImport({ onLoadSession, onSelectSession });
+
+  // Measured when the sidebar first shows and each time its panel opens.
+  const mounted = useRef(false);
+  useEffect(() => {
+    if (isOpen || !mounted.current) void recomputeStorageUsage();
+    mounted.current = true;
+  }, [isOpen]);
+
+  // Fetched right after the first render, so that opening the panel does not wait for it.
+  useEffect(() => {
+    void loadHistoryPanel();
+  }, []);
+
+  const importFromRail = () => {
+    if (!useUiStore.getState().leftSidebarOpen) setLeftSidebarOpen(true);
+    pick(async () => {
+      if (!useUiStore.getState().leftSidebarOpen) setLeftSidebarOpen(true);
+      await new Promise((resolve) => setTimeout(resolve, RAIL_IMPORT_DELAY_MS));
+    });
+  };
+
+  return (
+    <>
+      {fileInput}
+      <LeftSidebarFrame
+        header={
+          <Suspense fallback={<div className="min-w-0 flex-1" />}>
+            <HistoryHeader importing={importing} onImport={() => pick()} />
+          </Suspense>
+        }
+        rail={<HistoryRail onImport={importFromRail} onOpenPanel={() => setLeftSidebarOpen(true)} />}
+      >
+        {isOpen && (
+          <div className="flex h-full min-h-0 flex-col">
+            <div className="mx-3 h-px shrink-0 bg-border" />
+            <Suspense fallback={<div className="min-h-0 flex-1" />}>
+              <HistoryPanel
+                selectedSessionId={selectedSessionId}
+                onSelectSession={onSelectSession}
+                onLoadSession={onLoadSession}
+              />
+            </Suspense>
+          </div>
+        )}
+      </LeftSidebarFrame>
+    </>
+  );
 }
 
 export interface LeftSidebarFrameProps {
   /** The panel's contents; mounted only while the panel is open. */
   children: ReactNode;
+  /** Shown left of the close button at the top of the open panel. */
+  header?: ReactNode;
+  /** Shown below the history toggle in the collapsed rail. */
+  rail?: ReactNode;
 }
 
 /** The history sidebar's frame: an open, resizable panel or a 48 px rail. */
-export function LeftSidebarFrame({ children }: LeftSidebarFrameProps) {
+export function LeftSidebarFrame({ children, header, rail }: LeftSidebarFrameProps) {
   const { t } = useTranslation('common');
   const isOpen = useUiStore((s) => s.leftSidebarOpen);
   const [width, setWidth] = useState(() => clampLeftSidebarWidth(readStoredLeftSidebarWidth(), window.innerWidth));
@@ -37,10 +111,7 @@ export function LeftSidebarFrame({ children }: LeftSidebarFrameProps) {
     return () => window.removeEventListener('resize', onResize);
   }, []);
 
-  const setOpen = (open: boolean) => {
-    storeLeftSidebarOpen(open);
-    useUiStore.getState().setLeftSidebarOpen(open);
-  };
+  const setOpen = setLeftSidebarOpen;
 
   const onPointerDown = (event: React.PointerEvent<HTMLDivElement>) => {
     event.preventDefault();
@@ -49,7 +120,10 @@ export function LeftSidebarFrame({ children }: LeftSidebarFrameProps) {
   };
   const onPointerMove = (event: React.PointerEvent<HTMLDivElement>) => {
     if (!drag.current) return;
-    const next = clampLeftSidebarWidth(drag.current.startWidth + event.clientX - drag.current.startX, window.innerWidth);
+    const next = clampLeftSidebarWidth(
+      drag.current.startWidth + event.clientX - drag.current.startX,
+      window.innerWidth,
+    );
     drag.current.width = next;
     setWidth(next);
   };
@@ -67,10 +141,17 @@ export function LeftSidebarFrame({ children }: LeftSidebarFrameProps) {
         className="flex shrink-0 flex-col items-center border-r border-border bg-[#f5f6f4] py-3"
       >
         <Tooltip side="right" variant="header" compact content={t('common:leftSidebar.tooltipHistory')}>
-          <Button variant="ghost" size="icon" aria-label={t('common:leftSidebar.tooltipHistory')} aria-expanded={false} onClick={() => setOpen(true)}>
+          <Button
+            variant="ghost"
+            size="icon"
+            aria-label={t('common:leftSidebar.tooltipHistory')}
+            aria-expanded={false}
+            onClick={() => setOpen(true)}
+          >
             <FolderClock className="h-5 w-5 text-[#291934]" aria-hidden />
           </Button>
         </Tooltip>
+        {rail}
       </aside>
     );
   }
@@ -81,9 +162,16 @@ export function LeftSidebarFrame({ children }: LeftSidebarFrameProps) {
       style={{ width }}
       className="relative flex shrink-0 flex-col border-r border-border bg-[#f5f6f4]"
     >
-      <div className="flex h-10 shrink-0 items-center justify-end px-2">
+      <div className="flex h-12 shrink-0 items-center justify-end gap-1 pr-2 pl-3">
+        {header}
         <Tooltip side="bottom" variant="header" compact content={t('common:actions.close')}>
-          <Button variant="ghost" size="icon" aria-label={t('common:actions.close')} aria-expanded onClick={() => setOpen(false)}>
+          <Button
+            variant="ghost"
+            size="icon"
+            aria-label={t('common:actions.close')}
+            aria-expanded
+            onClick={() => setOpen(false)}
+          >
             <Icon role="chevronLeft" className="h-4 w-4" />
           </Button>
         </Tooltip>

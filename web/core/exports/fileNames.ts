@@ -1,0 +1,16 @@
+// Names of exported files. Each name is made from one reading of the clock.
+
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** base_YYYY-MM-DD_HHhMMmSSs.ext: the date in UTC, the time on the local clock. */
+export function buildExportFileName(base = 'quillastro_session', extension = 'md', now: Date = new Date()): string {
+  const date = now.toISOString().slice(0, 10);
+  const time = `${two(now.getHours())}h${two(now.getMinutes())}m${two(now.getSeconds())}s`;
+  return `${base}_${date}_${time}.${extension}`;
+}
+
+/** quillastro-snapshot-<first 8 characters of the id>-YYYY-MM-DDTHH-MM-SS.json, in UTC. */
+export function snapshotFileName(sessionId: string, now: Date = new Date()): string {
+  const stamp = now.toISOString().slice(0, 19).replace(/[:.]/g, '-');
+  return `quillastro-snapshot-${sessionId.slice(0, 8)}-${stamp}.json`;
+}

@@ -1,0 +1,202 @@
+import type { Turn } from '@core/service/types';
+import { loadSessionModules, makeSnapshot, makeTurn } from '@state/sessions/testing';
+
+vi.mock('@core/service/sessions', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@core/service/sessions')>()),
+  restoreSession: vi.fn(),
+}));
+
+async function load() {
+  localStorage.clear();
+  sessionStorage.clear();
+  const sessions = await loadSessionModules();
+  const actions = await import('./sessionActions');
+  const exports = await import('./sessionExports');
+  const views = await import('@state/views/crossDialogueStores');
+  const alternating = await import('@state/views/alternatingStores');
+  const service = await import('@core/service/sessions');
+  const ui = await import('@state/frame/useUiStore');
+  const restore = vi.mocked(service.restoreSession);
+  restore.mockReset();
+  restore.mockResolvedValue({ restored: true, has_strategy_specific_state: false });
+  return { ...sessions, ...actions, ...exports, ...views, ...alternating, ...ui, restore };
+}
+
+function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unknown> = {}) {
+  return {
+    format: 'quillastro-session-snapshot',
+    format_version: 2,
+    exportedAt: '2026-01-01T00:00:00.000Z',
+    snapshot: {
+      id: 'original',
+      title: 'Imported debate',
+      createdAt: '2026-01-01T09:00:00.000Z',
+      updatedAt: '2026-01-01T09:00:00.000Z',
+      strategyId,
+      turnCount: 2,
+      turns: [makeTurn(1), makeTurn(0)],
+      config: { selectedModels: ['gpt-4o'], debateMode: 'balanced' },
+      ...extra,
+    },
+  };
+}
+
+const stored = (m: Awaited<ReturnType<typeof load>>) => m.useSessionStore.getState().getAllSessions();
+
+describe('import', () => {
+  test('two imports of one file give two stored sessions with their own ids, each tagged once', async () => {
+    const m = await load();
+    const file = snapshotFile('cross_dialogue', { tags: ['imported'] });
+    const first = await m.importSessionSnapshot(file);
+    const second = await m.importSessionSnapshot(file);
+    expect(first.sessionId).not.toBe(second.sessionId);
+    expect([first.mode, second.mode]).toEqual(['resume', 'resume']);
+    for (const { sessionId } of [first, second]) {
+      const snapshot = await m.sessionStorageAdapter.loadSnapshot(sessionId);
+      expect(snapshot?.turns.map((t) => t.turn_index)).toEqual([0, 1]);
+      expect(snapshot?.turns[0].turn_id).toBe('t0');
+      expect(m.useSessionStore.getState().getSession(sessionId)?.title).toBe('Imported debate');
+    }
+    expect(m.restore).toHaveBeenCalledWith(first.sessionId, 'cross_dialogue', expect.any(Array), undefined);
+    expect(
+      stored(m)
+        .map((s) => s.id)
+        .sort(),
+    ).toEqual([first.sessionId, second.sessionId].sort());
+    expect(file.snapshot.turns[0].turn_index).toBe(1);
+  });
+
+  test.each([
+    [
+      'a prototype key',
+      JSON.parse('{"format":"quillastro-session-snapshot","format_version":2,"snapshot":{"__proto__":{"x":1}}}'),
+      'clé interdite',
+    ],
+    [
+      'a wrong type',
+      snapshotFile('cross_dialogue', { turns: [{ turn_index: 'zero', cycles: [] }] }),
+      'snapshot.turns[0].turn_index',
+    ],
+    [
+      'an analysis export',
+      { sessionId: 's', strategyId: 'cross_dialogue', turns: [], summary: {} },
+      "export d'analyse",
+    ],
+  ])('%s is refused and nothing is stored', async (_name, data, text) => {
+    const m = await load();
+    await expect(m.importSessionSnapshot(data)).rejects.toThrow(text);
+    expect(stored(m)).toEqual([]);
+    expect(localStorage.getItem('quillastro-session-metas')).toBeNull();
+    expect(m.restore).not.toHaveBeenCalled();
+  });
+
+  test('a session that reached no storage is reported as a failure and leaves no row', async () => {
+    const m = await load();
+    vi.spyOn(m.sessionStorageAdapter, 'saveSnapshot').mockRejectedValue(new Error('disk full'));
+    await expect(m.importSessionSnapshot(snapshotFile())).rejects.toThrow(
+      "La session importée n'a pas pu être enregistrée: disk full",
+    );
+    expect(stored(m)).toEqual([]);
+    expect(m.restore).not.toHaveBeenCalled();
+  });
+
+  test.each([
+    ['cross_trilogue', 'read_only'],
+    ['cross_dialogue', 'resume'],
+  ])('with the service unreachable, a %s file without a state is imported as %s', async (strategyId, mode) => {
+    const m = await load();
+    m.restore.mockRejectedValue(new Error('unreachable'));
+    const result = await m.importSessionSnapshot(snapshotFile(strategyId));
+    expect(result.mode).toBe(mode);
+    expect(m.useSessionStore.getState().getSession(result.sessionId)).toBeDefined();
+  });
+
+  test('the imported state reaches the service under the new id', async () => {
+    const m = await load();
+    const result = await m.importSessionSnapshot(
+      snapshotFile('cross_dialogue_adaptive', {
+        strategy_specific_state: { cross_dialogue_adaptive: { session_id: 'original', syntheses: [] } },
+      }),
+    );
+    expect(m.restore.mock.calls[0][3]).toEqual({
+      cross_dialogue_adaptive: { session_id: result.sessionId, syntheses: [] },
+    });
+  });
+});
+
+describe('rename and delete reach both stores', () => {
+  async function sessionInBothStores() {
+    const m = await load();
+    const snapshot = makeSnapshot('both', [makeTurn(0)], { title: 'Old', strategyId: 'cross_dialogue' });
+    await m.useSessionStore.getState().saveSession(snapshot);
+    const { id: _id, turns: _t, config: _c, ...rest } = snapshot;
+    m.useMetricsStore.setState({ sessions: [{ ...rest, sessionId: 'both', turnCount: 5 }] });
+    return m;
+  }
+
+  test('a renamed row keeps its new title whichever store the history prefers', async () => {
+    const m = await sessionInBothStores();
+    m.renameHistorySession('both', '  New title ');
+    expect(m.useSessionStore.getState().getSession('both')?.title).toBe('New title');
+    expect(m.useMetricsStore.getState().getSession('both')?.title).toBe('New title');
+  });
+
+  test('a deleted row does not come back, and only the views showing it are reset', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout'] });
+    try {
+      const m = await sessionInBothStores();
+      m.useCrossDialogueStore.setState({ activeSessionId: 'both', turns: [makeTurn(0)] });
+      m.useAlternatingDialogueStore.setState({ activeSessionId: 'other', turns: [makeTurn(0)] });
+      m.deleteHistorySession('both');
+      expect(m.useSessionStore.getState().getSession('both')).toBeUndefined();
+      expect(m.useMetricsStore.getState().getSession('both')).toBeUndefined();
+      expect(m.useCrossDialogueStore.getState()).toMatchObject({ activeSessionId: null, turns: [] });
+      expect(m.useAlternatingDialogueStore.getState().activeSessionId).toBe('other');
+      await vi.advanceTimersByTimeAsync(250);
+      expect(m.useUiStore.getState().storageUsage).not.toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('exports from the stores', () => {
+  test('Markdown of a session whose memory holds more turns prints totals of those turns', async () => {
+    const m = await load();
+    const turns: Turn[] = [makeTurn(0, { cost: 0.5 })];
+    await m.useSessionStore
+      .getState()
+      .saveSession(makeSnapshot('s', turns, { strategyId: 'cross_dialogue', config: {}, cost_total: 0.5 }));
+    m.useOrchestrationStore
+      .getState()
+      .saveSessionTurns('s', [...turns, makeTurn(1, { cost: 0.25 }), makeTurn(2, { analysis: true })]);
+    const loaded = await m.loadTurnsForExport('s');
+    expect(loaded.source).toBe('cache_fallback');
+    const text = m.exportSessionToMarkdown('s', loaded.turns, []);
+    // Both answers and the analysis pseudo-turn's own step count.
+    expect(text).toMatch(/\*\*(Coût total|Total cost):\*\* 0\.7600 €/);
+    expect(text).toMatch(/\*\*(Nombre de tours|Number of turns):\*\* 2/);
+  });
+
+  test('the snapshot file is named and dated from one clock', async () => {
+    const m = await load();
+    await m.importSessionSnapshot(snapshotFile());
+    const id = stored(m)[0].id;
+    const names: string[] = [];
+    let content: Blob | null = null;
+    URL.createObjectURL = vi.fn((blob: Blob) => {
+      content = blob;
+      return 'blob:x';
+    });
+    URL.revokeObjectURL = vi.fn();
+    const click = vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
+      names.push(this.download);
+    });
+    expect(await m.downloadSessionSnapshot(id)).toBe(true);
+    click.mockRestore();
+    const record = JSON.parse(await (content as unknown as Blob).text());
+    const stamp = record.exportedAt.slice(0, 19).replace(/:/g, '-');
+    expect(names).toEqual([`quillastro-snapshot-${id.slice(0, 8)}-${stamp}.json`]);
+    expect(await m.downloadSessionSnapshot('missing')).toBe(false);
+  });
+});

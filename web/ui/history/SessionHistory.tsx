@@ -1,0 +1,181 @@
+import { useEffect, useMemo, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { findDeprecatedModels, formatDeprecatedModelsNotice } from '@core/history/deprecatedModels';
+import {
+  buildHistoryEntries,
+  findSimilarPairs,
+  HISTORY_PAGE_SIZE,
+  type SessionHistoryEntry,
+} from '@core/history/historyEntries';
+import type { UnifiedLoadResult } from '@core/sessions/types';
+import { translateStoredErrorMessage } from '@i18n/storedErrors';
+import {
+  downloadSessionMarkdown,
+  downloadSessionSnapshot,
+  exportSessionToDocx,
+  loadTurnsForExport,
+} from '@state/history/sessionExports';
+import { deleteHistorySession, renameHistorySession } from '@state/history/sessionActions';
+import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
+import { useMetricsStore } from '@state/sessions/useMetricsStore';
+import { useSessionStore } from '@state/sessions/useSessionStore';
+import { ScrollArea, Tooltip } from '@ui/kit';
+import { SessionHistoryItem } from './SessionHistoryItem';
+
+export interface SessionHistoryProps {
+  selectedSessionId: string | null;
+  onSelectSession: (sessionId: string | null) => void;
+  onLoadSession: (sessionId: string) => void;
+}
+
+const TAG = '[SessionHistory]';
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
+  try {
+    const result = loadSessionUnified(sessionId);
+    if (result.success) return result;
+  } catch (error) {
+    console.warn(`${TAG} Load from the session store failed:`, error);
+  }
+  try {
+    const result = await loadSessionUnifiedAsync(sessionId);
+    if (result.success && result.snapshot) await useSessionStore.getState().saveSession(result.snapshot);
+    return result;
+  } catch (error) {
+    console.error(`${TAG} Load from storage failed:`, sessionId, error);
+    return { success: false, turns: [], sessionId, error: errorText(error) };
+  }
+}
+
+/** The stored sessions, newest first, five more at each click. */
+export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSession }: SessionHistoryProps) {
+  const { t } = useTranslation(['orchestration', 'common', 'errors']);
+  const storedSessions = useSessionStore((s) => s.sessions);
+  const legacySessions = useMetricsStore((s) => s.sessions);
+  const [shown, setShown] = useState(HISTORY_PAGE_SIZE);
+
+  const newSessionLabel = t('orchestration:sessionHistory.labels.newSession');
+  const { entries, mergedDuplicates } = useMemo(() => {
+    // The rows come from getAllSessions; a change of the store's map is what calls for them again.
+    void storedSessions;
+    let sessions: unknown[] = [];
+    try {
+      sessions = useSessionStore.getState().getAllSessions();
+    } catch (error) {
+      console.error(`${TAG} Stored sessions could not be listed:`, error);
+    }
+    return buildHistoryEntries(sessions, Array.isArray(legacySessions) ? legacySessions : [], newSessionLabel);
+  }, [storedSessions, legacySessions, newSessionLabel]);
+
+  useEffect(() => {
+    if (mergedDuplicates.length > 0) {
+      console.warn(
+        `${TAG} Sessions listed more than once (merged); the duplicate clean-up can remove them:`,
+        mergedDuplicates,
+      );
+    }
+    for (const [a, b] of findSimilarPairs(entries)) {
+      console.warn(`${TAG} Similar sessions (possible duplicate); consider the duplicate clean-up:`, a.id, b.id);
+    }
+  }, [entries, mergedDuplicates]);
+
+  const deleteRow = (entry: SessionHistoryEntry) => {
+    if (!window.confirm(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))) return;
+    deleteHistorySession(entry.id);
+    if (entry.id === selectedSessionId) onSelectSession(null);
+  };
+
+  const loadRow = async (entry: SessionHistoryEntry) => {
+    const result = await loadForRow(entry.id);
+    if (!result.success) {
+      const error = result.error
+        ? translateStoredErrorMessage(result.error, (key, options) => t(key, options ?? {}) as string)
+        : t('errors:sessionNotFoundOrCorrupted');
+      window.alert(t('errors:sessionLoadFailed', { sessionId: entry.id, error }));
+      if (window.confirm(t('common:alerts.deleteSessionConfirm'))) deleteRow(entry);
+      return;
+    }
+    const notice = formatDeprecatedModelsNotice(findDeprecatedModels(result.snapshot?.config?.selectedModels ?? []));
+    if (notice) window.alert(notice);
+    onLoadSession(result.sessionId);
+    onSelectSession(entry.id);
+  };
+
+  const turnsOrAlert = async (sessionId: string) => {
+    const loaded = await loadTurnsForExport(sessionId);
+    if (loaded.turns.length === 0) {
+      window.alert(t('orchestration:sessionHistory.messages.noTurnsAvailable'));
+      return null;
+    }
+    if (loaded.warning) console.warn(`${TAG} ${loaded.warning}`);
+    return loaded;
+  };
+
+  const exportMarkdown = async (sessionId: string) => {
+    try {
+      const loaded = await turnsOrAlert(sessionId);
+      if (loaded) downloadSessionMarkdown(sessionId, loaded.turns, loaded.syntheses ?? []);
+    } catch (error) {
+      window.alert(t('common:alerts.exportError', { message: errorText(error) }));
+    }
+  };
+  const exportDocx = async (sessionId: string) => {
+    try {
+      const loaded = await turnsOrAlert(sessionId);
+      if (loaded) await exportSessionToDocx(sessionId, loaded.turns, loaded.syntheses ?? []);
+    } catch (error) {
+      window.alert(t('common:alerts.exportError', { message: errorText(error) }));
+    }
+  };
+  const exportSnapshot = async (sessionId: string) => {
+    try {
+      if (!(await downloadSessionSnapshot(sessionId))) window.alert(t('common:alerts.cannotExportSnapshot'));
+    } catch (error) {
+      window.alert(t('common:alerts.exportSnapshotError', { message: errorText(error) }));
+    }
+  };
+
+  if (entries.length === 0) {
+    return (
+      <div className="flex h-full items-center justify-center px-3 text-center text-xs text-[#8c8491]">
+        {t('orchestration:sessionHistory.labels.noSessions')}
+      </div>
+    );
+  }
+
+  const hidden = entries.length - shown;
+  return (
+    <ScrollArea className="h-full px-2 py-2" data-testid="session-history">
+      <div className="flex flex-col gap-1">
+        {entries.slice(0, shown).map((entry) => (
+          <SessionHistoryItem
+            key={entry.id}
+            session={entry}
+            isSelected={entry.id === selectedSessionId}
+            onLoad={() => void loadRow(entry)}
+            onRename={(title) => renameHistorySession(entry.id, title)}
+            onDelete={() => deleteRow(entry)}
+            onExport={() => exportMarkdown(entry.id)}
+            onExportSnapshot={() => exportSnapshot(entry.id)}
+            onExportDocx={() => exportDocx(entry.id)}
+          />
+        ))}
+        {hidden > 0 && (
+          <Tooltip compact content={t('orchestration:sessionHistory.buttons.showMore')} className="mt-1 flex w-full">
+            <button
+              type="button"
+              aria-label={t('orchestration:sessionHistory.buttons.showMore')}
+              data-testid="history-show-more"
+              className="flex w-full cursor-pointer items-center justify-center gap-1.5 rounded-md py-1 text-[#291934] hover:bg-[#e9e8e9]"
+              onClick={() => setShown((n) => n + HISTORY_PAGE_SIZE)}
+            >
+              <span className="font-bold">···</span>
+              <span className="text-[10px] text-[#8c8491]">({hidden})</span>
+            </button>
+          </Tooltip>
+        )}
+      </div>
+    </ScrollArea>
+  );
+}
