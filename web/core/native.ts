@@ -13,6 +13,8 @@ export const SHELL_HOST_NAME = 'quillastro.localhost';
 export interface ShellBridge {
   invoke: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
   transformCallback?: (callback: (payload: unknown) => void, once?: boolean) => number;
+  /** The local service's secret of this run (see `core/service/trust.ts`). */
+  serviceSecret?: () => string;
 }
 
 declare global {

@@ -68,3 +68,10 @@ test.each([
 ] as const)('readiness of backend %s, start-up %s is %s', (available, complete, state) => {
   expect(serviceReadiness(available, complete)).toBe(state);
 });
+
+test.each([null, false, true] as const)(
+  'another program on the port is told whatever the backend state (%s)',
+  (available) => {
+    expect(serviceReadiness(available, true, true)).toBe('foreign');
+  },
+);

@@ -50,9 +50,15 @@ export function runStartupSync(deps: StartupSyncDeps): () => void {
   };
 }
 
-export type ServiceReadiness = 'checking' | 'down' | 'preparing' | 'ready';
+export type ServiceReadiness = 'checking' | 'down' | 'foreign' | 'preparing' | 'ready';
 
-export function serviceReadiness(backendAvailable: boolean | null, isStartupComplete: boolean): ServiceReadiness {
+export function serviceReadiness(
+  backendAvailable: boolean | null,
+  isStartupComplete: boolean,
+  serviceForeign = false,
+): ServiceReadiness {
+  // Told at once, even while the service may still be starting.
+  if (serviceForeign) return 'foreign';
   if (backendAvailable === null) return 'checking';
   if (!backendAvailable) return 'down';
   return isStartupComplete ? 'ready' : 'preparing';

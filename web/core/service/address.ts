@@ -1,4 +1,5 @@
 import { isDesktopShell } from '@core/native';
+import { checkService, isServiceUsable } from './trust';
 
 export { isDesktopShell };
 
@@ -33,21 +34,12 @@ export function getServiceOrigin(): string {
   return base.replace(/\/api\/?$/, '');
 }
 
+/**
+ * True when the service answers and, in the shell, proves it holds the run's
+ * secret: another program on the port counts as no service.
+ */
 export async function probeLocalBackendOnce(timeoutMs = 2000): Promise<boolean> {
-  const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), timeoutMs);
-  try {
-    const response = await fetch(`${getServiceOrigin()}/health`, {
-      method: 'GET',
-      cache: 'no-store',
-      signal: controller.signal,
-    });
-    return response.status >= 200 && response.status < 300;
-  } catch {
-    return false;
-  } finally {
-    clearTimeout(timer);
-  }
+  return isServiceUsable(await checkService(getServiceOrigin(), timeoutMs));
 }
 
 const REACHABILITY_ATTEMPTS = 12;

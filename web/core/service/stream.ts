@@ -1,5 +1,5 @@
 import i18next from 'i18next';
-import { getApiBaseUrl } from './address';
+import { getApiBaseUrl, getServiceOrigin } from './address';
 import {
   type NormalizedError,
   isNormalizedError,
@@ -9,6 +9,7 @@ import {
   parseBackendErrorDetail,
 } from './errors';
 import { previewText } from './logging';
+import { trustedServiceHeaders } from './trust';
 import type {
   OrchestratorResult,
   RunRequest,
@@ -111,7 +112,9 @@ export async function runOrchestrationStream(
   const fail = (error: unknown, status?: number) => {
     if (settled) return;
     settled = true;
-    const normalized: NormalizedError = isNormalizedError(error) ? error : normalizeError(error, 'orchestration', status);
+    const normalized: NormalizedError = isNormalizedError(error)
+      ? error
+      : normalizeError(error, 'orchestration', status);
     console.error('[SSE] Stream failed:', normalized.code, normalized.rawMessage);
     call('onError', () => onError(normalizedErrorToText(normalized)));
   };
@@ -182,9 +185,11 @@ export async function runOrchestrationStream(
   const headersTimer = setTimeout(() => controller.abort(), STREAM_HEADERS_TIMEOUT_MS);
   let response: Response;
   try {
+    // Keys travel only to a service that has just proved the run's secret.
+    const trusted = await trustedServiceHeaders(getServiceOrigin(), STREAM_HEADERS_TIMEOUT_MS);
     response = await fetch(url, {
       method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
+      headers: { ...trusted, 'Content-Type': 'application/json' },
       body: JSON.stringify(request),
       signal: controller.signal,
     });

@@ -5,6 +5,9 @@ export interface UiState {
   /** null while the first health probe is still out. */
   backendAvailable: boolean | null;
   setBackendAvailable: (available: boolean) => void;
+  /** The last probe met another program on the service's port. */
+  serviceForeign: boolean;
+  setServiceForeign: (foreign: boolean) => void;
   backendRecoveryTick: number;
   incrementBackendRecoveryTick: () => void;
   isStartupComplete: boolean;
@@ -37,6 +40,8 @@ export function readStoredLeftSidebarOpen(storage: Storage | undefined = globalT
 export const useUiStore = create<UiState>()((set) => ({
   backendAvailable: null,
   setBackendAvailable: (available) => set({ backendAvailable: available }),
+  serviceForeign: false,
+  setServiceForeign: (foreign) => set({ serviceForeign: foreign }),
   backendRecoveryTick: 0,
   incrementBackendRecoveryTick: () => set((s) => ({ backendRecoveryTick: s.backendRecoveryTick + 1 })),
   isStartupComplete: false,

@@ -10,6 +10,7 @@ const statusLook: Record<ServiceReadiness, { icon: IconRole; className: string; 
   checking: { icon: 'spinner', className: 'text-[#8c8491]', spin: true },
   preparing: { icon: 'spinner', className: 'text-[#8c8491]', spin: true },
   down: { icon: 'serverOff', className: 'text-[#b91c1c]' },
+  foreign: { icon: 'serverOff', className: 'text-[#b91c1c]' },
   ready: { icon: 'checkCircle', className: 'text-emerald-600' },
 };
 
@@ -19,6 +20,7 @@ export function OrchestrationBar() {
   const backendRecoveryTick = useUiStore((s) => s.backendRecoveryTick);
   const backendAvailable = useUiStore((s) => s.backendAvailable);
   const isStartupComplete = useUiStore((s) => s.isStartupComplete);
+  const serviceForeign = useUiStore((s) => s.serviceForeign);
 
   useEffect(
     () =>
@@ -32,16 +34,19 @@ export function OrchestrationBar() {
     [backendRecoveryTick],
   );
 
-  const state = serviceReadiness(backendAvailable, isStartupComplete);
+  const state = serviceReadiness(backendAvailable, isStartupComplete, serviceForeign);
   const look = statusLook[state];
   return (
     <div className="flex h-7 shrink-0 items-center border-b border-border bg-[#f5f5f3] px-4">
       <div
-        role={state === 'down' ? 'alert' : 'status'}
+        role={state === 'down' || state === 'foreign' ? 'alert' : 'status'}
         aria-busy={look.spin ? true : undefined}
         data-testid="service-status"
         data-service-state={state}
-        className={mergeClassNames('flex items-center gap-1.5 font-strategy-title text-[11px] font-normal', look.className)}
+        className={mergeClassNames(
+          'flex items-center gap-1.5 font-strategy-title text-[11px] font-normal',
+          look.className,
+        )}
       >
         <Icon role={look.icon} className={mergeClassNames('h-3.5 w-3.5', look.spin && 'animate-spin')} />
         <span>{t(`orchestration:serviceStatus.${state}`)}</span>
