@@ -26,7 +26,9 @@ describe('collectRunApiKeys', () => {
     ['an id without entry', {}, { modelIds: ['unknown-model'] }, []],
     ['summary model on', { openai: 'o' }, { modelIds: ['gpt-4o'], summaryModelId: 'deepseek-chat' }, ['DeepSeek']],
     ['summary model off', { openai: 'o' }, { modelIds: ['gpt-4o'], summaryModelId: 'deepseek-chat', enableSummary: false }, []],
-    ['a summary model never guessed', { openai: 'o' }, { modelIds: ['gpt-4o'], summaryModelId: 'command-r' }, []],
+    ['a summary model found in the catalogue', { openai: 'o' }, { modelIds: ['gpt-4o'], summaryModelId: 'command-r' }, ['Cohere']],
+    ['an unknown summary model never guessed', { openai: 'o' }, { modelIds: ['gpt-4o'], summaryModelId: 'r-summary' }, []],
+    ['a local summary model', { openai: 'o' }, { modelIds: ['gpt-4o'], summaryModelId: 'gemma3:4b' }, []],
     ['analysis model from the catalogue', { openai: 'o' }, { modelIds: ['gpt-4o'], synthesisModelId: 'qwen-plus' }, ['Qwen']],
     ['analysis model guessed', { openai: 'o' }, { modelIds: ['gpt-4o'], synthesisModelId: 'claude-x' }, ['Anthropic']],
     [

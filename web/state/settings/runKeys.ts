@@ -44,7 +44,10 @@ export async function collectRunApiKeys(request: RunKeyRequest): Promise<RunKeyR
   const keys = await loadAllApiKeys();
   const extraProviders: string[] = [];
   if (request.enableSummary !== false && request.summaryModelId) {
-    const provider = inferProviderFromModelId(request.summaryModelId);
+    // The catalogue knows providers whose ids carry no prefix; the prefix is the fallback.
+    const entry = request.models.find((m) => m.id === request.summaryModelId);
+    const provider =
+      entry && entry.provider !== 'ollama' ? entry.provider : entry ? undefined : inferProviderFromModelId(request.summaryModelId);
     if (provider) extraProviders.push(provider);
   }
   if (request.synthesisModelId) {

@@ -3,23 +3,11 @@ import { create } from 'zustand';
 import type { Turn } from '@core/service/types';
 import type { ModelGenerationOverrides, ModelGenerationParams } from '@core/debate/generationParams';
 import type { DebateMode } from '@core/debate/modes';
+import type { CrossConfig } from '@core/debate/crossDialogue';
 import { emptyCumulativeMetrics, type AdaptiveMetrics, type CumulativeMetrics } from '@core/debate/turnMetrics';
 
-export interface ViewConfig {
-  selectedModels: string[];
-  systemPrompts: Record<string, string>;
-  maxInputTokensPerModel: number;
-  maxOutputTokensPerModel: number;
-  initialPrompt: string;
-  summaryModelId: string | null;
-  enableSummary: boolean;
-  maxSummaryTokens: number;
-  debateMode: DebateMode;
-  anonymizationEnabled: boolean;
-  synthesisAnonymizationEnabled: boolean;
-  /** adaptive view only */
-  modelGenerationParams?: ModelGenerationOverrides;
-}
+/** The configuration a launch stores; the screens' logic builds it. */
+export type ViewConfig = CrossConfig;
 
 interface CrossDialogueBaseState {
   config: ViewConfig | null;

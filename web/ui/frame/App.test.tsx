@@ -1,6 +1,13 @@
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { App } from './App';
 import { useUiStore } from '@state/frame/useUiStore';
+
+// The frame is under test here; the default strategy's screen has tests of its own.
+vi.mock('@ui/views/cross/CrossDialogueAdaptiveView', () => ({
+  default: () => <div data-testid="cross-view-adaptive" />,
+}));
 
 function mockService(up: () => boolean) {
   return vi.spyOn(globalThis, 'fetch').mockImplementation(async () => {
@@ -10,6 +17,7 @@ function mockService(up: () => boolean) {
 }
 
 beforeEach(() => {
+  sessionStorage.clear();
   useUiStore.setState({ backendAvailable: null, backendRecoveryTick: 0, isStartupComplete: false, isClosing: false });
 });
 afterEach(() => {
@@ -17,21 +25,40 @@ afterEach(() => {
   delete window.__QUILLASTRO_BRIDGE__;
 });
 
-test('shows the frame with the strategy picker, a view placeholder and the service becoming ready', async () => {
+test("shows the frame with the strategy picker, the default strategy's screen and the service becoming ready", async () => {
   mockService(() => true);
   render(<App />);
   expect(screen.getByRole('combobox', { name: 'Strategy' })).toHaveTextContent('Adaptive cross dialogue');
-  expect(await screen.findByTestId('strategy-view-placeholder')).toBeInTheDocument();
-  await waitFor(() => expect(screen.getByTestId('service-status')).toHaveAttribute('data-service-state', 'ready'), { timeout: 4000 });
+  expect(await screen.findByTestId('cross-view-adaptive')).toBeInTheDocument();
+  await waitFor(() => expect(screen.getByTestId('service-status')).toHaveAttribute('data-service-state', 'ready'), {
+    timeout: 4000,
+  });
   expect(screen.getByTestId('service-status')).toHaveTextContent('Local server connected');
 });
 
-test('an unreachable service is reported as down', async () => {
-  vi.spyOn(console, 'warn').mockImplementation(() => {});
-  mockService(() => false);
+test("the header logo is the program's own logo icon, served from the web root", () => {
+  mockService(() => true);
   render(<App />);
-  await waitFor(() => expect(screen.getByTestId('service-status')).toHaveAttribute('data-service-state', 'down'), { timeout: 4000 });
-  expect(screen.getByRole('alert')).toHaveTextContent('Local server not responding (port 8000)');
+  const src = screen.getByRole('img', { name: 'Quillastro' }).getAttribute('src')!;
+  expect(src).toBe('/logo-quillastro.svg');
+  expect(existsSync(join(process.cwd(), 'public', src))).toBe(true);
+});
+
+test('an unreachable service shows "checking" through the start-up window, then is reported as down', async () => {
+  vi.useFakeTimers({ shouldAdvanceTime: true });
+  try {
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    mockService(() => false);
+    render(<App />);
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    expect(screen.getByTestId('service-status')).toHaveAttribute('data-service-state', 'checking');
+    expect(screen.queryByText(/not responding/)).toBeNull();
+    await act(() => vi.advanceTimersByTimeAsync(85_000));
+    await waitFor(() => expect(screen.getByTestId('service-status')).toHaveAttribute('data-service-state', 'down'));
+    expect(screen.getByRole('alert')).toHaveTextContent('Local server not responding (port 8000)');
+  } finally {
+    vi.useRealTimers();
+  }
 });
 
 test('inside the shell the first close request covers the page; later ones change nothing', async () => {
@@ -46,7 +73,12 @@ test('inside the shell the first close request covers the page; later ones chang
     },
   };
   render(<App />);
-  await waitFor(() => expect(invoke).toHaveBeenCalledWith('plugin:event|listen', expect.objectContaining({ event: 'app-close-requested', handler: 7 })));
+  await waitFor(() =>
+    expect(invoke).toHaveBeenCalledWith(
+      'plugin:event|listen',
+      expect.objectContaining({ event: 'app-close-requested', handler: 7 }),
+    ),
+  );
   expect(screen.queryByText('Closing…')).toBeNull();
   // Start-up loads the stored keys; the close itself must call nothing.
   const callsBeforeClose = invoke.mock.calls.length;
@@ -54,5 +86,7 @@ test('inside the shell the first close request covers the page; later ones chang
   expect(screen.getByRole('alertdialog')).toHaveTextContent('Closing…');
   act(() => deliver?.({ event: 'app-close-requested', payload: null }));
   expect(screen.getAllByRole('alertdialog')).toHaveLength(1);
-  expect(invoke.mock.calls.slice(callsBeforeClose).filter(([cmd]) => !String(cmd).startsWith('plugin:event'))).toEqual([]);
+  expect(invoke.mock.calls.slice(callsBeforeClose).filter(([cmd]) => !String(cmd).startsWith('plugin:event'))).toEqual(
+    [],
+  );
 });

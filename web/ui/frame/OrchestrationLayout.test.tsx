@@ -6,6 +6,10 @@ import { OrchestrationLayout } from './OrchestrationLayout';
 import { useSessionTopBarSlot, type SessionTopBarSlot } from '@state/frame/sessionTopBar';
 import { LEFT_SIDEBAR_PANEL_KEY, LEFT_SIDEBAR_WIDTH_KEY, useUiStore } from '@state/frame/useUiStore';
 
+// The frame is under test here; the cross dialogue screens have tests of their own.
+vi.mock('@ui/views/cross/CrossDialogueAdaptiveView', () => ({ default: () => <div data-main-scroll /> }));
+vi.mock('@ui/views/cross/CrossDialogueView', () => ({ default: () => <div data-main-scroll /> }));
+
 beforeEach(() => {
   localStorage.clear();
   useUiStore.setState({ leftSidebarOpen: false });
@@ -55,13 +59,14 @@ test('dragging the panel edge resizes within bounds and stores the width', () =>
 test('the settings sidebar keeps only the active tab and switches the language', async () => {
   render(<OrchestrationLayout />);
   fireEvent.click(screen.getByTestId('settings-toggle'));
-  expect(screen.getAllByRole('tabpanel')).toHaveLength(1);
+  // The sidebar's code, like the German texts below, loads when first needed.
+  expect(await screen.findAllByRole('tabpanel', {}, { timeout: 5000 })).toHaveLength(1);
   fireEvent.click(screen.getByRole('tab', { name: /API keys/ }));
   expect(screen.getByRole('tab', { name: /API keys/ })).toHaveAttribute('data-state', 'active');
   expect(screen.queryByRole('radiogroup')).toBeNull();
   fireEvent.click(screen.getByRole('tab', { name: /Language/ }));
   fireEvent.click(screen.getByRole('radio', { name: 'Deutsch' }));
-  await waitFor(() => expect(screen.getByRole('tab', { name: /Sprache/ })).toBeInTheDocument());
+  await waitFor(() => expect(screen.getByRole('tab', { name: /Sprache/ })).toBeInTheDocument(), { timeout: 5000 });
   expect(localStorage.getItem('i18nextLng')).toBe('de');
   expect(document.documentElement.lang).toBe('de');
 });

@@ -1,0 +1,475 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  adaptiveVariant,
+  buildAnalysisRequest,
+  buildContinueRequest,
+  buildLaunchRequest,
+  buildProvisionalTurn,
+  checkLaunch,
+  clampTokenLimit,
+  configFromForm,
+  isLostStateError,
+  modelSyncSummary,
+  plainVariant,
+  ProvisionalTurnLifetime,
+  strategyStateOfResult,
+  summaryTokensFromInput,
+  temperatureCellFromInput,
+  tokenLimitFromInput,
+  type CrossConfig,
+  type CrossForm,
+  type RequestContext,
+} from './crossDialogue';
+
+const catalogue = [
+  { id: 'gpt-4o', enabled: true },
+  { id: 'claude-opus-4-8', enabled: true },
+  { id: 'grok-3', enabled: false },
+];
+
+function form(patch: Partial<CrossForm> = {}): CrossForm {
+  return {
+    selectedModels: ['gpt-4o', 'claude-opus-4-8'],
+    systemPrompts: { 'gpt-4o': 'Be brief.' },
+    maxInputTokens: 8000,
+    maxOutputTokens: 1000,
+    continueMaxInput: 3000,
+    continueMaxOutput: 1000,
+    subject: '  Is a hot dog a sandwich?  ',
+    summaryModelId: null,
+    enableSummary: true,
+    maxSummaryTokens: 1500,
+    debateMode: 'critical',
+    adaptiveTemperature: true,
+    generationOverrides: {},
+    routerAutoAdjust: false,
+    anonymization: false,
+    analysisModelId: 'gpt-4o',
+    analysisMode: 'meta',
+    sessionSynthesisParams: {},
+    intervention: '',
+    focusOnly: false,
+    ...patch,
+  };
+}
+
+const ctx: RequestContext = { sessionId: 's-1', locale: 'en-US', useWebSearch: false, apiKeys: { openai: 'k' } };
+
+const config: CrossConfig = { ...configFromForm(adaptiveVariant, form()), anonymizationEnabled: false };
+
+describe('checkLaunch', () => {
+  it.each<[string, string, string[], unknown]>([
+    [
+      'blank subject',
+      '   ',
+      ['gpt-4o', 'claude-opus-4-8'],
+      { key: 'strategies:crossDialogue.view.errors.emptyInitialPrompt' },
+    ],
+    ['one model', 'x', ['gpt-4o'], { key: 'strategies:crossDialogue.view.errors.minTwoModelsRequired' }],
+    [
+      'unknown and disabled ids',
+      'x',
+      ['gpt-4o', 'nope', 'grok-3'],
+      {
+        key: 'strategies:crossDialogue.view.errors.modelsNotAvailable',
+        models: 'nope (introuvable), grok-3 (désactivé)',
+      },
+    ],
+    ['all good', 'x', ['gpt-4o', 'claude-opus-4-8'], null],
+  ])('%s', (_case, subject, models, expected) => {
+    expect(checkLaunch(subject, models, catalogue)).toEqual(expected);
+  });
+});
+
+describe('field bounds', () => {
+  it.each<[string, number, number]>([
+    ['0', 3000, 3000],
+    ['abc', 2000, 2000],
+    ['20000', 3000, 10000],
+    ['-5', 3000, 1],
+    ['4500', 3000, 4500],
+  ])('token limit %s (fallback %d) gives %d', (raw, fallback, expected) => {
+    expect(tokenLimitFromInput(raw, fallback)).toBe(expected);
+  });
+
+  it.each<[string, number]>([
+    ['5000', 2000],
+    ['abc', 800],
+    ['0', 800],
+    ['100', 300],
+    ['1200', 1200],
+  ])('summary tokens %s gives %d', (raw, expected) => {
+    expect(summaryTokensFromInput(raw)).toBe(expected);
+  });
+
+  it.each<[string, number | undefined]>([
+    ['', undefined],
+    ['0', 0],
+    ['0,4', 0.4],
+    ['3', 2],
+    ['x', undefined],
+  ])('temperature cell %j gives %s', (raw, expected) => {
+    expect(temperatureCellFromInput(raw, 0, 2)).toBe(expected);
+  });
+
+  it('clamps stored limits before they are sent', () => {
+    expect(clampTokenLimit(50_000)).toBe(10_000);
+    const request = buildLaunchRequest(adaptiveVariant, form({ maxInputTokens: 50_000, maxOutputTokens: 0 }), ctx);
+    expect(request.strategy_params.max_input_tokens_per_model).toBe(10_000);
+    expect(request.strategy_params.max_output_tokens_per_model).toBe(1);
+  });
+});
+
+describe('request bodies', () => {
+  const common = {
+    session_id: 's-1',
+    profile_id: null,
+    local_budget_tokens: null,
+    target_message_id: null,
+    api_keys: { openai: 'k' },
+    locale: 'en-US',
+    use_web_search: false,
+  };
+
+  it.each([
+    [
+      'adaptive launch',
+      buildLaunchRequest(
+        adaptiveVariant,
+        form({ generationOverrides: { 'gpt-4o': { critical: { temperature: 0 } } } }),
+        ctx,
+        {
+          defaultSummaryModelId: 'gpt-4o-mini',
+        },
+      ),
+      {
+        ...common,
+        user_message: 'Is a hot dog a sandwich?',
+        strategy_id: 'cross_dialogue_adaptive',
+        max_cycles: 10,
+        orchestration_config: null,
+        strategy_params: {
+          action: 'initial',
+          selected_models: ['gpt-4o', 'claude-opus-4-8'],
+          system_prompts: { 'gpt-4o': 'Be brief.' },
+          max_input_tokens_per_model: 8000,
+          max_output_tokens_per_model: 1000,
+          summary_model_id: 'gpt-4o-mini',
+          enable_summary: true,
+          max_summary_tokens: 1500,
+          debate_mode: 'critical',
+          model_generation_params: { 'gpt-4o': { critical: { temperature: 0 } } },
+          router_auto_adjust_enabled: false,
+          anonymize_in_synthesis: false,
+        },
+      },
+    ],
+    [
+      'plain launch with anonymisation',
+      buildLaunchRequest(
+        plainVariant,
+        form({ anonymization: true, maxSummaryTokens: 800, generationOverrides: { x: {} } }),
+        ctx,
+      ),
+      {
+        ...common,
+        user_message: 'Is a hot dog a sandwich?',
+        strategy_id: 'cross_dialogue',
+        max_cycles: 10,
+        orchestration_config: { inter_model_anonymization: 'on' },
+        strategy_params: {
+          action: 'initial',
+          selected_models: ['gpt-4o', 'claude-opus-4-8'],
+          system_prompts: { 'gpt-4o': 'Be brief.' },
+          max_input_tokens_per_model: 8000,
+          max_output_tokens_per_model: 1000,
+          summary_model_id: '',
+          enable_summary: true,
+          max_summary_tokens: 800,
+          debate_mode: 'balanced',
+          model_aliases: { 'gpt-4o': 'Modèle A', 'claude-opus-4-8': 'Modèle B' },
+          anonymize_in_synthesis: true,
+        },
+      },
+    ],
+    [
+      'adaptive continue with intervention, focus and state',
+      buildContinueRequest(
+        adaptiveVariant,
+        form({
+          intervention: '  Talk about mustard. ',
+          focusOnly: true,
+          routerAutoAdjust: true,
+          adaptiveTemperature: false,
+          generationOverrides: { a: {} },
+        }),
+        { ...config, anonymizationEnabled: true },
+        ctx,
+        { cross_dialogue_adaptive: { global_summary: 'g' } },
+        { storeSummaryModelId: 'deepseek-chat' },
+      ),
+      {
+        ...common,
+        user_message: null,
+        strategy_id: 'cross_dialogue_adaptive',
+        max_cycles: 10,
+        orchestration_config: { inter_model_anonymization: 'on' },
+        strategy_specific_state: { cross_dialogue_adaptive: { global_summary: 'g' } },
+        strategy_params: {
+          action: 'continue',
+          max_input_tokens_per_model: 3000,
+          max_output_tokens_per_model: 1000,
+          summary_model_id: 'deepseek-chat',
+          enable_summary: true,
+          max_summary_tokens: 1500,
+          debate_mode: 'critical',
+          router_auto_adjust_enabled: true,
+          model_aliases: { 'gpt-4o': 'Modèle A', 'claude-opus-4-8': 'Modèle B' },
+          anonymize_in_synthesis: true,
+          user_intervention: 'Talk about mustard.',
+          intervention_focus_only: true,
+        },
+      },
+    ],
+    [
+      'plain continue: blank intervention, no state, balanced',
+      buildContinueRequest(
+        plainVariant,
+        form({ intervention: '   ', focusOnly: true, maxSummaryTokens: 0 }),
+        { ...config, maxSummaryTokens: 0 },
+        ctx,
+        {
+          x: 1,
+        },
+      ),
+      {
+        ...common,
+        user_message: null,
+        strategy_id: 'cross_dialogue',
+        max_cycles: 10,
+        orchestration_config: null,
+        strategy_params: {
+          action: 'continue',
+          max_input_tokens_per_model: 3000,
+          max_output_tokens_per_model: 1000,
+          summary_model_id: '',
+          enable_summary: true,
+          max_summary_tokens: 800,
+          debate_mode: 'balanced',
+          anonymize_in_synthesis: false,
+        },
+      },
+    ],
+    [
+      'adaptive analysis with merged temperatures',
+      buildAnalysisRequest(
+        adaptiveVariant,
+        form({ analysisMode: 'emergent', sessionSynthesisParams: { 'gpt-4o': { emergent: { temperature: 0 } } } }),
+        { ...config, anonymizationEnabled: true },
+        ctx,
+        { s: 1 },
+        { 'gpt-4o': { meta: { temperature: 0.3 } } },
+      ),
+      {
+        ...common,
+        user_message: null,
+        strategy_id: 'cross_dialogue_adaptive',
+        max_cycles: 1,
+        orchestration_config: null,
+        strategy_specific_state: { s: 1 },
+        strategy_params: {
+          action: 'generate_synthesis',
+          anonymize_in_synthesis: true,
+          synthesis_model_id: 'gpt-4o',
+          synthesis_mode: 'emergent',
+          max_synthesis_tokens: 4000,
+          synthesis_generation_params: { 'gpt-4o': { meta: { temperature: 0.3 }, emergent: { temperature: 0 } } },
+        },
+      },
+    ],
+    [
+      'plain analysis',
+      buildAnalysisRequest(plainVariant, form(), config, { ...ctx, apiKeys: null, locale: '' }, { s: 1 }, {}),
+      {
+        ...common,
+        api_keys: null,
+        locale: 'fr-FR',
+        user_message: null,
+        strategy_id: 'cross_dialogue',
+        max_cycles: 1,
+        orchestration_config: null,
+        strategy_params: {
+          action: 'generate_synthesis',
+          anonymize_in_synthesis: false,
+          synthesis_model_id: 'gpt-4o',
+          synthesis_mode: 'meta',
+          max_synthesis_tokens: 4000,
+        },
+      },
+    ],
+  ])('%s', (_case, request, expected) => {
+    expect(request).toStrictEqual(expected);
+  });
+
+  it('keeps the field order of the contract', () => {
+    const request = buildContinueRequest(adaptiveVariant, form(), config, ctx, { s: 1 });
+    expect(Object.keys(request)).toEqual([
+      'session_id',
+      'user_message',
+      'strategy_id',
+      'profile_id',
+      'strategy_params',
+      'max_cycles',
+      'local_budget_tokens',
+      'orchestration_config',
+      'target_message_id',
+      'api_keys',
+      'strategy_specific_state',
+      'locale',
+      'use_web_search',
+    ]);
+  });
+});
+
+describe('stream helpers', () => {
+  it.each<[string, boolean]>([
+    ['{"rawMessage":"Aucun état de dialogue trouvé pour s-1"}', true],
+    ['Session non restaurée', true],
+    ['HTTP 500', false],
+  ])('lost state in %s: %s', (text, expected) => {
+    expect(isLostStateError(text)).toBe(expected);
+  });
+
+  it('takes the result state, else the first one in the steps', () => {
+    const step = (state: unknown) => ({
+      step_type: 'generate',
+      executor: 'llm',
+      model_ids: [],
+      prompt_frame_id: null,
+      output_payload: { strategy_specific_state: state } as never,
+    });
+    const turn = { cycles: [{ index: 0, steps: [step({}), step({ a: 1 }), step({ b: 2 })] }] };
+    expect(strategyStateOfResult({ output_payload: { strategy_specific_state: { own: 1 } }, turn })).toEqual({
+      own: 1,
+    });
+    expect(strategyStateOfResult({ output_payload: { strategy_specific_state: {} }, turn })).toEqual({ a: 1 });
+    expect(strategyStateOfResult({ turn: { cycles: [] } })).toBeUndefined();
+  });
+
+  it('builds the provisional turn: answered model first-class, the other pending', () => {
+    const answers = new Map([
+      [
+        'claude-opus-4-8',
+        {
+          model_id: 'claude-opus-4-8',
+          response_text: 'B says',
+          tokens_in: 10,
+          tokens_out: 5,
+          latency_ms: 70,
+          cost_eur: 0.01,
+          reasoning: 'why',
+        },
+      ],
+    ]);
+    const turn = buildProvisionalTurn({
+      turnIndex: 2,
+      userMessage: null,
+      strategyId: 'cross_dialogue',
+      strategyParams: { action: 'continue' },
+      models: ['gpt-4o', 'claude-opus-4-8'],
+      answers,
+      withReasoning: true,
+    });
+    const [pending, answered] = turn.cycles[0].steps;
+    expect(turn.turn_index).toBe(2);
+    expect(pending.prompt_frame_id).toBe('streaming-pending-gpt-4o');
+    expect(pending.output_payload?.outputs).toEqual([
+      {
+        model_id: 'gpt-4o',
+        response_text: '',
+        tokens_in: 0,
+        tokens_out: 0,
+        latency_ms: 0,
+        cost_eur: 0,
+        error: null,
+        streaming: true,
+      },
+    ]);
+    expect(answered.prompt_frame_id).toBe('streaming-claude-opus-4-8');
+    expect(answered.output_payload?.outputs).toEqual([
+      {
+        model_id: 'claude-opus-4-8',
+        response_text: 'B says',
+        tokens_in: 10,
+        tokens_out: 5,
+        latency_ms: 70,
+        cost_eur: 0.01,
+        error: null,
+        reasoning: 'why',
+      },
+    ]);
+    expect(answered.output_payload?.metrics).toEqual({ tokens_total: 15, latency_ms_total: 70, cost_eur_total: 0.01 });
+  });
+});
+
+describe('ProvisionalTurnLifetime', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it.each<[string, number[], number, boolean]>([
+    ['expires after the lifetime', [0], 360_000, true],
+    ['not before', [0], 359_999, false],
+    ['a new answer starts it again', [0, 200_000], 559_999, false],
+    ['and then expires', [0, 200_000], 560_000, true],
+  ])('%s', (_case, touches, at, expired) => {
+    vi.useFakeTimers();
+    const onExpire = vi.fn();
+    const lifetime = new ProvisionalTurnLifetime(onExpire, 360_000);
+    let now = 0;
+    for (const time of touches) {
+      vi.advanceTimersByTime(time - now);
+      now = time;
+      lifetime.touch();
+    }
+    vi.advanceTimersByTime(at - now);
+    expect(onExpire).toHaveBeenCalledTimes(expired ? 1 : 0);
+  });
+
+  it('stop cancels the expiry', () => {
+    vi.useFakeTimers();
+    const onExpire = vi.fn();
+    const lifetime = new ProvisionalTurnLifetime(onExpire, 1000);
+    lifetime.touch();
+    lifetime.stop();
+    vi.advanceTimersByTime(5000);
+    expect(onExpire).not.toHaveBeenCalled();
+    expect(lifetime.running).toBe(false);
+  });
+});
+
+describe('modelSyncSummary', () => {
+  const words = { available: 'available', new: 'new', unavailable: 'unavailable' };
+  it.each<[string, { id: string; enabled: boolean; provider: 'openai' | 'mistral' }[], string]>([
+    ['nothing listed', [], ''],
+    [
+      'counts per provider',
+      [
+        { id: 'gpt-4o', enabled: true, provider: 'openai' },
+        { id: 'gpt-5.5', enabled: true, provider: 'openai' },
+        { id: 'gpt-4-turbo', enabled: false, provider: 'openai' },
+        { id: 'mistral-tiny', enabled: true, provider: 'mistral' },
+      ],
+      'Openai: 2 available, 1 new, 1 unavailable • Mistral: 1 available',
+    ],
+  ])('%s', (_case, after, expected) => {
+    expect(
+      modelSyncSummary(
+        [
+          { id: 'gpt-4o', enabled: true },
+          { id: 'mistral-tiny', enabled: true },
+        ],
+        after,
+        words,
+      ),
+    ).toBe(expected);
+  });
+});

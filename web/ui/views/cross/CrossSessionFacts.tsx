@@ -1,0 +1,40 @@
+// The facts of the session line: turns, models, tokens and cost.
+import { useTranslation } from 'react-i18next';
+import { useStore } from 'zustand';
+import { totalCost } from '@core/debate/crossSessionRecords';
+import { modelAliasLabel } from '@core/debate/modelAliases';
+import { countDebateTurns } from '@core/debate/synthesisTurn';
+import { getModelDisplayName } from '@core/models/catalogue';
+import { formatCostEur } from '@core/models/pricing';
+import type { CrossSession } from '@state/views/crossSession';
+import { useSettingsStore } from '@state/settings/settingsStore';
+
+export function CrossSessionFacts({ session }: { session: CrossSession }) {
+  const { t, i18n } = useTranslation(['strategies']);
+  const turns = useStore(session.store, (s) => s.turns);
+  const config = useStore(session.store, (s) => s.config);
+  const metrics = useStore(session.store, (s) => s.cumulativeMetrics);
+  const slots = useStore(session.local, (s) => s.form.selectedModels);
+  const models = useSettingsStore((s) => s.models);
+  const selected = config?.selectedModels ?? slots;
+  const count = countDebateTurns(turns);
+  const format = (n: number | undefined) => new Intl.NumberFormat(i18n.language || 'fr-FR').format(n ?? 0);
+  return (
+    <>
+      <span>
+        {t(`${session.variant.keys}.messages.sessionTurnsOnly`, { turns: count, turnsPlural: count > 1 ? 's' : '' })}
+      </span>
+      <span>|</span>
+      <span>
+        {selected.map((id) => `${modelAliasLabel(id, selected, t)} : ${getModelDisplayName(id, models)}`).join(' | ')}
+      </span>
+      <span>|</span>
+      <span>
+        {format(metrics.tokens_total_cumulative)} tokens ({format(metrics.tokens_in_cumulative)} in /{' '}
+        {format(metrics.tokens_out_cumulative)} out)
+      </span>
+      <span>|</span>
+      <span>{formatCostEur(totalCost(metrics))} €</span>
+    </>
+  );
+}

@@ -1,0 +1,443 @@
+// The face of a cross dialogue once a session exists: its turns as they stream in,
+// its metrics, and the card of the next turn with intervention, analysis and cancel.
+import { useEffect, useMemo, useRef } from 'react';
+import { useTranslation } from 'react-i18next';
+import { useStore } from 'zustand';
+import {
+  debateModes,
+  debateModeLabelKeys,
+  offeredSynthesisModes,
+  synthesisModeIconUrl,
+  SYNTHESIS_SEPARATOR_AFTER,
+  SYNTHESIS_SEPARATOR_VALUE,
+  normalizeSynthesisMode,
+} from '@core/debate/modes';
+import { entriesBefore } from '@core/debate/crossDialogue';
+import { isSynthesisPseudoTurn, type SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
+import { extractTurnMetrics } from '@core/debate/turnMetrics';
+import { modelAliasLabel, modelLabelWithAlias } from '@core/debate/modelAliases';
+import { getModelDisplayName } from '@core/models/catalogue';
+import { isProviderHeaderValue } from '@core/models/pricing';
+import type { Turn } from '@core/service/types';
+import { describeStoredError } from '@i18n/storedErrors';
+import type { CrossSession } from '@state/views/crossSession';
+import { useSettingsStore } from '@state/settings/settingsStore';
+import { Button, Card, Icon, Select, Textarea, Tooltip } from '@ui/kit';
+import { ModelPicker } from '@ui/settings/ModelPicker';
+import { DebateModeSelector } from '@ui/views/shared/DebateModeSelector';
+import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
+import { SessionLaunchingCard } from '@ui/views/shared/SessionLaunchingCard';
+import { Switch } from '@ui/views/shared/Switch';
+import { SynthesisModesTooltipContent } from '@ui/views/shared/SynthesisModesTooltipContent';
+import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
+import { TurnCard } from '@ui/views/shared/TurnCard';
+import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
+import { WebSearchSessionToggleCompact } from '@ui/views/shared/WebSearchSessionToggle';
+import { strategyViewStyles } from '@ui/views/shared/strategyViewStyles';
+import { AnalysisCard } from './AnalysisCard';
+import { CrossMetricsBlock } from './CrossMetricsBlock';
+import { CrossSessionFacts } from './CrossSessionFacts';
+
+const analysisTooltipModes = ['meta', 'balanced', 'emergent', 'disagreements', 'archaeology', 'prospective'] as const;
+
+export function CrossSessionScreen({ session }: { session: CrossSession }) {
+  const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
+  const { variant } = session;
+  const adaptive = variant.id === 'adaptive';
+  const keys = variant.keys;
+  const turns = useStore(session.store, (s) => s.turns);
+  const config = useStore(session.store, (s) => s.config);
+  const isInitializing = useStore(session.store, (s) => s.isInitializing);
+  const isContinuing = useStore(session.store, (s) => s.isContinuing);
+  const lastError = useStore(session.store, (s) => s.lastError);
+  const metrics = useStore(session.store, (s) => s.cumulativeMetrics);
+  const streamingTurn = useStore(session.local, (s) => s.streamingTurn);
+  const form = useStore(session.local, (s) => s.form);
+  const restoring = useStore(session.local, (s) => s.restoring);
+  const busy = useStore(session.local, (s) => s.busy);
+  const models = useSettingsStore((s) => s.models);
+  const webSearch = useSettingsStore((s) => s.useWebSearchForSession);
+  const interventionOpen = useSettingsStore((s) => s.interventionInputOpen);
+  const setInterventionOpen = useSettingsStore((s) => s.setInterventionInputOpen);
+  const globalSynthesisParams = useSettingsStore((s) => s.synthesisGenerationParams);
+  const actionsRef = useRef<HTMLDivElement>(null);
+  const listEndRef = useRef<HTMLDivElement>(null);
+
+  const entries = useMemo(() => session.entries(), [session, turns, config, streamingTurn]); // eslint-disable-line react-hooks/exhaustive-deps
+  const provisional = streamingTurn !== null;
+  const deleting = busy === 'cancel';
+  const analysing = busy === 'analysis';
+  const continuing = isContinuing || busy === 'continue';
+  const selected = config?.selectedModels ?? (adaptive ? form.selectedModels : []);
+
+  // A new entry scrolls into view.
+  useEffect(() => {
+    const timer = setTimeout(() => {
+      const cards = listEndRef.current?.parentElement?.querySelectorAll('[data-turn-entry]');
+      cards?.[cards.length - 1]?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
+    }, 300);
+    return () => clearTimeout(timer);
+  }, [entries.length]);
+
+  const analysisModels = models.filter((m) => m.enabled && (adaptive ? m.modelType !== 'dialogue' : true));
+  const modeOptions = offeredSynthesisModes.flatMap((mode) => {
+    const option = {
+      value: mode,
+      label: (
+        <span className="flex items-center gap-1.5">
+          <img src={synthesisModeIconUrl(mode)} alt="" aria-hidden style={{ width: 14, height: 14 }} />
+          {t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`)}
+        </span>
+      ),
+    };
+    return mode === SYNTHESIS_SEPARATOR_AFTER
+      ? [option, { value: SYNTHESIS_SEPARATOR_VALUE, label: '', isSeparator: true }]
+      : [option];
+  });
+
+  // What comes before each entry: its number and the analysis card's counts.
+  const counts = useMemo(() => entriesBefore(entries), [entries]);
+
+  const renderEntry = (turn: Turn, position: number) => {
+    const before = counts[position] ?? { debate: 0, analyses: 0 };
+    if (isSynthesisPseudoTurn(turn)) {
+      const pseudo = turn as unknown as SynthesisPseudoTurn;
+      if (!pseudo.strategy_params.synthesis_text || !pseudo.strategy_params.synthesis_model_id) return null;
+      return (
+        <AnalysisCard turn={pseudo} adaptive={adaptive} analysesBefore={before.analyses} turnsBefore={before.debate} />
+      );
+    }
+    if (!config) {
+      return (
+        <div className="rounded-md bg-muted p-3 text-sm text-muted-foreground">
+          {t('orchestration:loading.configuration')}
+        </div>
+      );
+    }
+    return (
+      <TurnCard
+        turn={turn}
+        isInitialTurn={turn.turn_index === 0}
+        config={config}
+        metrics={extractTurnMetrics(turn)}
+        displayNumber={before.debate}
+      />
+    );
+  };
+
+  const launchFailed = entries.length === 0 && !isInitializing && !provisional && lastError !== null;
+  const loadingKey = adaptive
+    ? 'strategies:crossDialogueAdaptive.view.messages.loadingTurn'
+    : 'strategies:crossDialogue.view.messages.turnInProgress';
+  const cancelDisabled = deleting || continuing || provisional || (adaptive && restoring);
+  const continueDisabled =
+    restoring || continuing || provisional || busy !== null || (!adaptive && (!config || entries.length === 0));
+  const analysisReady = entries.length >= 2;
+  const analysisDisabled =
+    !form.analysisModelId || restoring || analysing || provisional || busy !== null || !analysisReady;
+
+  return (
+    <div className="flex flex-col gap-4" data-testid={`cross-session-${variant.id}`}>
+      <SessionInfoLine
+        strategyTitle={t(`${keys}.title`)}
+        hasTurns={turns.length > 0}
+        hasMetrics={metrics.tokens_total_cumulative > 0}
+        sessionInfoChildren={<CrossSessionFacts session={session} />}
+      />
+
+      {entries.length === 0 ? (
+        <SessionLaunchingCard
+          modelEntries={selected.map((id) => ({
+            label: modelAliasLabel(id, selected, t),
+            name: getModelDisplayName(id, models),
+          }))}
+          webSearch={webSearch}
+          debateModeLabel={adaptive ? t(debateModeLabelKeys[form.debateMode]) : undefined}
+          isLoading={isInitializing || provisional}
+          turnInProgressKey={loadingKey}
+          launchLabelKey={`${keys}.messages.launchDialogue`}
+        />
+      ) : (
+        <div style={{ minHeight: 400 }} data-testid="cross-turn-list">
+          <VirtualizedTurnList
+            turns={entries}
+            spacing={16}
+            renderTurn={(turn, position) => (
+              <div
+                data-turn-entry
+                className={position < entries.length - 1 ? 'border-l-2 border-[#e0dee1] pl-3' : 'pl-3'}
+              >
+                {renderEntry(turn, position)}
+              </div>
+            )}
+          />
+          {isInitializing && (
+            <div className="flex items-center gap-2 p-3 text-sm text-muted-foreground">
+              <Icon role="spinner" className="h-4 w-4 animate-spin" />
+              {t(loadingKey)}
+            </div>
+          )}
+          <div ref={listEndRef} />
+        </div>
+      )}
+
+      {turns.length > 0 && <CrossMetricsBlock session={session} />}
+
+      <Card
+        className="flex flex-col gap-3 p-4"
+        style={{ backgroundColor: strategyViewStyles.colors.nextTurnBackground }}
+        data-testid="cross-next-turn"
+      >
+        <div className="flex flex-wrap items-center justify-between gap-2">
+          <span style={strategyViewStyles.nextTurnHeading}>{t(`${keys}.labels.nextTurn`)}</span>
+          <div className="flex items-center gap-3">
+            {adaptive && (
+              <DebateModeSelector
+                value={form.debateMode}
+                onValueChange={(mode) => session.setDebateMode(mode)}
+                disabled={form.focusOnly}
+                label={t('strategies:crossDialogueAdaptive.view.labels.debateMode')}
+                tooltipTitle={t('strategies:crossDialogueAdaptive.view.debateModes.tooltip.title')}
+                tooltipModes={debateModes.map((mode) => ({
+                  name: t(`strategies:crossDialogueAdaptive.view.debateModes.tooltip.${mode}.label`),
+                  description: t(`strategies:crossDialogueAdaptive.view.debateModes.tooltip.${mode}.description`),
+                }))}
+              />
+            )}
+            <WebSearchSessionToggleCompact />
+          </div>
+        </div>
+
+        {lastError && (
+          <div
+            role="alert"
+            className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700"
+            data-testid="cross-error"
+          >
+            {describeStoredError(lastError, t)}
+          </div>
+        )}
+        {launchFailed && (
+          <div className="flex flex-wrap gap-2" data-testid="cross-launch-failed">
+            <Button variant="launch" onClick={() => void session.launch()} data-testid="cross-retry-launch">
+              <Icon role="refresh" className="h-4 w-4" />
+              {t('strategies:crossDialogue.view.actions.retryLaunch')}
+            </Button>
+            <Button variant="outline" onClick={() => session.backToConfiguration()} data-testid="cross-back-to-config">
+              <Icon role="arrowLeft" className="h-4 w-4" />
+              {t('strategies:crossDialogue.view.actions.backToConfiguration')}
+            </Button>
+          </div>
+        )}
+
+        {entries.length > 0 && (
+          <div className="flex flex-col gap-2 rounded-md p-3" style={{ backgroundColor: '#f5f6f4' }}>
+            <div className="flex items-center justify-between">
+              <span className="flex items-center gap-1.5" style={strategyViewStyles.nextTurnLabel}>
+                {t(`${keys}.labels.userIntervention`)}
+                <Tooltip {...strategyViewStyles.tooltipPreset} content={t(`${keys}.messages.guidanceTooltip`)}>
+                  <Icon role="information" className="h-3.5 w-3.5" />
+                </Tooltip>
+              </span>
+              <button
+                type="button"
+                className="flex items-center gap-1 text-xs"
+                onClick={() => {
+                  const next = !interventionOpen;
+                  setInterventionOpen(next);
+                  if (!next) session.setForm({ intervention: '', focusOnly: false });
+                  else
+                    requestAnimationFrame(() =>
+                      actionsRef.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' }),
+                    );
+                }}
+                data-testid="cross-intervention-toggle"
+              >
+                {interventionOpen
+                  ? adaptive
+                    ? t(`${keys}.messages.generationParams.hide`)
+                    : t('common:actions.hide')
+                  : adaptive
+                    ? t(`${keys}.messages.generationParams.show`)
+                    : t('common:actions.show')}
+                <Icon role={interventionOpen ? 'chevronUp' : 'chevronDown'} className="h-3.5 w-3.5" />
+              </button>
+            </div>
+            {interventionOpen && (
+              <>
+                <Textarea
+                  value={form.intervention}
+                  onChange={(event) => session.setForm({ intervention: event.target.value })}
+                  placeholder={
+                    adaptive
+                      ? t(`${keys}.messages.interventionPlaceholder`)
+                      : t('strategies:crossDialogue.view.placeholders.userIntervention')
+                  }
+                  rows={3}
+                  data-testid="cross-intervention"
+                />
+                <div className="flex items-center gap-2" style={{ opacity: form.intervention.trim() ? 1 : 0.85 }}>
+                  <Tooltip {...strategyViewStyles.tooltipPreset} content={t(`${keys}.messages.focusToggleTooltip`)}>
+                    <span style={strategyViewStyles.nextTurnLabel}>{t(`${keys}.messages.focusToggleLabel`)}</span>
+                  </Tooltip>
+                  <Switch
+                    checked={form.focusOnly}
+                    onCheckedChange={(on) => session.setForm({ focusOnly: on })}
+                    aria-label={t(`${keys}.messages.focusToggleLabel`)}
+                    data-testid="cross-focus"
+                  />
+                </div>
+              </>
+            )}
+          </div>
+        )}
+
+        <div ref={actionsRef} className="flex items-center gap-2">
+          {entries.length > 1 && (
+            <Tooltip content={t('common:actions.cancelLastTurnTooltip')}>
+              <Button
+                variant="outline"
+                size="icon"
+                disabled={cancelDisabled}
+                onClick={() => void session.cancelLastTurn()}
+                aria-label={t('common:actions.cancelLastTurnTooltip')}
+                data-testid="cross-cancel-last"
+              >
+                {deleting ? (
+                  <Icon role="spinner" className="h-4 w-4 animate-spin" />
+                ) : (
+                  <Icon role="arrowLeft" className="h-4 w-4" />
+                )}
+              </Button>
+            </Tooltip>
+          )}
+          <Button
+            variant="launch"
+            className="flex-1"
+            disabled={continueDisabled}
+            title={restoring ? t('errors:sessionRestoringBackend') : undefined}
+            onClick={() => void session.continueTurn()}
+            data-testid="cross-continue"
+          >
+            {restoring ? (
+              <>
+                <Icon role="spinner" className="h-4 w-4 animate-spin" />
+                {t('errors:sessionRestoringBackend')}
+              </>
+            ) : continuing || (!adaptive && provisional) ? (
+              <>
+                <Icon role="spinner" className="h-4 w-4 animate-spin" />
+                {t('strategies:crossDialogue.view.messages.turnInProgress')}
+              </>
+            ) : (
+              <>
+                {t('strategies:crossDialogue.view.messages.continueDialogue')}
+                <Icon role="arrowRight" className="h-4 w-4" />
+              </>
+            )}
+          </Button>
+        </div>
+
+        {(adaptive ? entries.length >= 2 : entries.length >= 1) && (
+          <div className="flex flex-col gap-2 border-t border-border pt-3" data-testid="cross-analysis-section">
+            <span className="flex items-center gap-1.5" style={strategyViewStyles.nextTurnLabel}>
+              {t('orchestration:synthesisSectionTitle', "Génération d'analyse")}
+              <Tooltip
+                {...strategyViewStyles.tooltipPreset}
+                maxWidth="760px"
+                content={
+                  <SynthesisModesTooltipContent
+                    title={t(`${keys}.synthesisModesTooltipTitle`, "Modes d'analyse")}
+                    modes={analysisTooltipModes.map((mode) => ({
+                      name: t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`),
+                      description: adaptive
+                        ? t(`strategies:crossDialogueAdaptive.view.messages.synthesisModeTooltips.${mode}`)
+                        : t(`strategies:crossDialogue.view.synthesisModeTooltips.${mode}`),
+                      icon: synthesisModeIconUrl(mode),
+                    }))}
+                  />
+                }
+              >
+                <Icon role="information" className="h-3.5 w-3.5" />
+              </Tooltip>
+            </span>
+            {!adaptive && !analysisReady && (
+              <p className="text-xs text-muted-foreground">
+                {t(
+                  'strategies:crossDialogue.view.messages.synthesisMinTwoTurns',
+                  'La synthèse et l’analyse sont disponibles à partir du 2e tour (après au moins une réponse de chaque modèle).',
+                )}
+              </p>
+            )}
+            <div className="flex flex-wrap items-center gap-2">
+              <ModelPicker
+                className="max-w-xs"
+                models={analysisModels}
+                value={form.analysisModelId}
+                onValueChange={(id) =>
+                  session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })
+                }
+                placeholder={t('common:placeholders.selectModelPrompt')}
+                showWebBadge={false}
+                showReasoningBadge
+                includeOllama={false}
+                disabled={restoring || analysing || provisional || !analysisReady}
+                getModelLabel={(id) =>
+                  adaptive
+                    ? modelLabelWithAlias(id, selected, config?.anonymizationEnabled ?? false, models, t)
+                    : getModelDisplayName(id, models)
+                }
+              />
+              <Select
+                options={modeOptions}
+                value={form.analysisMode}
+                onValueChange={(mode) => {
+                  if (mode !== SYNTHESIS_SEPARATOR_VALUE)
+                    session.setForm({ analysisMode: normalizeSynthesisMode(mode) });
+                }}
+                disabled={restoring || analysing || provisional || !analysisReady}
+                className="w-[220px]"
+                aria-label={t('orchestration:synthesisSectionTitle', "Génération d'analyse")}
+              />
+              <SynthesisTemperatureInline
+                modelId={form.analysisModelId}
+                mode={form.analysisMode}
+                globalParams={globalSynthesisParams}
+                sessionParams={form.sessionSynthesisParams}
+                onSessionParamsChange={(next) => session.setForm({ sessionSynthesisParams: next })}
+                disabled={restoring || analysing || provisional || !analysisReady}
+              />
+              <Button
+                variant="launch"
+                disabled={analysisDisabled}
+                onClick={() => void session.analyse()}
+                data-testid="cross-analyse"
+              >
+                {restoring ? (
+                  <>
+                    <Icon role="spinner" className="h-4 w-4 animate-spin" />
+                    {t('errors:sessionRestoringBackend')}
+                  </>
+                ) : analysing ? (
+                  <>
+                    <Icon role="spinner" className="h-4 w-4 animate-spin" />
+                    {adaptive
+                      ? t('strategies:crossDialogueAdaptive.view.actions.generating')
+                      : t('strategies:crossDialogue.view.messages.generatingSynthesis')}
+                  </>
+                ) : (
+                  <>
+                    {adaptive
+                      ? t('strategies:crossDialogueAdaptive.view.actions.generateButton')
+                      : t('strategies:crossDialogue.view.messages.generateButton')}
+                    <Icon role="arrowRight" className="h-4 w-4" />
+                  </>
+                )}
+              </Button>
+            </div>
+          </div>
+        )}
+      </Card>
+    </div>
+  );
+}
