@@ -2,33 +2,59 @@ import { lazy, Suspense, useCallback, useEffect, useRef, useState, type Componen
 import { useTranslation } from 'react-i18next';
 import type { StrategyId } from '@core/service/types';
 import { AppHeader } from './AppHeader';
-import { HistoryPanelSlot, LeftSidebarFrame } from './LeftSidebar';
+import { LeftSidebar } from './LeftSidebar';
 import { OrchestrationBar } from './OrchestrationBar';
-import { RightSidebar } from './RightSidebar';
-import { restoreSession } from '@core/service/sessions';
-import { loadStoredSession } from '@core/frame/sessionLoading';
-import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
-import { hydrateApiKeys } from '@state/settings/runKeys';
-import { useAlternatingDialogueAdaptiveStore, useAlternatingDialogueStore } from '@state/views/alternatingStores';
-import { useCrossDialogueAdaptiveStore, useCrossDialogueStore } from '@state/views/crossDialogueStores';
+import { resetSessionViewStores } from '@state/views/sessionViewStores';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { DEFAULT_STRATEGY_ID } from '@core/strategies';
-import { useUiStore } from '@state/frame/useUiStore';
 
 // After a stored session is opened, its own strategy change must not forget it.
 const LOAD_GUARD_MS = 1000;
+
+// Opening a stored session and reading the stored keys load after the first screen, not with it.
+const importSessionOpening = () =>
+  Promise.all([
+    import('@core/frame/sessionLoading'),
+    import('@state/sessions/sessionLoaders'),
+    import('@core/service/sessions'),
+  ]);
+type SessionOpening = Awaited<ReturnType<typeof importSessionOpening>>;
+let sessionOpening: SessionOpening | null = null;
+const loadSessionOpening = async () => (sessionOpening ??= await importSessionOpening());
+
+// Once loaded, a session opens in the same task as before the split: no extra wait.
+function openStoredSession(sessionId: string) {
+  const open = ([
+    { loadStoredSession },
+    { loadSessionUnified, loadSessionUnifiedAsync },
+    { restoreSession },
+  ]: SessionOpening) => loadStoredSession(sessionId, { loadSessionUnified, loadSessionUnifiedAsync, restoreSession });
+  return sessionOpening ? open(sessionOpening) : loadSessionOpening().then(open);
+}
+
+function loadSessionOrLog(sessionId: string) {
+  return openStoredSession(sessionId).catch((error: unknown) => {
+    console.error('[OrchestrationLayout] Error while loading session', sessionId, error);
+    return null;
+  });
+}
+
+const hydrateApiKeys = () => import('@state/settings/runKeys').then((m) => m.hydrateApiKeys());
+
+// The settings panels load when the sidebar is first opened, not with the first screen.
+const RightSidebar = lazy(() => import('./RightSidebar').then((m) => ({ default: m.RightSidebar })));
 
 // One entry per strategy, each loaded on demand; a strategy's screen replaces
 // its placeholder here in one line.
 const placeholder = () => import('@ui/views/StrategyViewPlaceholder');
 
 const strategyViews: Readonly<Record<StrategyId, ComponentType<StrategyViewProps>>> = {
-  cross_dialogue: lazy(placeholder),
-  cross_dialogue_adaptive: lazy(placeholder),
+  cross_dialogue: lazy(() => import('@ui/views/cross/CrossDialogueView')),
+  cross_dialogue_adaptive: lazy(() => import('@ui/views/cross/CrossDialogueAdaptiveView')),
   alternating_dialogue: lazy(placeholder),
   alternating_dialogue_adaptive: lazy(placeholder),
-  cross_trilogue: lazy(placeholder),
-  cross_trilogue_adaptive: lazy(placeholder),
+  cross_trilogue: lazy(() => import('@ui/views/trilogue/CrossTrilogueView')),
+  cross_trilogue_adaptive: lazy(() => import('@ui/views/trilogue/CrossTrilogueAdaptiveView')),
 };
 
 const strategyLoadingKeys: Readonly<Partial<Record<StrategyId, string>>> = {
@@ -36,23 +62,9 @@ const strategyLoadingKeys: Readonly<Partial<Record<StrategyId, string>>> = {
   cross_trilogue_adaptive: 'orchestration:loading.crossTrilogueAdaptive',
 };
 
-/** The four memory-only view stores, reset on a strategy change. */
-const viewStoresToReset: ReadonlyArray<{ getState: () => { reset: () => void } }> = [
-  useCrossDialogueStore,
-  useCrossDialogueAdaptiveStore,
-  useAlternatingDialogueStore,
-  useAlternatingDialogueAdaptiveStore,
-];
-
 /** Resets the memory-only view stores so that a view shown again starts from its configuration screen. */
 export function resetStrategyStores(): void {
-  for (const store of viewStoresToReset) {
-    try {
-      store.getState().reset();
-    } catch (error) {
-      console.warn('[OrchestrationLayout] Could not reset a view store:', error);
-    }
-  }
+  resetSessionViewStores();
 }
 
 export function OrchestrationLayout() {
@@ -61,13 +73,14 @@ export function OrchestrationLayout() {
   const [loadedSessionId, setLoadedSessionId] = useState<string | null>(null);
   const [selectedSessionId, setSelectedSessionId] = useState<string | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
-  const leftSidebarOpen = useUiStore((s) => s.leftSidebarOpen);
   const mainAreaRef = useRef<HTMLElement>(null);
   const loadGuardUntil = useRef(0);
   const shownStrategy = useRef(strategyId);
 
   useEffect(() => {
     hydrateApiKeys().catch((error) => console.warn('[OrchestrationLayout] Key hydration failed:', error));
+    // Fetched now, so that the first session opened does not wait for its code.
+    loadSessionOpening().catch(() => {});
   }, []);
 
   // Resets before the next view renders: an effect here would run after the
@@ -82,19 +95,20 @@ export function OrchestrationLayout() {
 
   const onSelectSession = useCallback((sessionId: string | null) => setSelectedSessionId(sessionId), []);
 
-  const onLoadSession = useCallback((sessionId: string) => {
-    setTimeout(() => {
-      void loadStoredSession(sessionId, { loadSessionUnified, loadSessionUnifiedAsync, restoreSession }).then(
-        (loaded) => {
+  const onLoadSession = useCallback(
+    (sessionId: string) => {
+      setTimeout(() => {
+        void loadSessionOrLog(sessionId).then((loaded) => {
           if (!loaded) return;
           loadGuardUntil.current = Date.now() + LOAD_GUARD_MS;
           if (loaded.strategyId) changeStrategy(loaded.strategyId);
           setLoadedSessionId(loaded.sessionId);
           setSelectedSessionId(loaded.sessionId);
-        },
-      );
-    }, 0);
-  }, [changeStrategy]);
+        });
+      }, 0);
+    },
+    [changeStrategy],
+  );
 
   const onResetSession = useCallback(() => setLoadedSessionId(null), []);
 
@@ -112,15 +126,18 @@ export function OrchestrationLayout() {
       />
       <OrchestrationBar />
       <div className="flex min-h-0 flex-1">
-        <LeftSidebarFrame>
-          {leftSidebarOpen && (
-            <HistoryPanelSlot selectedSessionId={selectedSessionId} onSelectSession={onSelectSession} onLoadSession={onLoadSession} />
-          )}
-        </LeftSidebarFrame>
+        <LeftSidebar
+          selectedSessionId={selectedSessionId}
+          onSelectSession={onSelectSession}
+          onLoadSession={onLoadSession}
+        />
         <main ref={mainAreaRef} className="min-w-0 flex-1 overflow-hidden" data-strategy={strategyId}>
           <Suspense
             fallback={
-              <div role="status" className="flex h-full items-center justify-center font-strategy-title text-sm text-[#8c8491]">
+              <div
+                role="status"
+                className="flex h-full items-center justify-center font-strategy-title text-sm text-[#8c8491]"
+              >
                 {loadingText}
               </div>
             }
@@ -128,7 +145,11 @@ export function OrchestrationLayout() {
             <View key={strategyId} loadedSessionId={loadedSessionId} onResetSession={onResetSession} />
           </Suspense>
         </main>
-        {settingsOpen && <RightSidebar onClose={() => setSettingsOpen(false)} />}
+        {settingsOpen && (
+          <Suspense fallback={null}>
+            <RightSidebar onClose={() => setSettingsOpen(false)} />
+          </Suspense>
+        )}
       </div>
     </div>
   );

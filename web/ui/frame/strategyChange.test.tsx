@@ -1,16 +1,24 @@
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { useEffect } from 'react';
 import { useAlternatingDialogueStore } from '@state/views/alternatingStores';
 import { OrchestrationLayout } from './OrchestrationLayout';
 
 // Views that set up their store when they mount, as a real view does: every
-// strategy's entry loads the placeholder module until its screen exists.
-vi.mock('@ui/views/StrategyViewPlaceholder', () => ({
-  default: function SettingUpView() {
-    useEffect(() => useAlternatingDialogueStore.setState({ activeSessionId: 'set-up-on-mount' }), []);
-    return <div data-main-scroll data-testid="setting-up-view" />;
-  },
-}));
+// strategy's entry loads this stand-in, the built screens included.
+const settingUpView = vi.hoisted(() => async () => {
+  const { useEffect } = await import('react');
+  const { useAlternatingDialogueStore } = await import('@state/views/alternatingStores');
+  return {
+    default: function SettingUpView() {
+      useEffect(() => useAlternatingDialogueStore.setState({ activeSessionId: 'set-up-on-mount' }), []);
+      return <div data-main-scroll data-testid="setting-up-view" />;
+    },
+  };
+});
+vi.mock('@ui/views/StrategyViewPlaceholder', settingUpView);
+vi.mock('@ui/views/cross/CrossDialogueView', settingUpView);
+vi.mock('@ui/views/cross/CrossDialogueAdaptiveView', settingUpView);
+vi.mock('@ui/views/trilogue/CrossTrilogueView', settingUpView);
+vi.mock('@ui/views/trilogue/CrossTrilogueAdaptiveView', settingUpView);
 
 beforeEach(() => {
   vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('[]', { status: 200 }));
