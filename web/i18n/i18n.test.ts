@@ -1,13 +1,8 @@
 import frameBundle from '@i18n/resources/frame';
+import trilogueBundle from '@i18n/resources/trilogue';
 import { bundled, loaders } from 'virtual:interface-texts';
 import { i18n, loadLanguageTexts } from './index';
 import { LANGUAGE_STORAGE_KEY, SUPPORTED_LANGUAGES, type TranslationTree } from './languages';
-
-function leafKeys(tree: TranslationTree, prefix = ''): string[] {
-  return Object.entries(tree).flatMap(([k, v]) =>
-    typeof v === 'string' ? [`${prefix}${k}`] : leafKeys(v, `${prefix}${k}.`),
-  );
-}
 
 afterEach(async () => {
   await i18n.changeLanguage('fr-FR');
@@ -62,16 +57,36 @@ describe('t', () => {
   });
 });
 
-test('the frame bundle has every key in all eleven languages', () => {
-  const reference = Object.entries(frameBundle['en-US'])
-    .flatMap(([ns, tree]) => leafKeys(tree as TranslationTree, `${ns}:`))
-    .sort();
+function leafTexts(bundle: Record<string, TranslationTree>): Map<string, string> {
+  const texts = new Map<string, string>();
+  const walk = (tree: TranslationTree, prefix: string) => {
+    for (const [k, v] of Object.entries(tree)) {
+      if (typeof v === 'string') texts.set(`${prefix}${k}`, v);
+      else walk(v, `${prefix}${k}.`);
+    }
+  };
+  for (const [ns, tree] of Object.entries(bundle)) walk(tree, `${ns}:`);
+  return texts;
+}
+
+const placeholders = (text: string) => [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)].map((m) => m[1]).sort();
+// A plural suffix such as {{turnsPlural}} only suits languages that form plurals that way.
+const required = (text: string) => placeholders(text).filter((name) => !name.endsWith('Plural'));
+
+test.each([
+  ['frame', frameBundle as Record<string, Record<string, TranslationTree>>],
+  ['trilogue', trilogueBundle as Record<string, Record<string, TranslationTree>>],
+])('the %s bundle has every key, with the same placeholders, in all eleven languages', (_name, bundle) => {
+  const reference = leafTexts(bundle['en-US']);
   for (const language of SUPPORTED_LANGUAGES) {
-    const tree = frameBundle[language];
-    const keys = Object.entries(tree)
-      .flatMap(([ns, t]) => leafKeys(t as TranslationTree, `${ns}:`))
-      .sort();
-    expect(keys, language).toEqual(reference);
+    const texts = leafTexts(bundle[language]);
+    expect([...texts.keys()].sort(), language).toEqual([...reference.keys()].sort());
+    for (const [key, text] of texts) {
+      const english = reference.get(key)!;
+      expect(required(text), `${language} ${key}`).toEqual(required(english));
+      expect(placeholders(english), `${language} ${key}`).toEqual(expect.arrayContaining(placeholders(text)));
+      expect(text.trim(), `${language} ${key}`).not.toBe('');
+    }
   }
 });
 
