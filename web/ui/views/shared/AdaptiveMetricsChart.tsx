@@ -1,6 +1,6 @@
 // The "Metrics evolution" card of the adaptive strategies: each model's interaction
 // depth per turn and the debate mode (divergence) per turn.
-import { useMemo, useState, type ReactNode } from 'react';
+import { memo, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   CartesianGrid,
@@ -59,7 +59,7 @@ function Caption({ text, tooltip }: { text: string; tooltip: ReactNode }) {
   );
 }
 
-export function AdaptiveMetricsChart({ turns }: { turns?: readonly Turn[] }) {
+function AdaptiveMetricsChartImpl({ turns }: { turns?: readonly Turn[] }) {
   const { t } = useTranslation(['metrics', 'orchestration']);
   const storeTurns = useCrossDialogueAdaptiveStore((s) => s.turns);
   const models = useSettingsStore((s) => s.models);
@@ -217,4 +217,6 @@ export function AdaptiveMetricsChart({ turns }: { turns?: readonly Turn[] }) {
   );
 }
 
+// Its charts are costly to draw: a streamed answer does not redraw them unless the turns change.
+export const AdaptiveMetricsChart = memo(AdaptiveMetricsChartImpl);
 export default AdaptiveMetricsChart;

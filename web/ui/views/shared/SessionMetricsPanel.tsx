@@ -1,6 +1,6 @@
 // The "Session costs" card: totals, the token and cost evolution charts and the
 // detailed table by models, summaries and analyses.
-import { useMemo, useState } from 'react';
+import { memo, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip as ChartTooltip, XAxis, YAxis } from 'recharts';
 import {
@@ -45,7 +45,7 @@ interface Row {
   bold?: boolean;
 }
 
-export function SessionMetricsPanel({
+function SessionMetricsPanelImpl({
   cumulativeMetrics,
   tokensPerModel = {},
   tokensInPerModel = {},
@@ -313,4 +313,6 @@ export function SessionMetricsPanel({
   );
 }
 
+// Its charts are costly to draw: a streamed answer does not redraw them unless its figures change.
+export const SessionMetricsPanel = memo(SessionMetricsPanelImpl);
 export default SessionMetricsPanel;
