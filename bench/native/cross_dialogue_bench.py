@@ -9,7 +9,10 @@ The program runs with the project's service, which talks to the fake provider:
 the fast model answers after 200 ms, the slow one after --slow-ms. For the first
 turns it prints the wall time from the click to the slower answer on screen
 against the slower model's latency (the rest is what the service, the stream
-and the page add). Then the remaining turns run with no provider latency until
+and the page add). The page itself times each turn: from the click event on the
+launch or continue button to the first frame after the answer entered the page;
+the driver only reads the result, so its round trips and polling are not
+counted (the driver's own figure is printed beside it). Then the remaining turns run with no provider latency until
 the session holds --turns turns, and it prints the resident memory (RSS) of the
 program and every process under it (web engine, service), summed and apiece,
 beside the sum on the configuration screen before the first turn.
@@ -27,6 +30,63 @@ from harness import PROJECT, Sandbox, descendants, program_pids, read_text, wait
 from test_cross_dialogue import FAST, SLOW, reload_page, run_through_a_debate, start_fake_provider  # noqa: E402
 
 TIMED_TURNS = 5
+
+# Timed in the page: the click on launch or continue, and the first frame after
+# each answer text entered the document. textContent needs no layout, so the
+# watcher does not slow the page it measures.
+RECORDER = r"""
+if (!window.__benchShown) {
+  window.__benchShown = {};
+  window.__benchClicks = [];
+  const pattern = /(?:Fast|Slow) answer \d+\./g;
+  document.addEventListener('click', (e) => {
+    if (e.target.closest('[data-testid=cross-launch], [data-testid=cross-continue]'))
+      window.__benchClicks.push(performance.now());
+  }, true);
+  new MutationObserver(() => {
+    const found = (document.body.textContent || '').match(pattern) || [];
+    const fresh = found.filter((text) => !(text in window.__benchShown));
+    if (!fresh.length) return;
+    for (const text of fresh) window.__benchShown[text] = null;
+    requestAnimationFrame(() => {
+      const now = performance.now();
+      for (const text of fresh) window.__benchShown[text] = now;
+    });
+  }).observe(document.body, { subtree: true, childList: true, characterData: true });
+}
+"""
+# The test's text check, answered from the recorder once it runs (no innerText layout per poll).
+HAS_TEXT = "return document.body.innerText.includes(arguments[0])"
+RECORDED_TEXT = (
+    "return window.__benchShown ? typeof window.__benchShown[arguments[0]] === 'number'"
+    " : document.body.innerText.includes(arguments[0])"
+)
+
+
+class RecordingSandbox:
+    """The sandbox as the debate steps use it, with the page recorder installed before each timed click."""
+
+    def __init__(self, sb):
+        self._sb = sb
+
+    def __getattr__(self, name):
+        return getattr(self._sb, name)
+
+    def click(self, css):
+        if css in ("[data-testid=cross-launch]", "[data-testid=cross-continue]"):
+            self._sb.script(RECORDER)
+        self._sb.click(css)
+
+    def script(self, source, *args, **kwargs):
+        return self._sb.script(RECORDED_TEXT if source == HAS_TEXT else source, *args, **kwargs)
+
+
+def page_timings(sb, turns):
+    """Per turn, the ms from its click to the first frame showing the slower answer."""
+    clicks = sb.script("return window.__benchClicks")
+    shown = sb.script("return window.__benchShown")
+    check(len(clicks) >= turns, f"the page saw {len(clicks)} clicks for {turns} turns")
+    return [shown[f"Slow answer {n + 1}."] - clicks[n] for n in range(turns)]
 
 
 def rss_kib(pid):
@@ -47,8 +107,12 @@ def check(condition, message):
 
 
 def set_script(base, script):
-    request = urllib.request.Request(base + "/_fake/script", data=json.dumps(script).encode(), method="POST",
-                                     headers={"Content-Type": "application/json"})
+    request = urllib.request.Request(
+        base + "/_fake/script",
+        data=json.dumps(script).encode(),
+        method="POST",
+        headers={"Content-Type": "application/json"},
+    )
     urllib.request.urlopen(request, timeout=10).read()
 
 
@@ -61,16 +125,24 @@ def main():
 
     cleanups = []
     folder = tempfile.mkdtemp(prefix="qab-cross.")
-    script = {"models": {FAST: {"texts": ["Fast answer {n}."], "latency_ms": 200, "tokens_out": 400},
-                         SLOW: {"texts": ["Slow answer {n}."], "latency_ms": args.slow_ms, "tokens_out": 400}}}
+    script = {
+        "models": {
+            FAST: {"texts": ["Fast answer {n}."], "latency_ms": 200, "tokens_out": 400},
+            SLOW: {"texts": ["Slow answer {n}."], "latency_ms": args.slow_ms, "tokens_out": 400},
+        }
+    }
     base = start_fake_provider(folder, script, cleanups.append)
-    sb = Sandbox(args.program, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
-                 QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
+    sb = Sandbox(
+        args.program,
+        QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
+        QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1",
+    )
     try:
         sb.link_project_service()
         sb.start_with_webdriver()
         ready = lambda: sb.script(
-            "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
+            "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState"
+        )
         check(wait_for(lambda: ready() == "ready", 90, 0.2), "the service did not turn ready")
         for provider, key in (("openai", "sk-bench-openai"), ("mistral", "bench-mistral")):
             sb.invoke("api_key_save", {"provider": provider, "key": key})
@@ -79,28 +151,54 @@ def main():
 
         (program,) = program_pids(sb.exe)
         baseline = sum(rss_kib(p) for p in [program, *descendants(program)])
-        timings = run_through_a_debate(check, sb, continues=TIMED_TURNS - 1)
-        print(f"turn wall time, slower model answering after {args.slow_ms} ms ({len(timings)} turns):")
-        for i, ms in enumerate(timings):
-            print(f"  turn {i}: {ms:8.0f} ms  (+{ms - args.slow_ms:6.0f} ms over the slower model)")
-        print(f"  median: {statistics.median(timings):8.0f} ms  ratio to the slower model: "
-              f"{statistics.median(timings) / args.slow_ms:.2f}")
+        driver = run_through_a_debate(check, RecordingSandbox(sb), continues=TIMED_TURNS - 1)
+        timings = page_timings(sb, len(driver))
+        print(
+            f"turn wall time, slower model answering after {args.slow_ms} ms ({len(timings)} turns, "
+            "turn 0 the launch; timed in the page, the driver's figure beside it):"
+        )
+        for i, (ms, seen) in enumerate(zip(timings, driver)):
+            print(
+                f"  turn {i}: {ms:8.0f} ms  (+{ms - args.slow_ms:6.0f} ms over the slower model)  driver {seen:6.0f} ms"
+            )
+        continues = timings[1:]
+        for label, values in (("all turns", timings), ("continues", continues)):
+            median = statistics.median(values)
+            print(f"  median, {label}: {median:8.0f} ms  ratio to the slower model: {median / args.slow_ms:.2f}")
 
-        set_script(base, {"models": {m: {"texts": [f"{m} answer {{n}}. " + "Words of a long answer. " * 60],
-                                         "latency_ms": 0, "tokens_out": 400} for m in (FAST, SLOW)}})
+        set_script(
+            base,
+            {
+                "models": {
+                    m: {
+                        "texts": [f"{m} answer {{n}}. " + "Words of a long answer. " * 60],
+                        "latency_ms": 0,
+                        "tokens_out": 400,
+                    }
+                    for m in (FAST, SLOW)
+                }
+            },
+        )
         for n in range(TIMED_TURNS, args.turns):
             enabled = lambda: sb.script(
-                "const b = document.querySelector('[data-testid=cross-continue]'); return b && !b.disabled")
+                "const b = document.querySelector('[data-testid=cross-continue]'); return b && !b.disabled"
+            )
             check(wait_for(enabled, 60, 0.02), f"continue stays disabled before turn {n}")
             sb.click("[data-testid=cross-continue]")
-            check(wait_for(lambda: sb.script("return document.querySelectorAll('[data-turn-entry]').length") > n,
-                           60, 0.05), f"turn {n} did not show")
+            check(
+                wait_for(
+                    lambda: sb.script("return document.querySelectorAll('[data-turn-entry]').length") > n, 60, 0.05
+                ),
+                f"turn {n} did not show",
+            )
         wait_for(lambda: False, 3)  # the last save and the page settle
         entries = sb.script("return document.querySelectorAll('[data-turn-entry]').length")
         pids = [program, *descendants(program)]
         sizes = sorted(((rss_kib(p), p) for p in pids), reverse=True)
-        print(f"memory with a {entries}-turn session open: {sum(k for k, _ in sizes) / 1024:.1f} MiB RSS "
-              f"over {len(sizes)} processes (before the first turn: {baseline / 1024:.1f} MiB)")
+        print(
+            f"memory with a {entries}-turn session open: {sum(k for k, _ in sizes) / 1024:.1f} MiB RSS "
+            f"over {len(sizes)} processes (before the first turn: {baseline / 1024:.1f} MiB)"
+        )
         for kib, pid in sizes:
             print(f"  {name_of(pid):<20} {kib / 1024:8.1f} MiB")
         sb.close_main_window()

@@ -48,6 +48,29 @@ describe('the challenge', () => {
     expect(await checkService(getServiceOrigin())).toBe(expected);
   });
 
+  it('imports the key once per secret and follows a new secret', async () => {
+    const imports = vi.spyOn(crypto.subtle, 'importKey');
+    const [first, second] = ['7a'.repeat(32), '7b'.repeat(32)];
+    // page's secret, service's secret, result, the page's key imports for it
+    const cases: Array<[string, string, string, number]> = [
+      [first, first, 'verified', 1],
+      [first, first, 'verified', 0],
+      [second, first, 'foreign', 1],
+      [second, second, 'verified', 0],
+      [first, second, 'foreign', 1],
+    ];
+    for (const [pageSecret, serviceSecret, expected, imported] of cases) {
+      inShellWithSecret(pageSecret);
+      fetchMock.mockImplementation(async (url: string) =>
+        json({ status: 'ok', proof: await proofFor(serviceSecret, nonceOf(url) ?? '') }),
+      );
+      imports.mockClear();
+      expect(await checkService(getServiceOrigin())).toBe(expected);
+      // proofFor imports its own signing key; only the page's verifying keys are counted.
+      expect(imports.mock.calls.filter((call) => (call[4] as string[]).includes('verify'))).toHaveLength(imported);
+    }
+  });
+
   it('draws a fresh nonce each time and never sends the secret with it', async () => {
     fetchMock.mockImplementation(serviceHolding(SHELL_SECRET));
     await checkService(getServiceOrigin());

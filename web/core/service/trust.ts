@@ -43,15 +43,33 @@ function hexBytes(text: string): Uint8Array<ArrayBuffer> | null {
   return Uint8Array.from(text.match(/../g)!, (pair) => parseInt(pair, 16));
 }
 
+// Every request checks the service, so the run's HMAC key is imported once, not
+// per request: each crypto call costs a trip through the engine's work queue.
+let importedKey: { secret: string; key: Promise<CryptoKey> } | null = null;
+
+function verifyKey(secret: string): Promise<CryptoKey> {
+  if (importedKey?.secret !== secret) {
+    const key = crypto.subtle.importKey(
+      'raw',
+      new TextEncoder().encode(secret),
+      { name: 'HMAC', hash: 'SHA-256' },
+      false,
+      ['verify'],
+    );
+    importedKey = { secret, key };
+    key.catch(() => {
+      if (importedKey?.key === key) importedKey = null;
+    });
+  }
+  return importedKey.key;
+}
+
 async function provesSecret(secret: string, nonce: string, proof: unknown): Promise<boolean> {
   const mac = typeof proof === 'string' ? hexBytes(proof) : null;
   if (!mac) return false;
-  const encoder = new TextEncoder();
-  const key = await crypto.subtle.importKey('raw', encoder.encode(secret), { name: 'HMAC', hash: 'SHA-256' }, false, [
-    'verify',
-  ]);
+  const key = await verifyKey(secret);
   // verify compares in constant time.
-  return crypto.subtle.verify('HMAC', key, mac, encoder.encode(nonce));
+  return crypto.subtle.verify('HMAC', key, mac, new TextEncoder().encode(nonce));
 }
 
 /**
