@@ -1,8 +1,8 @@
 // A whole adaptive cross dialogue in the browser against the real service and the
 // fake provider: configure, launch, stream, continue with an intervention, force a
 // debate mode, analyse, cancel, save, reload; and a failing provider.
-import type { Page, Request } from '@playwright/test';
-import { expect, test, withFakeProvider } from './fixtures';
+import type { Page } from '@playwright/test';
+import { enterProviderKeys, expect, runRequests, test, withFakeProvider } from './fixtures';
 
 const OPENAI_KEY = 'sk-e2e-openai-5b1c';
 const MISTRAL_KEY = 'e2e-mistral-8d2f';
@@ -13,11 +13,7 @@ const SUBJECT = 'Should cities ban cars from their centres?';
 /** Opens the page, enters the two keys, and sets up the two slots without context summary. */
 async function configure(page: Page, open = true) {
   if (open) await page.goto('/');
-  await page.getByTestId('settings-toggle').click();
-  await page.getByRole('tab', { name: 'API keys' }).click();
-  await page.locator('[data-provider="openai"]').getByLabel('OpenAI').fill(OPENAI_KEY);
-  await page.locator('[data-provider="mistral"]').getByLabel('Mistral').fill(MISTRAL_KEY);
-  await page.getByTestId('settings-toggle').click();
+  await enterProviderKeys(page, { openai: OPENAI_KEY, mistral: MISTRAL_KEY });
 
   // The keyed providers' model lists enable their models.
   await page.getByTestId('cross-sync-models').click();
@@ -37,17 +33,6 @@ async function configure(page: Page, open = true) {
   await dialog.locator('#context-summary-toggle').uncheck();
   await dialog.getByTestId('cross-advanced-dialog-close').click();
   await page.getByTestId('cross-subject').fill(SUBJECT);
-}
-
-/** A run request as the page sent it. */
-type SentRequest = Record<string, unknown> & { strategy_params: Record<string, unknown> };
-
-function runRequests(page: Page) {
-  const sent: SentRequest[] = [];
-  page.on('request', (request: Request) => {
-    if (request.url().endsWith('/api/orchestrator/run/stream')) sent.push(request.postDataJSON());
-  });
-  return sent;
 }
 
 test('a whole adaptive cross dialogue: launch, stream, continue, mode, analysis, cancel, save, reload', async ({

@@ -1,7 +1,7 @@
 // Fixtures of the browser tests: the local service (started before each test
 // with a fresh data folder, stopped after it), pages in fresh browser contexts,
 // and extra processes such as the fake provider.
-import { test as base, type BrowserContextOptions, type Page } from '@playwright/test';
+import { test as base, type BrowserContextOptions, type Page, type Request } from '@playwright/test';
 import { spawn, type ChildProcess } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer, type AddressInfo } from 'node:net';
@@ -241,4 +241,28 @@ export async function withFakeProvider(startProcess: StartProcess, service: Loca
   return {
     requests: async () => (await (await fetch(`${base}/_fake/requests`)).json()) as FakeProviderRequest[],
   };
+}
+
+const KEY_LABELS = { openai: 'OpenAI', mistral: 'Mistral' } as const;
+
+/** Opens the settings on the keys tab, fills the given keys in their order and closes the settings. */
+export async function enterProviderKeys(page: Page, keys: Partial<Record<keyof typeof KEY_LABELS, string>>) {
+  await page.getByTestId('settings-toggle').click();
+  await page.getByRole('tab', { name: 'API keys' }).click();
+  for (const [provider, key] of Object.entries(keys) as [keyof typeof KEY_LABELS, string][]) {
+    await page.locator(`[data-provider="${provider}"]`).getByLabel(KEY_LABELS[provider]).fill(key);
+  }
+  await page.getByTestId('settings-toggle').click();
+}
+
+/** A run request as the page sent it. */
+export type SentRunRequest = Record<string, unknown> & { strategy_params: Record<string, unknown> };
+
+/** Collects the bodies of the run requests the page sends from now on. */
+export function runRequests(page: Page): SentRunRequest[] {
+  const sent: SentRunRequest[] = [];
+  page.on('request', (request: Request) => {
+    if (request.url().endsWith('/api/orchestrator/run/stream')) sent.push(request.postDataJSON());
+  });
+  return sent;
 }

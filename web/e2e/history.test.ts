@@ -2,7 +2,7 @@
 // snapshot exported, imported back, reopened and restored on the service.
 import type { Page } from '@playwright/test';
 import { readFileSync } from 'node:fs';
-import { expect, test, withFakeProvider } from './fixtures';
+import { enterProviderKeys, expect, test, withFakeProvider } from './fixtures';
 
 const SESSIONS_KEY = 'quillastro-session-snapshots';
 const MODELS = ['gpt-4o', 'mistral-large-latest'];
@@ -128,11 +128,7 @@ test('a session exported as a snapshot is imported back, reopened, restored on t
   const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 }, acceptDownloads: true });
   await withStoredSessions(page, 1);
   // Keys live in memory only: entered after the last reload.
-  await page.getByTestId('settings-toggle').click();
-  await page.getByRole('tab', { name: 'API keys' }).click();
-  await page.locator('[data-provider="openai"]').getByLabel('OpenAI').fill('sk-e2e-openai-history');
-  await page.locator('[data-provider="mistral"]').getByLabel('Mistral').fill('e2e-mistral-history');
-  await page.getByTestId('settings-toggle').click();
+  await enterProviderKeys(page, { openai: 'sk-e2e-openai-history', mistral: 'e2e-mistral-history' });
   const original = rowOf(page, storedSession(0).id);
 
   const exportAs = async (item: string) => {

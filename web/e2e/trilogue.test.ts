@@ -1,8 +1,8 @@
 // Both trilogue views in the browser against the real service and the fake
 // provider: launch three models, continue with an intervention, analyse, cancel,
 // save, reopen from the history; and the adaptive view's tabs on a narrow window.
-import type { Page, Request } from '@playwright/test';
-import { expect, test, withFakeProvider } from './fixtures';
+import type { Page } from '@playwright/test';
+import { enterProviderKeys, expect, runRequests, test, withFakeProvider } from './fixtures';
 
 const OPENAI_KEY = 'sk-e2e-openai-7a3e';
 const MISTRAL_KEY = 'e2e-mistral-4c9d';
@@ -18,27 +18,13 @@ const SCRIPT = {
   },
 };
 
-type SentRequest = Record<string, unknown> & { strategy_params: Record<string, unknown> };
-
-function runRequests(page: Page) {
-  const sent: SentRequest[] = [];
-  page.on('request', (request: Request) => {
-    if (request.url().endsWith('/api/orchestrator/run/stream')) sent.push(request.postDataJSON());
-  });
-  return sent;
-}
-
 /** Opens the strategy, enters the keys, syncs and chooses the three models without summary. */
 async function configure(page: Page, strategy: string, strategyId: string) {
   await page.goto('/');
   await page.getByRole('combobox', { name: 'Strategy' }).click();
   await page.getByRole('option', { name: strategy, exact: true }).click();
   await expect(page.getByRole('main')).toHaveAttribute('data-strategy', strategyId);
-  await page.getByTestId('settings-toggle').click();
-  await page.getByRole('tab', { name: 'API keys' }).click();
-  await page.locator('[data-provider="openai"]').getByLabel('OpenAI').fill(OPENAI_KEY);
-  await page.locator('[data-provider="mistral"]').getByLabel('Mistral').fill(MISTRAL_KEY);
-  await page.getByTestId('settings-toggle').click();
+  await enterProviderKeys(page, { openai: OPENAI_KEY, mistral: MISTRAL_KEY });
 
   await page.getByTestId('trilogue-sync-models').click();
   const sync = page.getByTestId('trilogue-sync-dialog');

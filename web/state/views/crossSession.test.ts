@@ -270,6 +270,35 @@ describe('continue', () => {
     expect(session.local.getState().form).toMatchObject({ intervention: '', focusOnly: false });
   });
 
+  it.each<[string, boolean]>([
+    ['the run waits for the restore', true],
+    ['a failed restore sends no run', false],
+  ])('reads the keys while the restore is in flight: %s', async (_case, restored) => {
+    await launched();
+    let finish!: (ok: boolean) => void;
+    vi.mocked(deps.restoreSession).mockImplementation(
+      () =>
+        new Promise((resolve, reject) => {
+          finish = (ok) => (ok ? resolve({ restored: true } as never) : reject(new Error('restore refused')));
+        }),
+    );
+    vi.mocked(deps.collectKeys).mockClear();
+    const continuing = session.continueTurn();
+    await flush();
+    expect(deps.collectKeys).toHaveBeenCalledTimes(1);
+    expect(streams).toHaveLength(0);
+    finish(restored);
+    await flush();
+    expect(streams).toHaveLength(restored ? 1 : 0);
+    if (restored) {
+      expect(streams[0].request.api_keys).toMatchObject({ openai: SECRET });
+      streams[0].complete({ turn: turnOf(1) });
+    }
+    await continuing;
+    expect(deps.collectKeys).toHaveBeenCalledTimes(1);
+    expect(useCrossDialogueAdaptiveStore.getState().turns).toHaveLength(restored ? 2 : 1);
+  });
+
   it.each<[string, boolean, string | null, number]>([
     ['a lost state is restored from the stored snapshot and retried once', true, null, 2],
     ['a second loss shows the continue failure', false, 'errors:continueTurnFailed', 1],

@@ -71,7 +71,8 @@ import { deleteLastTurn } from '@state/sessions/sessionRestore';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
-import { apiKeysOrNull, collectRunApiKeys } from '@state/settings/runKeys';
+import { collectRunApiKeys } from '@state/settings/runKeys';
+import { logRunRequest, runContext } from '@state/views/runContext';
 import { useSettingsStore, type SettingsState } from '@state/settings/settingsStore';
 import {
   upsertTurnByIndex,
@@ -242,18 +243,11 @@ export function createCrossSession(variant: CrossVariant, deps: CrossSessionDeps
   }
 
   function context(apiKeys: Record<string, string>): RequestContext {
-    return {
-      sessionId: sessionId(),
-      locale: deps.locale() || 'fr-FR',
-      useWebSearch: deps.settings().useWebSearchForSession,
-      apiKeys: apiKeysOrNull(apiKeys),
-    };
+    return runContext(sessionId(), deps, apiKeys);
   }
 
   function logRequest(label: string, request: RunRequest): void {
-    // The keys never reach the console: the request is logged without them.
-    const { api_keys: _keys, ...rest } = request;
-    console.log(`${tag} ${label}`, truncateResponseTextsForLogging(rest));
+    logRunRequest(tag, label, request);
   }
 
   function entries(): Turn[] {

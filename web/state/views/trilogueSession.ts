@@ -17,7 +17,6 @@ import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { hasTurnErrors, turnErrorMessage } from '@core/debate/turnErrors';
 import { extractAdaptiveMetrics } from '@core/debate/turnMetrics';
 import { orchestrationErrorCodes, type TranslateFn } from '@core/service/errors';
-import { truncateResponseTextsForLogging } from '@core/service/logging';
 import { restoreSession } from '@core/service/sessions';
 import { ORCHESTRATION_RUN_TIMEOUT_MS, runOrchestrationStream } from '@core/service/stream';
 import type {
@@ -60,7 +59,8 @@ import { deleteLastTurn } from '@state/sessions/sessionRestore';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
-import { apiKeysOrNull, collectRunApiKeys } from '@state/settings/runKeys';
+import { collectRunApiKeys } from '@state/settings/runKeys';
+import { logRunRequest, runContext } from '@state/views/runContext';
 import { useSettingsStore, type SettingsState } from '@state/settings/settingsStore';
 
 export const SAVE_STATUS_HOLD_MS = 2000;
@@ -274,17 +274,11 @@ export function createTrilogueSession(
   }
 
   function context(apiKeys: Record<string, string>): TrilogueRequestContext {
-    return {
-      sessionId: sessionId(),
-      locale: deps.locale() || 'fr-FR',
-      useWebSearch: deps.settings().useWebSearchForSession,
-      apiKeys: apiKeysOrNull(apiKeys),
-    };
+    return runContext(sessionId(), deps, apiKeys);
   }
 
   function logRequest(label: string, request: RunRequest): void {
-    const { api_keys: _keys, ...rest } = request;
-    console.log(`${tag} ${label}`, truncateResponseTextsForLogging(rest));
+    logRunRequest(tag, label, request);
   }
 
   /** The result's service state: on the turn itself, else in its steps. */

@@ -6,9 +6,7 @@ import { useStore } from 'zustand';
 import {
   debateModes,
   debateModeLabelKeys,
-  offeredSynthesisModes,
   synthesisModeIconUrl,
-  SYNTHESIS_SEPARATOR_AFTER,
   SYNTHESIS_SEPARATOR_VALUE,
   normalizeSynthesisMode,
 } from '@core/debate/modes';
@@ -22,23 +20,28 @@ import type { Turn } from '@core/service/types';
 import { describeStoredError } from '@i18n/storedErrors';
 import type { CrossSession } from '@state/views/crossSession';
 import { useSettingsStore } from '@state/settings/settingsStore';
-import { Button, Card, Icon, Select, Textarea, Tooltip } from '@ui/kit';
+import { Button, Icon, Select } from '@ui/kit';
 import { ModelPicker } from '@ui/settings/ModelPicker';
 import { DebateModeSelector } from '@ui/views/shared/DebateModeSelector';
 import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionLaunchingCard } from '@ui/views/shared/SessionLaunchingCard';
-import { Switch } from '@ui/views/shared/Switch';
-import { SynthesisModesTooltipContent } from '@ui/views/shared/SynthesisModesTooltipContent';
+import {
+  AnalysisSection,
+  analysisTooltipModes,
+  CancelLastTurnButton,
+  InterventionBox,
+  LaunchButton,
+  NextTurnCard,
+  NextTurnError,
+  synthesisModeOptions,
+  useInterventionToggle,
+} from '@ui/views/shared/NextTurnPieces';
 import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
 import { TurnCard } from '@ui/views/shared/TurnCard';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
-import { WebSearchSessionToggleCompact } from '@ui/views/shared/WebSearchSessionToggle';
-import { strategyViewStyles } from '@ui/views/shared/strategyViewStyles';
 import { AnalysisCard } from './AnalysisCard';
 import { CrossMetricsBlock } from './CrossMetricsBlock';
 import { CrossSessionFacts } from './CrossSessionFacts';
-
-const analysisTooltipModes = ['meta', 'balanced', 'emergent', 'disagreements', 'archaeology', 'prospective'] as const;
 
 export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
@@ -57,11 +60,12 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const busy = useStore(session.local, (s) => s.busy);
   const models = useSettingsStore((s) => s.models);
   const webSearch = useSettingsStore((s) => s.useWebSearchForSession);
-  const interventionOpen = useSettingsStore((s) => s.interventionInputOpen);
-  const setInterventionOpen = useSettingsStore((s) => s.setInterventionInputOpen);
   const globalSynthesisParams = useSettingsStore((s) => s.synthesisGenerationParams);
-  const actionsRef = useRef<HTMLDivElement>(null);
   const listEndRef = useRef<HTMLDivElement>(null);
+  const actionsRef = useRef<HTMLDivElement>(null);
+  const [interventionOpen, toggleIntervention] = useInterventionToggle(actionsRef, () =>
+    session.setForm({ intervention: '', focusOnly: false }),
+  );
 
   const entries = useMemo(() => session.entries(), [session, turns, config, streamingTurn]); // eslint-disable-line react-hooks/exhaustive-deps
   const provisional = streamingTurn !== null;
@@ -80,20 +84,7 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   }, [entries.length]);
 
   const analysisModels = models.filter((m) => m.enabled && (adaptive ? m.modelType !== 'dialogue' : true));
-  const modeOptions = offeredSynthesisModes.flatMap((mode) => {
-    const option = {
-      value: mode,
-      label: (
-        <span className="flex items-center gap-1.5">
-          <img src={synthesisModeIconUrl(mode)} alt="" aria-hidden style={{ width: 14, height: 14 }} />
-          {t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`)}
-        </span>
-      ),
-    };
-    return mode === SYNTHESIS_SEPARATOR_AFTER
-      ? [option, { value: SYNTHESIS_SEPARATOR_VALUE, label: '', isSeparator: true }]
-      : [option];
-  });
+  const modeOptions = synthesisModeOptions((mode) => t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`));
 
   // What comes before each entry: its number and the analysis card's counts.
   const counts = useMemo(() => entriesBefore(entries), [entries]);
@@ -183,40 +174,26 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
 
       {turns.length > 0 && <CrossMetricsBlock session={session} />}
 
-      <Card
-        className="flex flex-col gap-3 p-4"
-        style={{ backgroundColor: strategyViewStyles.colors.nextTurnBackground }}
-        data-testid="cross-next-turn"
+      <NextTurnCard
+        testId="cross-next-turn"
+        title={t(`${keys}.labels.nextTurn`)}
+        debateMode={
+          adaptive && (
+            <DebateModeSelector
+              value={form.debateMode}
+              onValueChange={(mode) => session.setDebateMode(mode)}
+              disabled={form.focusOnly}
+              label={t('strategies:crossDialogueAdaptive.view.labels.debateMode')}
+              tooltipTitle={t('strategies:crossDialogueAdaptive.view.debateModes.tooltip.title')}
+              tooltipModes={debateModes.map((mode) => ({
+                name: t(`strategies:crossDialogueAdaptive.view.debateModes.tooltip.${mode}.label`),
+                description: t(`strategies:crossDialogueAdaptive.view.debateModes.tooltip.${mode}.description`),
+              }))}
+            />
+          )
+        }
       >
-        <div className="flex flex-wrap items-center justify-between gap-2">
-          <span style={strategyViewStyles.nextTurnHeading}>{t(`${keys}.labels.nextTurn`)}</span>
-          <div className="flex items-center gap-3">
-            {adaptive && (
-              <DebateModeSelector
-                value={form.debateMode}
-                onValueChange={(mode) => session.setDebateMode(mode)}
-                disabled={form.focusOnly}
-                label={t('strategies:crossDialogueAdaptive.view.labels.debateMode')}
-                tooltipTitle={t('strategies:crossDialogueAdaptive.view.debateModes.tooltip.title')}
-                tooltipModes={debateModes.map((mode) => ({
-                  name: t(`strategies:crossDialogueAdaptive.view.debateModes.tooltip.${mode}.label`),
-                  description: t(`strategies:crossDialogueAdaptive.view.debateModes.tooltip.${mode}.description`),
-                }))}
-              />
-            )}
-            <WebSearchSessionToggleCompact />
-          </div>
-        </div>
-
-        {lastError && (
-          <div
-            role="alert"
-            className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700"
-            data-testid="cross-error"
-          >
-            {describeStoredError(lastError, t)}
-          </div>
-        )}
+        {lastError && <NextTurnError testId="cross-error">{describeStoredError(lastError, t)}</NextTurnError>}
         {launchFailed && (
           <div className="flex flex-wrap gap-2" data-testid="cross-launch-failed">
             <Button variant="launch" onClick={() => void session.launch()} data-testid="cross-retry-launch">
@@ -231,136 +208,72 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
         )}
 
         {entries.length > 0 && (
-          <div className="flex flex-col gap-2 rounded-md p-3" style={{ backgroundColor: '#f5f6f4' }}>
-            <div className="flex items-center justify-between">
-              <span className="flex items-center gap-1.5" style={strategyViewStyles.nextTurnLabel}>
-                {t(`${keys}.labels.userIntervention`)}
-                <Tooltip {...strategyViewStyles.tooltipPreset} content={t(`${keys}.messages.guidanceTooltip`)}>
-                  <Icon role="information" className="h-3.5 w-3.5" />
-                </Tooltip>
-              </span>
-              <button
-                type="button"
-                className="flex items-center gap-1 text-xs"
-                onClick={() => {
-                  const next = !interventionOpen;
-                  setInterventionOpen(next);
-                  if (!next) session.setForm({ intervention: '', focusOnly: false });
-                  else
-                    requestAnimationFrame(() =>
-                      actionsRef.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' }),
-                    );
-                }}
-                data-testid="cross-intervention-toggle"
-              >
-                {interventionOpen
-                  ? adaptive
-                    ? t(`${keys}.messages.generationParams.hide`)
-                    : t('common:actions.hide')
-                  : adaptive
-                    ? t(`${keys}.messages.generationParams.show`)
-                    : t('common:actions.show')}
-                <Icon role={interventionOpen ? 'chevronUp' : 'chevronDown'} className="h-3.5 w-3.5" />
-              </button>
-            </div>
-            {interventionOpen && (
-              <>
-                <Textarea
-                  value={form.intervention}
-                  onChange={(event) => session.setForm({ intervention: event.target.value })}
-                  placeholder={
-                    adaptive
-                      ? t(`${keys}.messages.interventionPlaceholder`)
-                      : t('strategies:crossDialogue.view.placeholders.userIntervention')
-                  }
-                  rows={3}
-                  data-testid="cross-intervention"
-                />
-                <div className="flex items-center gap-2" style={{ opacity: form.intervention.trim() ? 1 : 0.85 }}>
-                  <Tooltip {...strategyViewStyles.tooltipPreset} content={t(`${keys}.messages.focusToggleTooltip`)}>
-                    <span style={strategyViewStyles.nextTurnLabel}>{t(`${keys}.messages.focusToggleLabel`)}</span>
-                  </Tooltip>
-                  <Switch
-                    checked={form.focusOnly}
-                    onCheckedChange={(on) => session.setForm({ focusOnly: on })}
-                    aria-label={t(`${keys}.messages.focusToggleLabel`)}
-                    data-testid="cross-focus"
-                  />
-                </div>
-              </>
-            )}
-          </div>
+          <InterventionBox
+            testIdPrefix="cross"
+            label={t(`${keys}.labels.userIntervention`)}
+            guidance={t(`${keys}.messages.guidanceTooltip`)}
+            headerTooltips
+            open={interventionOpen}
+            onToggle={toggleIntervention}
+            toggleLabel={
+              interventionOpen
+                ? adaptive
+                  ? t(`${keys}.messages.generationParams.hide`)
+                  : t('common:actions.hide')
+                : adaptive
+                  ? t(`${keys}.messages.generationParams.show`)
+                  : t('common:actions.show')
+            }
+            value={form.intervention}
+            onChange={(text) => session.setForm({ intervention: text })}
+            placeholder={
+              adaptive
+                ? t(`${keys}.messages.interventionPlaceholder`)
+                : t('strategies:crossDialogue.view.placeholders.userIntervention')
+            }
+            focus={{
+              checked: form.focusOnly,
+              onChange: (on) => session.setForm({ focusOnly: on }),
+              label: t(`${keys}.messages.focusToggleLabel`),
+              tooltip: t(`${keys}.messages.focusToggleTooltip`),
+            }}
+          />
         )}
 
         <div ref={actionsRef} className="flex items-center gap-2">
           {entries.length > 1 && (
-            <Tooltip content={t('common:actions.cancelLastTurnTooltip')}>
-              <Button
-                variant="outline"
-                size="icon"
-                disabled={cancelDisabled}
-                onClick={() => void session.cancelLastTurn()}
-                aria-label={t('common:actions.cancelLastTurnTooltip')}
-                data-testid="cross-cancel-last"
-              >
-                {deleting ? (
-                  <Icon role="spinner" className="h-4 w-4 animate-spin" />
-                ) : (
-                  <Icon role="arrowLeft" className="h-4 w-4" />
-                )}
-              </Button>
-            </Tooltip>
+            <CancelLastTurnButton
+              testId="cross-cancel-last"
+              disabled={cancelDisabled}
+              deleting={deleting}
+              onCancel={() => void session.cancelLastTurn()}
+            />
           )}
-          <Button
-            variant="launch"
+          <LaunchButton
+            testId="cross-continue"
             className="flex-1"
             disabled={continueDisabled}
-            title={restoring ? t('errors:sessionRestoringBackend') : undefined}
+            restoring={restoring}
+            busy={continuing || (!adaptive && provisional)}
+            busyLabel={t('strategies:crossDialogue.view.messages.turnInProgress')}
+            label={t('strategies:crossDialogue.view.messages.continueDialogue')}
             onClick={() => void session.continueTurn()}
-            data-testid="cross-continue"
-          >
-            {restoring ? (
-              <>
-                <Icon role="spinner" className="h-4 w-4 animate-spin" />
-                {t('errors:sessionRestoringBackend')}
-              </>
-            ) : continuing || (!adaptive && provisional) ? (
-              <>
-                <Icon role="spinner" className="h-4 w-4 animate-spin" />
-                {t('strategies:crossDialogue.view.messages.turnInProgress')}
-              </>
-            ) : (
-              <>
-                {t('strategies:crossDialogue.view.messages.continueDialogue')}
-                <Icon role="arrowRight" className="h-4 w-4" />
-              </>
-            )}
-          </Button>
+          />
         </div>
 
         {(adaptive ? entries.length >= 2 : entries.length >= 1) && (
-          <div className="flex flex-col gap-2 border-t border-border pt-3" data-testid="cross-analysis-section">
-            <span className="flex items-center gap-1.5" style={strategyViewStyles.nextTurnLabel}>
-              {t('orchestration:synthesisSectionTitle', "Génération d'analyse")}
-              <Tooltip
-                {...strategyViewStyles.tooltipPreset}
-                maxWidth="760px"
-                content={
-                  <SynthesisModesTooltipContent
-                    title={t(`${keys}.synthesisModesTooltipTitle`, "Modes d'analyse")}
-                    modes={analysisTooltipModes.map((mode) => ({
-                      name: t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`),
-                      description: adaptive
-                        ? t(`strategies:crossDialogueAdaptive.view.messages.synthesisModeTooltips.${mode}`)
-                        : t(`strategies:crossDialogue.view.synthesisModeTooltips.${mode}`),
-                      icon: synthesisModeIconUrl(mode),
-                    }))}
-                  />
-                }
-              >
-                <Icon role="information" className="h-3.5 w-3.5" />
-              </Tooltip>
-            </span>
+          <AnalysisSection
+            testId="cross-analysis-section"
+            headerTooltips
+            tooltipTitle={t(`${keys}.synthesisModesTooltipTitle`, "Modes d'analyse")}
+            modes={analysisTooltipModes.map((mode) => ({
+              name: t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`),
+              description: adaptive
+                ? t(`strategies:crossDialogueAdaptive.view.messages.synthesisModeTooltips.${mode}`)
+                : t(`strategies:crossDialogue.view.synthesisModeTooltips.${mode}`),
+              icon: synthesisModeIconUrl(mode),
+            }))}
+          >
             {!adaptive && !analysisReady && (
               <p className="text-xs text-muted-foreground">
                 {t(
@@ -407,37 +320,28 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
                 onSessionParamsChange={(next) => session.setForm({ sessionSynthesisParams: next })}
                 disabled={restoring || analysing || provisional || !analysisReady}
               />
-              <Button
-                variant="launch"
+              <LaunchButton
+                testId="cross-analyse"
                 disabled={analysisDisabled}
+                restoring={restoring}
+                restoringTitle={false}
+                busy={analysing}
+                busyLabel={
+                  adaptive
+                    ? t('strategies:crossDialogueAdaptive.view.actions.generating')
+                    : t('strategies:crossDialogue.view.messages.generatingSynthesis')
+                }
+                label={
+                  adaptive
+                    ? t('strategies:crossDialogueAdaptive.view.actions.generateButton')
+                    : t('strategies:crossDialogue.view.messages.generateButton')
+                }
                 onClick={() => void session.analyse()}
-                data-testid="cross-analyse"
-              >
-                {restoring ? (
-                  <>
-                    <Icon role="spinner" className="h-4 w-4 animate-spin" />
-                    {t('errors:sessionRestoringBackend')}
-                  </>
-                ) : analysing ? (
-                  <>
-                    <Icon role="spinner" className="h-4 w-4 animate-spin" />
-                    {adaptive
-                      ? t('strategies:crossDialogueAdaptive.view.actions.generating')
-                      : t('strategies:crossDialogue.view.messages.generatingSynthesis')}
-                  </>
-                ) : (
-                  <>
-                    {adaptive
-                      ? t('strategies:crossDialogueAdaptive.view.actions.generateButton')
-                      : t('strategies:crossDialogue.view.messages.generateButton')}
-                    <Icon role="arrowRight" className="h-4 w-4" />
-                  </>
-                )}
-              </Button>
+              />
             </div>
-          </div>
+          </AnalysisSection>
         )}
-      </Card>
+      </NextTurnCard>
     </div>
   );
 }

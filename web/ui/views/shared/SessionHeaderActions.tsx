@@ -1,5 +1,6 @@
 // The header actions of a session view: save, export, copy, new session.
 import { useTranslation } from 'react-i18next';
+import type { SaveStatus } from '@core/debate/crossSessionRecords';
 import type { SynthesisRecord } from '@core/sessions/types';
 import type { Turn } from '@core/service/types';
 import {
@@ -11,8 +12,6 @@ import {
 import { Button, Icon, Tooltip } from '@ui/kit';
 import { ExportMenu } from '@ui/views/shared/ExportMenu';
 import { strategyViewStyles } from '@ui/views/shared/strategyViewStyles';
-
-export type SaveStatus = 'idle' | 'saving' | 'saved' | 'unsaved';
 
 export interface SessionHeaderActionsProps {
   /** prefix of the test ids: `<prefix>-header-actions`, `<prefix>-save`, `<prefix>-new-session` */
