@@ -75,6 +75,9 @@ class CrossDialogueWindow(unittest.TestCase):
             "return Object.keys(localStorage).map(k => k + '=' + localStorage.getItem(k)).join('\\n')")
         for key in KEYS.values():
             self.assertNotIn(key, storage)
+        # The keyring outlives the sandbox: leave it as the next window test expects it.
+        for provider in KEYS:
+            self.assertEqual(sb.invoke("api_key_clear", {"provider": provider}), {"ok": None})
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
 
