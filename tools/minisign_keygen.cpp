@@ -55,15 +55,15 @@ int main(int argc, char** argv) {
   unsigned char sum[32];
   crypto_generichash(sum, sizeof sum, ck.data(), ck.size(), nullptr, 0);
   sec.insert(sec.end(), sum, sum + 32);
-  const std::string sec_file = "untrusted comment: minisign secret key (unencrypted)\n" + b64(sec.data(), sec.size()) + "\n";
+  const std::string sec_file = "untrusted comment: minisign secret key (unencrypted)\n" + b64(sec.data(), sec.size()) +
+                               "\n";
   sodium_memzero(sk, sizeof sk);
 
   umask(077);
   std::ofstream(argv[1], std::ios::binary) << sec_file;
   chmod(argv[1], 0600);
   std::ofstream(argv[2], std::ios::binary) << pub_file;
-  const std::string setting =
-      b64(reinterpret_cast<const unsigned char*>(pub_file.data()), pub_file.size());
+  const std::string setting = b64(reinterpret_cast<const unsigned char*>(pub_file.data()), pub_file.size());
   std::printf("%s\n", setting.c_str());
   return 0;
 }

@@ -8,12 +8,24 @@ from typing import Any, Optional
 DEBATE_MODES = ("convergent", "constructive", "balanced", "critical", "refutative")
 DIVERGENCE = {"convergent": 0.0, "constructive": 0.25, "balanced": 0.5, "critical": 0.75, "refutative": 1.0}
 SYNTHESIS_MODES = (
-    "meta", "balanced", "emergent", "disagreements", "archaeology", "prospective",
-    "argumentative_evaluation", "orientation",
+    "meta",
+    "balanced",
+    "emergent",
+    "disagreements",
+    "archaeology",
+    "prospective",
+    "argumentative_evaluation",
+    "orientation",
 )
 SYNTHESIS_DEFAULT_TEMPERATURES = {
-    "meta": 0.4, "balanced": 0.4, "emergent": 0.55, "disagreements": 0.3, "archaeology": 0.5,
-    "prospective": 0.65, "argumentative_evaluation": 0.35, "orientation": 0.45,
+    "meta": 0.4,
+    "balanced": 0.4,
+    "emergent": 0.55,
+    "disagreements": 0.3,
+    "archaeology": 0.5,
+    "prospective": 0.65,
+    "argumentative_evaluation": 0.35,
+    "orientation": 0.45,
 }
 
 _T_STD = (0.85, 0.7, 0.5, 0.3, 0.2)
@@ -117,8 +129,10 @@ def debate_generation(model_id: str, mode: str, overrides: Optional[dict]) -> di
     if isinstance(overrides, dict) and isinstance(overrides.get(model_id), dict):
         entry = overrides[model_id].get(mode)
     if not isinstance(entry, dict):
-        entry = MODEL_GENERATION_DEFAULTS.get(model_id, MODEL_GENERATION_DEFAULTS["default"]).get(mode) \
+        entry = (
+            MODEL_GENERATION_DEFAULTS.get(model_id, MODEL_GENERATION_DEFAULTS["default"]).get(mode)
             or MODEL_GENERATION_DEFAULTS["default"][mode]
+        )
     fixed = fixed_temperature(model_id)
     level = entry.get("thinkingLevel")
     return {

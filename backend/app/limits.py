@@ -31,15 +31,17 @@ MAX_TURN_INDEX = 1_000_000
 MAX_TOKENS = 10_000_000
 MAX_MODELS = 8
 
-TOO_LARGE = (f"Requête trop volumineuse : le service accepte au plus {MAX_REQUEST_BODY_BYTES // MIB} Mo "
-             "par requête.")
+TOO_LARGE = f"Requête trop volumineuse : le service accepte au plus {MAX_REQUEST_BODY_BYTES // MIB} Mo " "par requête."
 TOO_MANY = "Trop de connexions simultanées au service : réessayez dans un instant."
 
 
 async def _answer(send, status: int, detail: str, extra: Optional[list] = None) -> None:
     body = json.dumps({"detail": detail}, ensure_ascii=False).encode()
-    headers = [(b"content-type", b"application/json"), (b"content-length", str(len(body)).encode()),
-               (b"connection", b"close")] + (extra or [])
+    headers = [
+        (b"content-type", b"application/json"),
+        (b"content-length", str(len(body)).encode()),
+        (b"connection", b"close"),
+    ] + (extra or [])
     await send({"type": "http.response.start", "status": status, "headers": headers})
     await send({"type": "http.response.body", "body": body})
 
@@ -90,7 +92,9 @@ class BodyLimit:
 
 _REFUSAL = (
     b"HTTP/1.1 503 Service Unavailable\r\ncontent-type: application/json\r\nconnection: close\r\n"
-    b"content-length: " + str(len(json.dumps({"detail": TOO_MANY}).encode())).encode() + b"\r\n\r\n"
+    b"content-length: "
+    + str(len(json.dumps({"detail": TOO_MANY}).encode())).encode()
+    + b"\r\n\r\n"
     + json.dumps({"detail": TOO_MANY}).encode()
 )
 
@@ -137,8 +141,12 @@ def limited_protocol(base: type) -> type:
                 if now - self._wait_start > HEADER_TIMEOUT_S:
                     self.transport.close()
                     return
-            elif getattr(cycle, "more_body", False) and not getattr(cycle, "response_complete", True) \
-                    and not getattr(self.flow, "read_paused", False) and now - self._last_data > BODY_IDLE_TIMEOUT_S:
+            elif (
+                getattr(cycle, "more_body", False)
+                and not getattr(cycle, "response_complete", True)
+                and not getattr(self.flow, "read_paused", False)
+                and now - self._last_data > BODY_IDLE_TIMEOUT_S
+            ):
                 self.transport.close()
                 return
             self._watch = self.loop.call_later(1.0, self._check)
@@ -168,5 +176,10 @@ def apply_server_limits(config: Any) -> None:
         limited = limited_protocol(base)
         limited._quillastro_limited = True
         config.http_protocol_class = limited
-    log.info("limites : %d connexions, en-têtes %ss, corps inactif %ss, requête %d Mo",
-             MAX_CONNECTIONS, HEADER_TIMEOUT_S, BODY_IDLE_TIMEOUT_S, MAX_REQUEST_BODY_BYTES // MIB)
+    log.info(
+        "limites : %d connexions, en-têtes %ss, corps inactif %ss, requête %d Mo",
+        MAX_CONNECTIONS,
+        HEADER_TIMEOUT_S,
+        BODY_IDLE_TIMEOUT_S,
+        MAX_REQUEST_BODY_BYTES // MIB,
+    )

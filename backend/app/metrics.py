@@ -46,7 +46,11 @@ def turn_totals(turn: dict) -> tuple[float, float, float]:
             continue
         metrics = payload.get("metrics") or {}
         if "tokens_in_total_turn" in metrics:
-            return _num(metrics.get("tokens_in_total_turn")), _num(metrics.get("tokens_out_total_turn")), _num(metrics.get("cost_eur_turn"))
+            return (
+                _num(metrics.get("tokens_in_total_turn")),
+                _num(metrics.get("tokens_out_total_turn")),
+                _num(metrics.get("cost_eur_turn")),
+            )
         for out in _outputs(payload):
             if isinstance(out, dict):
                 s_in += _num(out.get("tokens_in"))
@@ -62,15 +66,21 @@ def turn_parts(turn: dict) -> dict[str, tuple[float, float, float]]:
     if is_analysis(turn):
         if not (t_in or t_out or t_cost):
             sp = turn.get("strategy_params") or {}
-            t_in, t_out, t_cost = (_num(sp.get("synthesis_tokens_in")), _num(sp.get("synthesis_tokens_out")),
-                                   _num(sp.get("synthesis_cost_eur")))
+            t_in, t_out, t_cost = (
+                _num(sp.get("synthesis_tokens_in")),
+                _num(sp.get("synthesis_tokens_out")),
+                _num(sp.get("synthesis_cost_eur")),
+            )
         return {"models": zero, "summaries": zero, "syntheses": (t_in, t_out, t_cost)}
     summary = zero
     for step in _steps(turn):
         metrics = (step.get("output_payload") or {}).get("metrics") or {}
         if metrics.get("context_summary_performed") is True:
-            summary = (_num(metrics.get("context_summary_tokens_in")), _num(metrics.get("context_summary_tokens_out")),
-                       _num(metrics.get("context_summary_cost")))
+            summary = (
+                _num(metrics.get("context_summary_tokens_in")),
+                _num(metrics.get("context_summary_tokens_out")),
+                _num(metrics.get("context_summary_cost")),
+            )
             if any(summary):
                 break
     return {"models": (t_in - summary[0], t_out - summary[1], t_cost), "summaries": summary, "syntheses": zero}

@@ -9,8 +9,18 @@ from __future__ import annotations
 import math
 from typing import Any, Dict, List, Optional, Union
 
-from pydantic import BaseModel, ConstrainedStr, Extra, Field, StrictBool, StrictStr, ValidationError, conint, \
-    root_validator, validator
+from pydantic import (
+    BaseModel,
+    ConstrainedStr,
+    Extra,
+    Field,
+    StrictBool,
+    StrictStr,
+    ValidationError,
+    conint,
+    root_validator,
+    validator,
+)
 
 from .limits import MAX_MODELS, MAX_TOKENS, MAX_TURN_INDEX
 

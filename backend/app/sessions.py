@@ -21,6 +21,7 @@ log = logging.getLogger("quillastro.sessions")
 class StorageError(Exception):
     """The session store cannot be written; its text is shown to the user."""
 
+
 _SCHEMA = """
 CREATE TABLE IF NOT EXISTS sessions (
     session_id TEXT PRIMARY KEY, strategy_id TEXT NOT NULL,
@@ -32,8 +33,10 @@ CREATE TABLE IF NOT EXISTS snapshots (
     session_id TEXT PRIMARY KEY, body TEXT NOT NULL, updated_at REAL NOT NULL);
 CREATE TABLE IF NOT EXISTS probe (id INTEGER PRIMARY KEY, at REAL NOT NULL);
 """
-STORAGE_FAILED = ("Enregistrement impossible : le stockage des sessions du service refuse l'écriture "
-                  "(disque plein, dossier en lecture seule ?). Rien n'a été modifié.")
+STORAGE_FAILED = (
+    "Enregistrement impossible : le stockage des sessions du service refuse l'écriture "
+    "(disque plein, dossier en lecture seule ?). Rien n'a été modifié."
+)
 
 
 def turn_index_of(turn: dict) -> int:
@@ -100,8 +103,13 @@ class SessionStore:
                 self._sessions[session_id] = session
         if session is None:
             return None
-        return Session(session.session_id, session.strategy_id, copy.deepcopy(session.config),
-                       list(session.turns), copy.deepcopy(session.seed))
+        return Session(
+            session.session_id,
+            session.strategy_id,
+            copy.deepcopy(session.config),
+            list(session.turns),
+            copy.deepcopy(session.seed),
+        )
 
     def writable_error(self) -> Optional[str]:
         """None when a write goes through, else why not (checked with a real write)."""
@@ -148,8 +156,13 @@ class SessionStore:
     def _header(self, session: Session) -> tuple[str, tuple]:
         return (
             "INSERT OR REPLACE INTO sessions VALUES (?, ?, ?, ?, ?)",
-            (session.session_id, session.strategy_id, json.dumps(session.config),
-             json.dumps(session.seed), time.time()),
+            (
+                session.session_id,
+                session.strategy_id,
+                json.dumps(session.config),
+                json.dumps(session.seed),
+                time.time(),
+            ),
         )
 
     def replace(self, session: Session) -> None:
@@ -157,28 +170,33 @@ class SessionStore:
         turns = sorted(session.turns, key=turn_index_of)
         statements = [self._header(session), ("DELETE FROM turns WHERE session_id = ?", (session.session_id,))]
         statements += [
-            ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), json.dumps(t)))
-            for t in turns
+            ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), json.dumps(t))) for t in turns
         ]
         self._write(statements)
         session.turns = turns
         self._keep(session)
 
     def add_turn(self, session: Session, turn: dict) -> None:
-        self._write([
-            self._header(session),
-            ("INSERT OR REPLACE INTO turns VALUES (?, ?, ?)",
-             (session.session_id, turn_index_of(turn), json.dumps(turn))),
-        ])
+        self._write(
+            [
+                self._header(session),
+                (
+                    "INSERT OR REPLACE INTO turns VALUES (?, ?, ?)",
+                    (session.session_id, turn_index_of(turn), json.dumps(turn)),
+                ),
+            ]
+        )
         session.turns.append(turn)
         self._keep(session)
 
     def remove_last_turn(self, session: Session) -> int:
         index = max(turn_index_of(t) for t in session.turns)
-        self._write([
-            self._header(session),
-            ("DELETE FROM turns WHERE session_id = ? AND turn_index = ?", (session.session_id, index)),
-        ])
+        self._write(
+            [
+                self._header(session),
+                ("DELETE FROM turns WHERE session_id = ? AND turn_index = ?", (session.session_id, index)),
+            ]
+        )
         session.turns = [t for t in session.turns if turn_index_of(t) != index]
         self._keep(session)
         return index
@@ -186,17 +204,25 @@ class SessionStore:
     def _keep(self, session: Session) -> None:
         # A private copy, so that later changes to the caller's object stay out.
         self._sessions[session.session_id] = Session(
-            session.session_id, session.strategy_id, copy.deepcopy(session.config), list(session.turns),
-            copy.deepcopy(session.seed))
+            session.session_id,
+            session.strategy_id,
+            copy.deepcopy(session.config),
+            list(session.turns),
+            copy.deepcopy(session.seed),
+        )
 
     def save_snapshot(self, session_id: str, snapshot: Any) -> bool:
         """Keeps the web interface's snapshot copy; False when there is no data folder."""
         if self._db is None:
             return False
-        self._write([(
-            "INSERT OR REPLACE INTO snapshots VALUES (?, ?, ?)",
-            (session_id, json.dumps(snapshot), time.time()),
-        )])
+        self._write(
+            [
+                (
+                    "INSERT OR REPLACE INTO snapshots VALUES (?, ?, ?)",
+                    (session_id, json.dumps(snapshot), time.time()),
+                )
+            ]
+        )
         return True
 
 

@@ -56,8 +56,13 @@ from fastapi import FastAPI, Request
 from fastapi.responses import JSONResponse, PlainTextResponse
 
 OPENAI_COMPATIBLE = ("openai", "mistral", "xai", "deepseek", "qwen", "moonshot", "ai21")
-PROVIDER_PATHS = {**{p: f"/{p}/v1" for p in OPENAI_COMPATIBLE},
-                  "anthropic": "/anthropic/v1", "google": "/google/v1beta", "cohere": "/cohere", "ollama": "/ollama"}
+PROVIDER_PATHS = {
+    **{p: f"/{p}/v1" for p in OPENAI_COMPATIBLE},
+    "anthropic": "/anthropic/v1",
+    "google": "/google/v1beta",
+    "cohere": "/cohere",
+    "ollama": "/ollama",
+}
 DEFAULT_MODEL_LISTS = {
     "openai": ["gpt-5.5", "gpt-4-turbo", "gpt-4o", "gpt-4o-mini"],
     "anthropic": ["claude-opus-4-8", "claude-sonnet-4-6", "claude-haiku-4-5-20251001"],
@@ -100,11 +105,20 @@ class FakeProvider:
     def _rule(self, model: str) -> dict:
         return {**self.script.get("default", {}), **self.script.get("models", {}).get(model, {})}
 
-    async def _answer(self, provider: str, model: str, key: Optional[str], system: str, prompt: str, body: Any,
-                      path: str) -> tuple[Optional[dict], dict]:
+    async def _answer(
+        self, provider: str, model: str, key: Optional[str], system: str, prompt: str, body: Any, path: str
+    ) -> tuple[Optional[dict], dict]:
         """(error or None, answer fields); records the call and waits the scripted latency."""
-        record = {"provider": provider, "path": path, "model": model, "system": system, "prompt": prompt,
-                  "body": body, "key": key, "received_at": time.time()}
+        record = {
+            "provider": provider,
+            "path": path,
+            "model": model,
+            "system": system,
+            "prompt": prompt,
+            "body": body,
+            "key": key,
+            "received_at": time.time(),
+        }
         self.requests.append(record)
         if provider != "ollama" and (not key or key.startswith("sk-invalid")):
             record["answered_at"] = time.time()
@@ -135,8 +149,10 @@ class FakeProvider:
             return value[7:] if value.lower().startswith("bearer ") else None
 
         def openai_error(err: dict) -> JSONResponse:
-            return JSONResponse({"error": {"message": err.get("message", "error"), "type": err.get("type"),
-                                           "code": err.get("code")}}, status_code=int(err.get("status", 500)))
+            return JSONResponse(
+                {"error": {"message": err.get("message", "error"), "type": err.get("type"), "code": err.get("code")}},
+                status_code=int(err.get("status", 500)),
+            )
 
         @app.get("/_fake/requests")
         async def recorded():
@@ -162,11 +178,13 @@ class FakeProvider:
             msgs = body.get("messages", [])
             system = "\n".join(m["content"] for m in msgs if m.get("role") == "system")
             prompt = "\n".join(m["content"] for m in msgs if m.get("role") == "user")
-            err, ans = await fake._answer(provider, body.get("model"), bearer(request), system, prompt, body,
-                                          request.url.path)
+            err, ans = await fake._answer(
+                provider, body.get("model"), bearer(request), system, prompt, body, request.url.path
+            )
             if err and "raw_text" in err:  # a non-JSON error page; "{key}" is the key received
-                return PlainTextResponse(err["raw_text"].replace("{key}", bearer(request) or ""),
-                                         status_code=int(err.get("status", 500)))
+                return PlainTextResponse(
+                    err["raw_text"].replace("{key}", bearer(request) or ""), status_code=int(err.get("status", 500))
+                )
             if err:
                 return openai_error(err)
             if ans["raw_body"] is not None:
@@ -174,18 +192,27 @@ class FakeProvider:
             message = {"role": "assistant", "content": ans["text"]}
             if ans["reasoning"]:
                 message["reasoning_content"] = ans["reasoning"]
-            return {"id": f"chatcmpl-{uuid.uuid4().hex[:8]}", "object": "chat.completion", "model": body.get("model"),
-                    "choices": [{"index": 0, "message": message, "finish_reason": "stop"}],
-                    "usage": {"prompt_tokens": ans["tokens_in"], "completion_tokens": ans["tokens_out"],
-                              "total_tokens": ans["tokens_in"] + ans["tokens_out"]}}
+            return {
+                "id": f"chatcmpl-{uuid.uuid4().hex[:8]}",
+                "object": "chat.completion",
+                "model": body.get("model"),
+                "choices": [{"index": 0, "message": message, "finish_reason": "stop"}],
+                "usage": {
+                    "prompt_tokens": ans["tokens_in"],
+                    "completion_tokens": ans["tokens_out"],
+                    "total_tokens": ans["tokens_in"] + ans["tokens_out"],
+                },
+            }
 
         @app.get("/{provider}/v1/models")
         async def openai_models(provider: str, request: Request):
             if provider == "anthropic":
                 key = request.headers.get("x-api-key")
                 if not key or key.startswith("sk-invalid"):
-                    return JSONResponse({"type": "error", "error": {"type": "authentication_error",
-                                                                    "message": "invalid x-api-key"}}, 401)
+                    return JSONResponse(
+                        {"type": "error", "error": {"type": "authentication_error", "message": "invalid x-api-key"}},
+                        401,
+                    )
                 return {"data": [{"id": m, "type": "model"} for m in model_list("anthropic")], "has_more": False}
             if provider == "cohere":
                 return await cohere_models(request)
@@ -193,25 +220,49 @@ class FakeProvider:
                 return JSONResponse({"error": "not found"}, 404)
             key = bearer(request)
             if not key or key.startswith("sk-invalid"):
-                return openai_error({"status": 401, "message": "Incorrect API key provided: " + (key or ""),
-                                     "type": "invalid_request_error", "code": "invalid_api_key"})
+                return openai_error(
+                    {
+                        "status": 401,
+                        "message": "Incorrect API key provided: " + (key or ""),
+                        "type": "invalid_request_error",
+                        "code": "invalid_api_key",
+                    }
+                )
             return {"object": "list", "data": [{"id": m, "object": "model"} for m in model_list(provider)]}
 
         @app.post("/anthropic/v1/messages")
         async def messages(request: Request):
             body = await request.json()
             prompt = "\n".join(m["content"] for m in body.get("messages", []) if isinstance(m.get("content"), str))
-            err, ans = await fake._answer("anthropic", body.get("model"), request.headers.get("x-api-key"),
-                                          body.get("system", ""), prompt, body, request.url.path)
+            err, ans = await fake._answer(
+                "anthropic",
+                body.get("model"),
+                request.headers.get("x-api-key"),
+                body.get("system", ""),
+                prompt,
+                body,
+                request.url.path,
+            )
             if err:
-                return JSONResponse({"type": "error", "error": {"type": err.get("type", "api_error"),
-                                                                "message": err.get("message", "error")}},
-                                    status_code=int(err.get("status", 500)))
-            content = ([{"type": "thinking", "thinking": ans["reasoning"]}] if ans["reasoning"] else []) + \
-                [{"type": "text", "text": ans["text"]}]
-            return {"id": f"msg_{uuid.uuid4().hex[:8]}", "type": "message", "role": "assistant",
-                    "model": body.get("model"), "content": content, "stop_reason": "end_turn",
-                    "usage": {"input_tokens": ans["tokens_in"], "output_tokens": ans["tokens_out"]}}
+                return JSONResponse(
+                    {
+                        "type": "error",
+                        "error": {"type": err.get("type", "api_error"), "message": err.get("message", "error")},
+                    },
+                    status_code=int(err.get("status", 500)),
+                )
+            content = ([{"type": "thinking", "thinking": ans["reasoning"]}] if ans["reasoning"] else []) + [
+                {"type": "text", "text": ans["text"]}
+            ]
+            return {
+                "id": f"msg_{uuid.uuid4().hex[:8]}",
+                "type": "message",
+                "role": "assistant",
+                "model": body.get("model"),
+                "content": content,
+                "stop_reason": "end_turn",
+                "usage": {"input_tokens": ans["tokens_in"], "output_tokens": ans["tokens_out"]},
+            }
 
         @app.post("/google/v1beta/models/{target}")
         async def generate_content(target: str, request: Request):
@@ -219,26 +270,45 @@ class FakeProvider:
             body = await request.json()
             system = "".join(p.get("text", "") for p in (body.get("systemInstruction") or {}).get("parts", []))
             prompt = "\n".join(p.get("text", "") for c in body.get("contents", []) for p in c.get("parts", []))
-            err, ans = await fake._answer("google", model, request.headers.get("x-goog-api-key"), system, prompt,
-                                          body, request.url.path)
+            err, ans = await fake._answer(
+                "google", model, request.headers.get("x-goog-api-key"), system, prompt, body, request.url.path
+            )
             if err:
-                return JSONResponse({"error": {"code": int(err.get("status", 500)), "message": err.get("message"),
-                                               "status": err.get("type", "INTERNAL")}},
-                                    status_code=int(err.get("status", 500)))
-            parts = ([{"text": ans["reasoning"], "thought": True}] if ans["reasoning"] else []) + \
-                [{"text": ans["text"]}]
-            return {"candidates": [{"content": {"role": "model", "parts": parts}, "finishReason": "STOP"}],
-                    "usageMetadata": {"promptTokenCount": ans["tokens_in"], "candidatesTokenCount": ans["tokens_out"],
-                                      "totalTokenCount": ans["tokens_in"] + ans["tokens_out"]}}
+                return JSONResponse(
+                    {
+                        "error": {
+                            "code": int(err.get("status", 500)),
+                            "message": err.get("message"),
+                            "status": err.get("type", "INTERNAL"),
+                        }
+                    },
+                    status_code=int(err.get("status", 500)),
+                )
+            parts = ([{"text": ans["reasoning"], "thought": True}] if ans["reasoning"] else []) + [
+                {"text": ans["text"]}
+            ]
+            return {
+                "candidates": [{"content": {"role": "model", "parts": parts}, "finishReason": "STOP"}],
+                "usageMetadata": {
+                    "promptTokenCount": ans["tokens_in"],
+                    "candidatesTokenCount": ans["tokens_out"],
+                    "totalTokenCount": ans["tokens_in"] + ans["tokens_out"],
+                },
+            }
 
         @app.get("/google/v1beta/models")
         async def google_models(request: Request):
             key = request.headers.get("x-goog-api-key")
             if not key or key.startswith("sk-invalid"):
-                return JSONResponse({"error": {"code": 400, "message": "API key not valid.",
-                                               "status": "INVALID_ARGUMENT"}}, 401)
-            return {"models": [{"name": f"models/{m}", "supportedGenerationMethods": ["generateContent"]}
-                               for m in model_list("google")]}
+                return JSONResponse(
+                    {"error": {"code": 400, "message": "API key not valid.", "status": "INVALID_ARGUMENT"}}, 401
+                )
+            return {
+                "models": [
+                    {"name": f"models/{m}", "supportedGenerationMethods": ["generateContent"]}
+                    for m in model_list("google")
+                ]
+            }
 
         @app.post("/cohere/v2/chat")
         async def cohere_chat(request: Request):
@@ -246,13 +316,17 @@ class FakeProvider:
             msgs = body.get("messages", [])
             system = "\n".join(m["content"] for m in msgs if m.get("role") == "system")
             prompt = "\n".join(m["content"] for m in msgs if m.get("role") == "user")
-            err, ans = await fake._answer("cohere", body.get("model"), bearer(request), system, prompt, body,
-                                          request.url.path)
+            err, ans = await fake._answer(
+                "cohere", body.get("model"), bearer(request), system, prompt, body, request.url.path
+            )
             if err:
                 return JSONResponse({"message": err.get("message", "error")}, status_code=int(err.get("status", 500)))
-            return {"id": uuid.uuid4().hex, "finish_reason": "COMPLETE",
-                    "message": {"role": "assistant", "content": [{"type": "text", "text": ans["text"]}]},
-                    "usage": {"tokens": {"input_tokens": ans["tokens_in"], "output_tokens": ans["tokens_out"]}}}
+            return {
+                "id": uuid.uuid4().hex,
+                "finish_reason": "COMPLETE",
+                "message": {"role": "assistant", "content": [{"type": "text", "text": ans["text"]}]},
+                "usage": {"tokens": {"input_tokens": ans["tokens_in"], "output_tokens": ans["tokens_out"]}},
+            }
 
         async def cohere_models(request: Request):
             key = bearer(request)
@@ -269,8 +343,13 @@ class FakeProvider:
             err, ans = await fake._answer("ollama", body.get("model"), None, system, prompt, body, request.url.path)
             if err:
                 return JSONResponse({"error": err.get("message", "error")}, status_code=int(err.get("status", 500)))
-            return {"model": body.get("model"), "message": {"role": "assistant", "content": ans["text"]},
-                    "done": True, "prompt_eval_count": ans["tokens_in"], "eval_count": ans["tokens_out"]}
+            return {
+                "model": body.get("model"),
+                "message": {"role": "assistant", "content": ans["text"]},
+                "done": True,
+                "prompt_eval_count": ans["tokens_in"],
+                "eval_count": ans["tokens_out"],
+            }
 
         @app.get("/ollama/api/tags")
         async def ollama_tags():

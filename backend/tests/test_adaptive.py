@@ -40,8 +40,18 @@ def test_auto_adjust_sets_the_next_turn_level_and_prompts_follow_the_mode(client
 def test_focus_only_intervention_replaces_the_debate_instruction(client, fake):
     sid = str(uuid.uuid4())
     completed(stream(client, adaptive(sid)))
-    completed(stream(client, adaptive(sid, "continue", debate_mode="refutative", user_intervention="Et le fret ?",
-                                      intervention_focus_only=True)))
+    completed(
+        stream(
+            client,
+            adaptive(
+                sid,
+                "continue",
+                debate_mode="refutative",
+                user_intervention="Et le fret ?",
+                intervention_focus_only=True,
+            ),
+        )
+    )
     prompt = fake.requests_for(B)[-1]["prompt"]
     assert "Et le fret ?" in prompt and "Focus your answer on this intervention only" in prompt
     assert "Refute" not in prompt

@@ -23,9 +23,21 @@ def new_id():
 
 
 def turn(i, text="t"):
-    return {"turn_index": i, "strategy_params": {"action": "continue"},
-            "cycles": [{"index": 0, "steps": [{"step_type": "generate", "output_payload": {
-                "outputs": [{"model_id": A, "response_text": f"{text}{i}"}]}}]}]}
+    return {
+        "turn_index": i,
+        "strategy_params": {"action": "continue"},
+        "cycles": [
+            {
+                "index": 0,
+                "steps": [
+                    {
+                        "step_type": "generate",
+                        "output_payload": {"outputs": [{"model_id": A, "response_text": f"{text}{i}"}]},
+                    }
+                ],
+            }
+        ],
+    }
 
 
 def deny_writes(db: sqlite3.Connection) -> None:
@@ -44,16 +56,23 @@ def stored(data_dir, sid):
         fresh.close()
 
 
-@pytest.mark.parametrize("operation", [
-    lambda store, s: store.add_turn(s, turn(2)),
-    lambda store, s: store.replace(Session(s.session_id, s.strategy_id, {"selected_models": [B, A]}, [turn(0, "x")])),
-    lambda store, s: store.remove_last_turn(s),
-], ids=["add_turn", "replace", "remove_last_turn"])
+@pytest.mark.parametrize(
+    "operation",
+    [
+        lambda store, s: store.add_turn(s, turn(2)),
+        lambda store, s: store.replace(
+            Session(s.session_id, s.strategy_id, {"selected_models": [B, A]}, [turn(0, "x")])
+        ),
+        lambda store, s: store.remove_last_turn(s),
+    ],
+    ids=["add_turn", "replace", "remove_last_turn"],
+)
 def test_a_failed_write_leaves_memory_and_database_equal(tmp_path, operation):
     store = SessionStore(str(tmp_path))
     sid = new_id()
-    store.replace(Session(sid, "cross_dialogue", {"selected_models": [A, B]}, [turn(0), turn(1)],
-                          {"next_turn_index": 2}))
+    store.replace(
+        Session(sid, "cross_dialogue", {"selected_models": [A, B]}, [turn(0), turn(1)], {"next_turn_index": 2})
+    )
     before = stored(tmp_path, sid)
     session = store.get(sid)
     session.config["debate_mode"] = "critical"  # a change in progress, made before the write
@@ -128,6 +147,7 @@ def test_a_read_only_store_refuses_before_any_provider_call(local, fake):
 def test_an_unexpected_failure_answers_500_with_its_detail_and_cors(local, monkeypatch):
     def broken(_):
         raise RuntimeError("boom")
+
     monkeypatch.setattr(app.state.store, "get", broken)
     origin = "app://quillastro.localhost"
     reply = local.delete(f"/api/orchestrator/sessions/{new_id()}/last-turn", headers={"Origin": origin})
@@ -136,21 +156,25 @@ def test_an_unexpected_failure_answers_500_with_its_detail_and_cors(local, monke
 
 
 def fragments(key):
-    return {key[i:i + 8] for i in range(len(key) - 7)}
+    return {key[i : i + 8] for i in range(len(key) - 7)}
 
 
 def masked(key):
     return key[:10] + "*" * 20 + key[-4:]
 
 
-@pytest.mark.parametrize("key, error", [
-    # A long non-JSON error page with the key right where a cut at 500 characters falls.
-    ("sk-" + uuid.uuid4().hex, {"status": 401, "raw_text": "<html>" + "x" * 480 + "{key} refusée</html>"}),
-    # A key with a control character: the HTTP library would quote the header.
-    ("sk-" + uuid.uuid4().hex[:16] + "\n" + uuid.uuid4().hex[:16], None),
-    # The provider masks the key itself, without a prefix we know.
-    ("zq" + uuid.uuid4().hex, "masked"),
-], ids=["cut", "control-character", "masked"])
+@pytest.mark.parametrize(
+    "key, error",
+    [
+        # A long non-JSON error page with the key right where a cut at 500 characters falls.
+        ("sk-" + uuid.uuid4().hex, {"status": 401, "raw_text": "<html>" + "x" * 480 + "{key} refusée</html>"}),
+        # A key with a control character: the HTTP library would quote the header.
+        ("sk-" + uuid.uuid4().hex[:16] + "\n" + uuid.uuid4().hex[:16], None),
+        # The provider masks the key itself, without a prefix we know.
+        ("zq" + uuid.uuid4().hex, "masked"),
+    ],
+    ids=["cut", "control-character", "masked"],
+)
 def test_provider_errors_carry_no_fragment_of_the_key(client, fake, key, error):
     if error == "masked":
         error = {"status": 401, "message": f"Incorrect API key provided: {masked(key)}. Find yours at ..."}
@@ -164,44 +188,54 @@ def test_provider_errors_carry_no_fragment_of_the_key(client, fake, key, error):
     assert all("\n" not in (r["key"] or "") for r in fake.requests)
 
 
-@pytest.mark.parametrize("body, field", [
-    ({"turns": [{"turn_index": 2 ** 63}]}, "turn_index"),
-    ({"turns": [{"turn_index": 1, "cycles": "abc"}]}, "cycles"),
-    ({"turns": [{"turn_index": "3"}]}, "turn_index"),
-    ({"turns": [{"turn_index": 0, "cycles": [{"steps": [{"output_payload": {"outputs": [{"model_id": 7}]}}]}]}]},
-     "model_id"),
-    ({"strategy_specific_state": {"cross_dialogue": {"next_turn_index": 2 ** 70}}}, "next_turn_index"),
-    ({"strategy_specific_state": {"cross_dialogue": {"config": {"max_input_tokens_per_model": "8000"}}}},
-     "max_input_tokens_per_model"),
-    ({"turns": [{"turn_index": 0, "user_message": "sujet \ud800"}]}, "user_message"),
-    ({"session_id": "a\ud800b"}, "session_id"),
-    ({"session_id": "line\nforged"}, "session_id"),
-    ({"turns": "none"}, "turns"),
-])
+@pytest.mark.parametrize(
+    "body, field",
+    [
+        ({"turns": [{"turn_index": 2**63}]}, "turn_index"),
+        ({"turns": [{"turn_index": 1, "cycles": "abc"}]}, "cycles"),
+        ({"turns": [{"turn_index": "3"}]}, "turn_index"),
+        (
+            {"turns": [{"turn_index": 0, "cycles": [{"steps": [{"output_payload": {"outputs": [{"model_id": 7}]}}]}]}]},
+            "model_id",
+        ),
+        ({"strategy_specific_state": {"cross_dialogue": {"next_turn_index": 2**70}}}, "next_turn_index"),
+        (
+            {"strategy_specific_state": {"cross_dialogue": {"config": {"max_input_tokens_per_model": "8000"}}}},
+            "max_input_tokens_per_model",
+        ),
+        ({"turns": [{"turn_index": 0, "user_message": "sujet \ud800"}]}, "user_message"),
+        ({"session_id": "a\ud800b"}, "session_id"),
+        ({"session_id": "line\nforged"}, "session_id"),
+        ({"turns": "none"}, "turns"),
+    ],
+)
 def test_bad_restore_bodies_are_refused_naming_the_field(client, body, field):
     payload = json.dumps({"session_id": new_id(), "strategy_id": "cross_dialogue", **body}).encode()
-    reply = client.post("/orchestrator/restore-session", content=payload,
-                        headers={"content-type": "application/json"})
+    reply = client.post("/orchestrator/restore-session", content=payload, headers={"content-type": "application/json"})
     assert reply.status_code == 422 and field in reply.json()["detail"], reply.text
 
 
-@pytest.mark.parametrize("params, top, field", [
-    ({"max_output_tokens_per_model": 2 ** 70}, {}, "max_output_tokens_per_model"),
-    ({"max_output_tokens_per_model": 0}, {}, "max_output_tokens_per_model"),
-    ({"summary_every_n_turns": "2"}, {}, "summary_every_n_turns"),
-    ({"selected_models": [A, 3]}, {}, "selected_models"),
-    ({"selected_models": [f"gpt-{i}" for i in range(9)]}, {}, "selected_models"),
-    ({"user_intervention": "oui \udc00"}, {}, "user_intervention"),
-    ({}, {"user_message": "sujet \ud83d"}, "user_message"),
-    ({}, {"max_cycles": 2 ** 64}, "max_cycles"),
-    ({}, {"extra": {"deep": [1.5, float("inf")]}}, "extra.deep[1]"),
-    ({}, {"use_web_search": "yes"}, "use_web_search"),
-])
+@pytest.mark.parametrize(
+    "params, top, field",
+    [
+        ({"max_output_tokens_per_model": 2**70}, {}, "max_output_tokens_per_model"),
+        ({"max_output_tokens_per_model": 0}, {}, "max_output_tokens_per_model"),
+        ({"summary_every_n_turns": "2"}, {}, "summary_every_n_turns"),
+        ({"selected_models": [A, 3]}, {}, "selected_models"),
+        ({"selected_models": [f"gpt-{i}" for i in range(9)]}, {}, "selected_models"),
+        ({"user_intervention": "oui \udc00"}, {}, "user_intervention"),
+        ({}, {"user_message": "sujet \ud83d"}, "user_message"),
+        ({}, {"max_cycles": 2**64}, "max_cycles"),
+        ({}, {"extra": {"deep": [1.5, float("inf")]}}, "extra.deep[1]"),
+        ({}, {"use_web_search": "yes"}, "use_web_search"),
+    ],
+)
 def test_bad_run_bodies_are_refused_before_any_provider_call(client, fake, params, top, field):
     body = run_request(new_id(), **params)
     body.update(top)
-    reply = client.post("/orchestrator/run/stream", content=json.dumps(body).encode(),
-                        headers={"content-type": "application/json"})
+    reply = client.post(
+        "/orchestrator/run/stream", content=json.dumps(body).encode(), headers={"content-type": "application/json"}
+    )
     assert reply.status_code == 422 and field in reply.json()["detail"], reply.text
     assert fake.requests == []
 
@@ -222,8 +256,11 @@ def test_a_model_id_stays_one_segment_of_the_provider_path(monkeypatch):
 
     async def call():
         async with httpx.AsyncClient(transport=httpx.MockTransport(answer)) as http:
-            return await google.chat(http, "google", ChatRequest(model="gemini-2.5-pro/../x?k=1#", system="",
-                                                                 prompt="p", api_key="AIza-test"))
+            return await google.chat(
+                http,
+                "google",
+                ChatRequest(model="gemini-2.5-pro/../x?k=1#", system="", prompt="p", api_key="AIza-test"),
+            )
 
     assert asyncio.run(call()).text == "ok"
     assert paths == [b"/v1beta/models/gemini-2.5-pro%2F..%2Fx%3Fk%3D1%23:generateContent"]

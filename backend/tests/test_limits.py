@@ -28,6 +28,7 @@ def _body(chunks, delay=0.0):
             if delay:
                 await asyncio.sleep(delay)
             yield chunk
+
     return gen()
 
 
@@ -36,30 +37,46 @@ def _endless():
         while True:
             await asyncio.sleep(0.01)
             yield b" " * 1024
+
     return gen()
 
 
 ANSWER = b'{"choices": [{"message": {"content": "ok"}}]}'
 
 
-@pytest.mark.parametrize("reply, kind, text", [
-    # An answer that keeps growing past the cap, with no declared length.
-    (lambda: httpx.Response(200, content=_body([b" " * MIB] * 40)), "ResponseTooLarge", "trop volumineuse"),
-    # A declared length past the cap is refused before reading.
-    (lambda: httpx.Response(200, headers={"content-length": str(40 * MIB)}, content=_body([ANSWER])),
-     "ResponseTooLarge", "trop volumineuse"),
-    # A body that never ends, each byte in time: the overall deadline ends it.
-    (lambda: httpx.Response(200, content=_endless()), "TimeoutError", "délai dépassé"),
-    # A huge error page is read only as far as its message needs.
-    (lambda: httpx.Response(500, content=_body([b"<p>" + b"e" * MIB] * 40)), "HTTPError", "API error 500"),
-], ids=["too-large", "declared-too-large", "endless", "huge-error"])
+@pytest.mark.parametrize(
+    "reply, kind, text",
+    [
+        # An answer that keeps growing past the cap, with no declared length.
+        (lambda: httpx.Response(200, content=_body([b" " * MIB] * 40)), "ResponseTooLarge", "trop volumineuse"),
+        # A declared length past the cap is refused before reading.
+        (
+            lambda: httpx.Response(200, headers={"content-length": str(40 * MIB)}, content=_body([ANSWER])),
+            "ResponseTooLarge",
+            "trop volumineuse",
+        ),
+        # A body that never ends, each byte in time: the overall deadline ends it.
+        (lambda: httpx.Response(200, content=_endless()), "TimeoutError", "délai dépassé"),
+        # A huge error page is read only as far as its message needs.
+        (lambda: httpx.Response(500, content=_body([b"<p>" + b"e" * MIB] * 40)), "HTTPError", "API error 500"),
+    ],
+    ids=["too-large", "declared-too-large", "endless", "huge-error"],
+)
 def test_provider_answers_are_bounded_in_size_and_time(monkeypatch, reply, kind, text):
     monkeypatch.setattr(provider_http, "MODEL_CALL_DEADLINE_S", 0.5)
 
     async def call():
         async with httpx.AsyncClient(transport=httpx.MockTransport(lambda request: reply())) as client:
-            return await provider_http.call_json(client, "POST", "http://provider.test/chat", provider="openai",
-                                                 model="gpt-4o", headers={}, secret=None, body={})
+            return await provider_http.call_json(
+                client,
+                "POST",
+                "http://provider.test/chat",
+                provider="openai",
+                model="gpt-4o",
+                headers={},
+                secret=None,
+                body={},
+            )
 
     started = time.monotonic()
     with pytest.raises(ProviderError) as failure:
@@ -73,8 +90,16 @@ def test_an_answer_within_the_limits_is_read_whole():
     async def call():
         transport = httpx.MockTransport(lambda request: httpx.Response(200, content=_body([ANSWER[:10], ANSWER[10:]])))
         async with httpx.AsyncClient(transport=transport) as client:
-            return await provider_http.call_json(client, "POST", "http://provider.test/chat", provider="openai",
-                                                 model="gpt-4o", headers={}, secret=None, body={})
+            return await provider_http.call_json(
+                client,
+                "POST",
+                "http://provider.test/chat",
+                provider="openai",
+                model="gpt-4o",
+                headers={},
+                secret=None,
+                body={},
+            )
 
     data, _ = asyncio.run(call())
     assert data["choices"][0]["message"]["content"] == "ok"
@@ -82,9 +107,11 @@ def test_an_answer_within_the_limits_is_read_whole():
 
 def test_a_declared_body_past_the_limit_is_refused_before_it_is_read(service):
     with socket.create_connection(("127.0.0.1", service.port), timeout=5) as conn:
-        conn.sendall(b"POST /api/orchestrator/restore-session HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                     b"Origin: app://quillastro.localhost\r\nContent-Type: application/json\r\n"
-                     b"Content-Length: %d\r\n\r\n{" % (limits.MAX_REQUEST_BODY_BYTES + 1))
+        conn.sendall(
+            b"POST /api/orchestrator/restore-session HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+            b"Origin: app://quillastro.localhost\r\nContent-Type: application/json\r\n"
+            b"Content-Length: %d\r\n\r\n{" % (limits.MAX_REQUEST_BODY_BYTES + 1)
+        )
         answer = b""
         while chunk := conn.recv(65536):  # the service closes after its answer
             answer += chunk
@@ -95,9 +122,12 @@ def test_a_declared_body_past_the_limit_is_refused_before_it_is_read(service):
 
 def test_a_body_without_declared_length_is_refused_past_the_limit(service):
     origin = "app://quillastro.localhost"
-    reply = httpx.post(service.base + "/api/orchestrator/restore-session", timeout=30,
-                       content=_sync_chunks(limits.MAX_REQUEST_BODY_BYTES + 1),
-                       headers={"content-type": "application/json", "origin": origin})
+    reply = httpx.post(
+        service.base + "/api/orchestrator/restore-session",
+        timeout=30,
+        content=_sync_chunks(limits.MAX_REQUEST_BODY_BYTES + 1),
+        headers={"content-type": "application/json", "origin": origin},
+    )
     assert reply.status_code == 413 and "Requête trop volumineuse" in reply.json()["detail"]
     assert reply.headers["access-control-allow-origin"] == origin
     assert httpx.get(service.base + "/health").status_code == 200
@@ -159,11 +189,15 @@ def _closed_within(conn, seconds):
         return False
 
 
-@pytest.mark.parametrize("sent", [
-    b"",  # connects and says nothing
-    b"POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ",  # headers that never end
-    b"POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n0123456789",  # a body that stops
-], ids=["idle", "slow-headers", "stalled-body"])
+@pytest.mark.parametrize(
+    "sent",
+    [
+        b"",  # connects and says nothing
+        b"POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ",  # headers that never end
+        b"POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\n0123456789",  # a body that stops
+    ],
+    ids=["idle", "slow-headers", "stalled-body"],
+)
 def test_idle_and_slow_connections_are_closed(limited, sent):
     conn = limited.connect()
     conn.sendall(sent)
@@ -190,8 +224,7 @@ def test_connections_past_the_cap_are_refused_with_a_message(limited):
 
 
 def test_the_service_applies_its_connection_cap_under_the_fixed_command_line(service):
-    held = [socket.create_connection(("127.0.0.1", service.port), timeout=5)
-            for _ in range(limits.MAX_CONNECTIONS + 1)]
+    held = [socket.create_connection(("127.0.0.1", service.port), timeout=5) for _ in range(limits.MAX_CONNECTIONS + 1)]
     try:
         time.sleep(0.3)
         answered, _, _ = select.select(held, [], [], 1.0)

@@ -30,13 +30,16 @@ def test_unknown_provider_and_strategies(client):
     assert ids == ["cross_dialogue", "cross_dialogue_adaptive", "cross_trilogue", "cross_trilogue_adaptive"]
 
 
-@pytest.mark.parametrize("models", [
-    ("claude-sonnet-4-6", "gemini-2.5-flash"),
-    ("command-r", "gemma3:4b"),
-    ("mistral-large-latest", "deepseek-reasoner"),
-    ("grok-4", "qwen-plus"),
-    ("kimi-k2.6", "jamba-mini"),
-])
+@pytest.mark.parametrize(
+    "models",
+    [
+        ("claude-sonnet-4-6", "gemini-2.5-flash"),
+        ("command-r", "gemma3:4b"),
+        ("mistral-large-latest", "deepseek-reasoner"),
+        ("grok-4", "qwen-plus"),
+        ("kimi-k2.6", "jamba-mini"),
+    ],
+)
 def test_every_protocol_answers_with_tokens_and_reasoning(client, fake, models):
     fake.reset({"default": {"text": "Réponse.", "reasoning": "Je réfléchis.", "tokens_in": 11, "tokens_out": 7}})
     result = completed(stream(client, run_request(str(uuid.uuid4()), models=models)))
@@ -54,8 +57,18 @@ def test_every_protocol_answers_with_tokens_and_reasoning(client, fake, models):
 def test_generation_settings_reach_the_provider(client, fake):
     sid = str(uuid.uuid4())
     overrides = {"gpt-4o": {"critical": {"temperature": 0.9, "topP": 0.8}}}
-    completed(stream(client, run_request(sid, models=("gpt-4o", "grok-4"), strategy="cross_dialogue_adaptive",
-                                         debate_mode="critical", model_generation_params=overrides)))
+    completed(
+        stream(
+            client,
+            run_request(
+                sid,
+                models=("gpt-4o", "grok-4"),
+                strategy="cross_dialogue_adaptive",
+                debate_mode="critical",
+                model_generation_params=overrides,
+            ),
+        )
+    )
     gpt, grok = fake.requests_for("gpt-4o")[0]["body"], fake.requests_for("grok-4")[0]["body"]
     assert (gpt["temperature"], gpt["top_p"]) == (0.9, 0.8)
     assert grok["temperature"] == 0.7  # fixed by the provider whatever the mode

@@ -17,10 +17,14 @@ def launch(client, fake, sid, **params):
 
 
 def test_launch_streams_each_answer_then_one_complete_turn(client, fake):
-    fake.reset({"models": {
-        A: {"text": "Position A.", "latency_ms": 50, "tokens_in": 120, "tokens_out": 40},
-        B: {"text": "Position B.", "latency_ms": 700, "tokens_in": 130, "tokens_out": 60},
-    }})
+    fake.reset(
+        {
+            "models": {
+                A: {"text": "Position A.", "latency_ms": 50, "tokens_in": 120, "tokens_out": 40},
+                B: {"text": "Position B.", "latency_ms": 700, "tokens_in": 130, "tokens_out": 60},
+            }
+        }
+    )
     sid = new_id()
     events = stream(client, run_request(sid))
     kinds = [e if isinstance(e, str) else e["type"] for e in events]
@@ -56,12 +60,17 @@ def test_answers_are_flushed_before_the_slower_model_is_done(client, fake):
 
 
 def test_continue_answers_the_other_model_with_next_index(client, fake):
-    fake.reset({"models": {A: {"texts": ["Alpha dit oui.", "Alpha répond."]},
-                           B: {"texts": ["Bravo dit non.", "Bravo répond."]}}})
+    fake.reset(
+        {
+            "models": {
+                A: {"texts": ["Alpha dit oui.", "Alpha répond."]},
+                B: {"texts": ["Bravo dit non.", "Bravo répond."]},
+            }
+        }
+    )
     sid = new_id()
     launch(client, fake, sid)
-    body = run_request(sid, "continue", user_intervention="Parlez du train de nuit.",
-                       max_output_tokens_per_model=321)
+    body = run_request(sid, "continue", user_intervention="Parlez du train de nuit.", max_output_tokens_per_model=321)
     result = completed(stream(client, body))
     assert result["turn"]["turn_index"] == 1
     prompt_a, prompt_b = fake.requests_for(A)[1], fake.requests_for(B)[1]
@@ -93,13 +102,22 @@ def test_unknown_session_continue_is_an_error_event(client, fake):
     assert fake.requests == []
 
 
-@pytest.mark.parametrize("error, quota, marker", [
-    ({"status": 400, "message": "invalid request"}, False, None),
-    ({"status": 429, "message": "You exceeded your current quota", "type": "insufficient_quota"}, True, None),
-    ({"status": 400, "message": "You have reached your specified API usage limits. "
-                                "You will regain access on 2031-07-01 at 00:00 UTC."},
-     True, "[SPEND_CAP:anthropic:claude-sonnet-4-6:2031-07-01]"),
-])
+@pytest.mark.parametrize(
+    "error, quota, marker",
+    [
+        ({"status": 400, "message": "invalid request"}, False, None),
+        ({"status": 429, "message": "You exceeded your current quota", "type": "insufficient_quota"}, True, None),
+        (
+            {
+                "status": 400,
+                "message": "You have reached your specified API usage limits. "
+                "You will regain access on 2031-07-01 at 00:00 UTC.",
+            },
+            True,
+            "[SPEND_CAP:anthropic:claude-sonnet-4-6:2031-07-01]",
+        ),
+    ],
+)
 def test_failed_model_sets_error_and_is_not_kept(client, fake, error, quota, marker):
     sid = new_id()
     launch(client, fake, sid)
@@ -117,11 +135,14 @@ def test_failed_model_sets_error_and_is_not_kept(client, fake, error, quota, mar
     assert completed(stream(client, run_request(sid, "continue")))["turn"]["turn_index"] == 1
 
 
-@pytest.mark.parametrize("keys, script, failed, text", [
-    ({"openai": "sk-test-openai-0001"}, {}, B, "ANTHROPIC_API_KEY not set"),
-    ({"openai": "sk-test-openai-0001", "anthropic": "sk-ant-clé-0002"}, {}, B, "clé API invalide"),
-    (None, {"models": {A: {"raw_body": {"choices": "nope"}}}}, A, "réponse inattendue"),
-])
+@pytest.mark.parametrize(
+    "keys, script, failed, text",
+    [
+        ({"openai": "sk-test-openai-0001"}, {}, B, "ANTHROPIC_API_KEY not set"),
+        ({"openai": "sk-test-openai-0001", "anthropic": "sk-ant-clé-0002"}, {}, B, "clé API invalide"),
+        (None, {"models": {A: {"raw_body": {"choices": "nope"}}}}, A, "réponse inattendue"),
+    ],
+)
 def test_a_model_that_cannot_answer_fails_alone(client, fake, keys, script, failed, text):
     fake.reset(script)
     events = stream(client, run_request(new_id(), keys=keys))
@@ -143,14 +164,31 @@ def test_overloaded_model_falls_back_within_its_provider(client, fake):
 
 
 def test_analysis_is_a_pseudo_turn_with_the_next_index(client, fake):
-    fake.reset({"models": {"gemini-2.5-pro": {"text": "## Analyse", "tokens_in": 900, "tokens_out": 300},
-                           A: {"text": "Oui."}, B: {"text": "Non."}}})
+    fake.reset(
+        {
+            "models": {
+                "gemini-2.5-pro": {"text": "## Analyse", "tokens_in": 900, "tokens_out": 300},
+                A: {"text": "Oui."},
+                B: {"text": "Non."},
+            }
+        }
+    )
     sid = new_id()
     first = launch(client, fake, sid)
     completed(stream(client, run_request(sid, "continue")))
-    result = completed(stream(client, run_request(
-        sid, "generate_synthesis", synthesis_model_id="gemini-2.5-pro", synthesis_mode="disagreements",
-        max_synthesis_tokens=4000, anonymize_in_synthesis=True)))
+    result = completed(
+        stream(
+            client,
+            run_request(
+                sid,
+                "generate_synthesis",
+                synthesis_model_id="gemini-2.5-pro",
+                synthesis_mode="disagreements",
+                max_synthesis_tokens=4000,
+                anonymize_in_synthesis=True,
+            ),
+        )
+    )
     turn = result["turn"]
     sp = turn["strategy_params"]
     assert turn["turn_index"] == 2 and sp["action"] == "generate_synthesis"
@@ -163,7 +201,8 @@ def test_analysis_is_a_pseudo_turn_with_the_next_index(client, fake):
     m = first_metrics(turn)
     assert m["cost_eur_cumulative_syntheses"] == pytest.approx(sp["synthesis_cost_eur"])
     assert m["cost_eur_cumulative"] == pytest.approx(
-        m["cost_eur_cumulative_models"] + m["cost_eur_cumulative_summaries"] + m["cost_eur_cumulative_syntheses"])
+        m["cost_eur_cumulative_models"] + m["cost_eur_cumulative_summaries"] + m["cost_eur_cumulative_syntheses"]
+    )
     state = result["output_payload"]["strategy_specific_state"]["cross_dialogue"]
     assert state["syntheses"][0]["synthesis_text"] == "## Analyse"
     # Debate turns after an analysis keep numbering on: no shared index.
@@ -216,8 +255,9 @@ def test_restore_with_turns_and_no_state_rebuilds_it(client, fake):
     fake.reset({"models": {A: {"texts": ["A suite."]}, B: {"texts": ["B suite."]}}})
     turns.append(completed(stream(client, run_request(sid, "continue")))["turn"])
     other = new_id()
-    reply = client.post("/orchestrator/restore-session",
-                        json={"session_id": other, "strategy_id": "cross_dialogue", "turns": turns})
+    reply = client.post(
+        "/orchestrator/restore-session", json={"session_id": other, "strategy_id": "cross_dialogue", "turns": turns}
+    )
     assert reply.status_code == 200 and reply.json()["has_strategy_specific_state"] is True
     result = completed(stream(client, run_request(other, "continue")))
     assert result["turn"]["turn_index"] == 2
@@ -228,8 +268,16 @@ def test_restore_with_turns_and_no_state_rebuilds_it(client, fake):
 def test_failed_analysis_is_an_error_event_and_leaves_no_pseudo_turn(client, fake):
     sid = new_id()
     launch(client, fake, sid)
-    fake.reset({"models": {"gemini-2.5-pro": {"error": {"status": 429, "message": "Quota exceeded",
-                                                        "type": "RESOURCE_EXHAUSTED"}, "fail_times": 1}}})
+    fake.reset(
+        {
+            "models": {
+                "gemini-2.5-pro": {
+                    "error": {"status": 429, "message": "Quota exceeded", "type": "RESOURCE_EXHAUSTED"},
+                    "fail_times": 1,
+                }
+            }
+        }
+    )
     body = run_request(sid, "generate_synthesis", synthesis_model_id="gemini-2.5-pro", synthesis_mode="meta")
     events = stream(client, body)
     assert events[-1] == "[DONE]" and events[-2]["type"] == "error" and "429" in events[-2]["message"]

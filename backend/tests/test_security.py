@@ -8,10 +8,19 @@ from app.security import is_loopback_host
 from tests.conftest import KEYS, completed, run_request, stream
 
 
-@pytest.mark.parametrize("host, ok", [
-    ("127.0.0.1:8000", True), ("localhost:8000", True), ("[::1]:8000", True), ("127.0.0.1", True),
-    ("evil.example:8000", False), ("localhost.evil.example", False), ("10.0.0.5:8000", False), ("", False),
-])
+@pytest.mark.parametrize(
+    "host, ok",
+    [
+        ("127.0.0.1:8000", True),
+        ("localhost:8000", True),
+        ("[::1]:8000", True),
+        ("127.0.0.1", True),
+        ("evil.example:8000", False),
+        ("localhost.evil.example", False),
+        ("10.0.0.5:8000", False),
+        ("", False),
+    ],
+)
 def test_loopback_hosts(host, ok):
     assert is_loopback_host(host) is ok
 
@@ -21,19 +30,28 @@ def test_foreign_host_header_is_refused(service):
     assert reply.status_code == 400 and "detail" in reply.json()
 
 
-@pytest.mark.parametrize("origin, allowed", [
-    ("app://quillastro.localhost", True),
-    ("http://localhost:3000", True),
-    ("own", True),
-    ("http://localhost:3001", False),
-    ("https://attacker.example", False),
-    ("null", False),
-])
+@pytest.mark.parametrize(
+    "origin, allowed",
+    [
+        ("app://quillastro.localhost", True),
+        ("http://localhost:3000", True),
+        ("own", True),
+        ("http://localhost:3001", False),
+        ("https://attacker.example", False),
+        ("null", False),
+    ],
+)
 def test_only_known_origins_are_answered(service, origin, allowed):
     origin = service.base if origin == "own" else origin
     reply = httpx.get(service.base + "/api/strategies", headers={"Origin": origin})
-    preflight = httpx.options(service.base + "/api/orchestrator/run/stream", headers={
-        "Origin": origin, "Access-Control-Request-Method": "POST", "Access-Control-Request-Headers": "content-type"})
+    preflight = httpx.options(
+        service.base + "/api/orchestrator/run/stream",
+        headers={
+            "Origin": origin,
+            "Access-Control-Request-Method": "POST",
+            "Access-Control-Request-Headers": "content-type",
+        },
+    )
     if allowed:
         assert reply.status_code == 200 and reply.headers["access-control-allow-origin"] == origin
         assert preflight.status_code == 204 and "POST" in preflight.headers["access-control-allow-methods"]

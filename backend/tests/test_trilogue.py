@@ -23,8 +23,11 @@ def run(client, body):
 
 def notes(turn):
     """model id -> the target note on its step."""
-    return {s["model_ids"][0]: s["output_payload"]["meta"]["trilogue"]
-            for s in turn["cycles"][0]["steps"] if s["step_type"] == "generate"}
+    return {
+        s["model_ids"][0]: s["output_payload"]["meta"]["trilogue"]
+        for s in turn["cycles"][0]["steps"]
+        if s["step_type"] == "generate"
+    }
 
 
 def trilogue_state(result):
@@ -60,11 +63,15 @@ def test_launch_streams_three_answers_then_one_turn(client, fake, strategy):
 
 
 def test_each_model_answers_the_two_others_the_furthest_first(client, fake):
-    fake.reset({"models": {
-        A: {"texts": ["Le train de nuit relie les capitales européennes.", "A répond."]},
-        B: {"texts": ["Le train de nuit relie les capitales européennes rapidement.", "B répond."]},
-        C: {"texts": ["Taxer le kérosène finance les infrastructures ferroviaires.", "C répond."]},
-    }})
+    fake.reset(
+        {
+            "models": {
+                A: {"texts": ["Le train de nuit relie les capitales européennes.", "A répond."]},
+                B: {"texts": ["Le train de nuit relie les capitales européennes rapidement.", "B répond."]},
+                C: {"texts": ["Taxer le kérosène finance les infrastructures ferroviaires.", "C répond."]},
+            }
+        }
+    )
     sid = new_id()
     run(client, trilogue(sid))
     result = run(client, trilogue(sid, "continue"))
@@ -84,8 +91,15 @@ def test_each_model_answers_the_two_others_the_furthest_first(client, fake):
 
 
 def test_the_input_budget_is_shared_between_the_two_replies(client, fake):
-    fake.reset({"models": {A: {"texts": ["propre " * 4000]}, B: {"texts": ["argument " * 4000]},
-                           C: {"texts": ["objectif " * 4000]}}})
+    fake.reset(
+        {
+            "models": {
+                A: {"texts": ["propre " * 4000]},
+                B: {"texts": ["argument " * 4000]},
+                C: {"texts": ["objectif " * 4000]},
+            }
+        }
+    )
     sid = new_id()
     run(client, trilogue(sid))
     turn = run(client, trilogue(sid, "continue", max_input_tokens_per_model=600))["turn"]
@@ -97,19 +111,29 @@ def test_the_input_budget_is_shared_between_the_two_replies(client, fake):
     assert sent["prompt"].count("argument") == sent["prompt"].count("objectif")  # an equal share each
 
 
-@pytest.mark.parametrize("target, focus, seeing, focused", [
-    (None, False, {A, B, C}, set()),
-    (B, False, {B}, set()),
-    (B, True, {B}, {B}),
-    (None, True, {A, B, C}, {A, B, C}),
-])
+@pytest.mark.parametrize(
+    "target, focus, seeing, focused",
+    [
+        (None, False, {A, B, C}, set()),
+        (B, False, {B}, set()),
+        (B, True, {B}, {B}),
+        (None, True, {A, B, C}, {A, B, C}),
+    ],
+)
 def test_intervention_reaches_its_target_and_focus_drops_the_targets(client, fake, target, focus, seeing, focused):
     sid = new_id()
     run(client, trilogue(sid, strategy="cross_trilogue_adaptive"))
-    params = {"user_intervention": "Et le fret ?", "intervention_focus_only": focus or None,
-              "user_intervention_target_model_id": target}
-    turn = run(client, trilogue(sid, "continue", strategy="cross_trilogue_adaptive",
-                                **{k: v for k, v in params.items() if v is not None}))["turn"]
+    params = {
+        "user_intervention": "Et le fret ?",
+        "intervention_focus_only": focus or None,
+        "user_intervention_target_model_id": target,
+    }
+    turn = run(
+        client,
+        trilogue(
+            sid, "continue", strategy="cross_trilogue_adaptive", **{k: v for k, v in params.items() if v is not None}
+        ),
+    )["turn"]
     assert turn["user_message"] == "Et le fret ?"
     note = notes(turn)
     for model in (A, B, C):
@@ -135,8 +159,9 @@ def test_an_intervention_for_a_model_outside_the_trilogue_is_refused(client, fak
     sid = new_id()
     run(client, trilogue(sid))
     fake.requests.clear()
-    events = stream(client, trilogue(sid, "continue", user_intervention="Et le fret ?",
-                                     user_intervention_target_model_id="grok-4"))
+    events = stream(
+        client, trilogue(sid, "continue", user_intervention="Et le fret ?", user_intervention_target_model_id="grok-4")
+    )
     assert "grok-4" in errors_of(events)[0]["message"] and fake.requests == []
 
 
@@ -164,11 +189,21 @@ def test_adaptive_metrics_recommendation_and_auto_adjust(client, fake):
     fake.reset({"default": {"text": same}})
     sid = new_id()
     first = run(client, trilogue(sid, strategy="cross_trilogue_adaptive"))["turn"]
-    assert first_metrics(first)["adaptive_metrics"] == {"interaction_depths": [0.0, 0.0, 0.0],
-                                                        "divergence_adjusted": 0.5}
+    assert first_metrics(first)["adaptive_metrics"] == {
+        "interaction_depths": [0.0, 0.0, 0.0],
+        "divergence_adjusted": 0.5,
+    }
     assert first_metrics(first)["router_recommendations"][0]["recommended_level"] == 0.75
-    result = run(client, trilogue(sid, "continue", strategy="cross_trilogue_adaptive", debate_mode="convergent",
-                                  router_auto_adjust_enabled=True))
+    result = run(
+        client,
+        trilogue(
+            sid,
+            "continue",
+            strategy="cross_trilogue_adaptive",
+            debate_mode="convergent",
+            router_auto_adjust_enabled=True,
+        ),
+    )
     turn = result["turn"]
     # Three identical answers: the launch asked for more divergence, auto-adjust applies it.
     assert turn["strategy_params"]["debate_mode"] == "critical"
@@ -181,13 +216,25 @@ def test_adaptive_metrics_recommendation_and_auto_adjust(client, fake):
 
 
 def test_analysis_reads_all_three_and_takes_the_next_index(client, fake):
-    fake.reset({"default": {"text": "Une position."},
-                "models": {ANALYST: {"text": "## Analyse", "tokens_in": 900, "tokens_out": 300}}})
+    fake.reset(
+        {
+            "default": {"text": "Une position."},
+            "models": {ANALYST: {"text": "## Analyse", "tokens_in": 900, "tokens_out": 300}},
+        }
+    )
     sid = new_id()
     run(client, trilogue(sid))
     run(client, trilogue(sid, "continue"))
-    result = run(client, trilogue(sid, "generate_synthesis", synthesis_model_id=ANALYST,
-                                  synthesis_mode="emergent", anonymize_in_synthesis=True))
+    result = run(
+        client,
+        trilogue(
+            sid,
+            "generate_synthesis",
+            synthesis_model_id=ANALYST,
+            synthesis_mode="emergent",
+            anonymize_in_synthesis=True,
+        ),
+    )
     turn = result["turn"]
     sp = turn["strategy_params"]
     assert turn["turn_index"] == 2 and sp["action"] == "generate_synthesis"
@@ -245,11 +292,16 @@ def test_a_restore_with_debate_turns_only_keeps_the_analysis_index_taken(client,
     turns = [run(client, trilogue(sid))["turn"], run(client, trilogue(sid, "continue"))["turn"]]
     run(client, trilogue(sid, "generate_synthesis", synthesis_model_id=ANALYST))
     # The views resend their debate turns only before a continue.
-    assert restore(client, sid, turns, state=turns[-1]["output_payload"]["strategy_specific_state"]).json()[
-        "next_turn_index"] == 3
+    assert (
+        restore(client, sid, turns, state=turns[-1]["output_payload"]["strategy_specific_state"]).json()[
+            "next_turn_index"
+        ]
+        == 3
+    )
     assert run(client, trilogue(sid, "continue"))["turn"]["turn_index"] == 3
-    assert [client.delete(f"/orchestrator/sessions/{sid}/last-turn").json()["deleted_turn_index"]
-            for _ in range(2)] == [3, 2]
+    assert [
+        client.delete(f"/orchestrator/sessions/{sid}/last-turn").json()["deleted_turn_index"] for _ in range(2)
+    ] == [3, 2]
 
 
 def test_a_restore_from_the_state_alone_goes_on_from_its_last_answers(client, fake):
@@ -258,7 +310,8 @@ def test_a_restore_from_the_state_alone_goes_on_from_its_last_answers(client, fa
     run(client, trilogue(sid))
     run(client, trilogue(sid, "continue"))
     full = run(client, trilogue(sid, "generate_synthesis", synthesis_model_id=ANALYST))["output_payload"][
-        "strategy_specific_state"]
+        "strategy_specific_state"
+    ]
     assert restore(client, sid, [], state=full).json()["restored"] is True
     assert run(client, trilogue(sid, "continue"))["turn"]["turn_index"] == 3
     assert "B un." in fake.requests_for(A)[-1]["prompt"]

@@ -48,8 +48,8 @@ Timing measure(double seconds, F&& f) {
 }
 
 void print(const char* what, const Timing& t) {
-  std::printf("  %-44s median %10.1f us   mean %10.1f us   min %10.1f us   (%zu runs)\n", what, t.median_us,
-              t.mean_us, t.min_us, t.runs);
+  std::printf("  %-44s median %10.1f us   mean %10.1f us   min %10.1f us   (%zu runs)\n", what, t.median_us, t.mean_us,
+              t.min_us, t.runs);
 }
 
 volatile std::size_t g_sink;
@@ -63,14 +63,15 @@ int main(int argc, char** argv) {
   std::printf("  entries                 %zu (%zu displacement pairs, hash key 0x%016llx)\n", table.size(),
               table.displacements.size(), static_cast<unsigned long long>(table.hash_key));
   const double comp = double(table.compressed_bytes()), plain = double(table.plain_bytes());
-  std::printf("  embedded (compressed)   %llu bytes (%.2f MiB)\n", static_cast<unsigned long long>(table.compressed_bytes()),
-              comp / 1048576.0);
+  std::printf("  embedded (compressed)   %llu bytes (%.2f MiB)\n",
+              static_cast<unsigned long long>(table.compressed_bytes()), comp / 1048576.0);
   std::printf("  plain                   %llu bytes (%.2f MiB)\n", static_cast<unsigned long long>(table.plain_bytes()),
               plain / 1048576.0);
   std::printf("  compressed / plain      %.1f %%\n", plain > 0 ? 100.0 * comp / plain : 0.0);
   std::error_code ec;
   const auto self = std::filesystem::file_size("/proc/self/exe", ec);
-  if (!ec) std::printf("  this executable         %llu bytes (the table is in it)\n", static_cast<unsigned long long>(self));
+  if (!ec)
+    std::printf("  this executable         %llu bytes (the table is in it)\n", static_cast<unsigned long long>(self));
   const std::filesystem::path app = std::filesystem::path(argv[0]).parent_path().parent_path() / "quillastro";
   const auto app_size = std::filesystem::file_size(app, ec);
   if (!ec) std::printf("  %s  %llu bytes\n", app.string().c_str(), static_cast<unsigned long long>(app_size));

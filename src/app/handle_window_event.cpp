@@ -28,11 +28,8 @@ void handle_window_event(shell::App& app, shell::Window&, const shell::WindowEve
       spawn_detached(graceful_exit, app.handle());
       spawn_detached(forced_exit_watchdog);
       break;
-    case shell::WindowEventKind::Destroyed:
-      supervisor::prepare_shutdown();
-      break;
-    default:
-      break;
+    case shell::WindowEventKind::Destroyed: supervisor::prepare_shutdown(); break;
+    default: break;
   }
 }
 

@@ -55,8 +55,7 @@ std::string_view sniff_image(Bytes b) {
   if (at(b, 0, {'I', 'I', 0xBC})) return "image/vnd.ms-photo";
   if (at_str(b, 0, "8BPS")) return "image/vnd.adobe.photoshop";
   if (at(b, 0, {0x00, 0x00, 0x01, 0x00})) return "image/vnd.microsoft.icon";
-  if (at(b, 0, {0xFF, 0x0A}) ||
-      at(b, 0, {0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A}))
+  if (at(b, 0, {0xFF, 0x0A}) || at(b, 0, {0x00, 0x00, 0x00, 0x0C, 'J', 'X', 'L', ' ', 0x0D, 0x0A, 0x87, 0x0A}))
     return "image/jxl";
   if (auto t = sniff_ftyp(b); t.starts_with("image/")) return t;
   return {};
@@ -136,8 +135,8 @@ std::string_view sniff_executable(Bytes b) {
   if (at(b, 0, {0x00, 'a', 's', 'm'})) return "application/wasm";
   if (at(b, 0, {0x7F, 'E', 'L', 'F'})) return "application/x-executable";
   if (at(b, 0, {'M', 'Z'})) return "application/vnd.microsoft.portable-executable";
-  if (at(b, 0, {0xFE, 0xED, 0xFA, 0xCE}) || at(b, 0, {0xFE, 0xED, 0xFA, 0xCF}) ||
-      at(b, 0, {0xCE, 0xFA, 0xED, 0xFE}) || at(b, 0, {0xCF, 0xFA, 0xED, 0xFE}))
+  if (at(b, 0, {0xFE, 0xED, 0xFA, 0xCE}) || at(b, 0, {0xFE, 0xED, 0xFA, 0xCF}) || at(b, 0, {0xCE, 0xFA, 0xED, 0xFE}) ||
+      at(b, 0, {0xCF, 0xFA, 0xED, 0xFE}))
     return "application/x-mach-binary";
   if (at(b, 0, {0xCA, 0xFE, 0xBA, 0xBE})) return "application/java";
   if (at(b, 0, {'d', 'e', 'x', '\n'})) return "application/vnd.android.dex";
@@ -151,8 +150,8 @@ bool is_ws(std::uint8_t c) { return c == 0x09 || c == 0x0A || c == 0x0C || c == 
 // tags (ASCII case-insensitive) followed by a tag-terminating byte (space or ">").
 bool is_html(Bytes b) {
   static constexpr std::array<std::string_view, 17> kTags = {
-      "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-      "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+      "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+      "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
   std::size_t i = 0;
   while (i < b.size() && is_ws(b[i])) ++i;
   for (std::string_view tag : kTags) {
@@ -182,7 +181,8 @@ std::string_view sniff_text(Bytes b) {
 }  // namespace
 
 std::string_view sniff_mime_type(std::span<const std::uint8_t> bytes) {
-  for (auto f : {sniff_image, sniff_video, sniff_audio, sniff_font, sniff_archive_or_doc, sniff_executable, sniff_text}) {
+  for (auto f :
+       {sniff_image, sniff_video, sniff_audio, sniff_font, sniff_archive_or_doc, sniff_executable, sniff_text}) {
     if (auto t = f(bytes); !t.empty()) return t;
   }
   return {};

@@ -57,8 +57,8 @@ class DecoderScratch {
   }
 
  private:
-  static constexpr std::size_t kHeader = 16;                 // keeps the decoder's 16-byte alignment
-  static constexpr std::size_t kKeepLimit = 24u << 20;       // bytes kept per thread at most
+  static constexpr std::size_t kHeader = 16;            // keeps the decoder's 16-byte alignment
+  static constexpr std::size_t kKeepLimit = 24u << 20;  // bytes kept per thread at most
   struct Block {
     void* base;
     std::size_t capacity;
@@ -119,7 +119,8 @@ std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> strea
     }
     std::size_t avail_out = kChunk;
     std::uint8_t* next_out = out_buf;
-    const BrotliDecoderResult r = BrotliDecoderDecompressStream(st, &avail_in, &next_in, &avail_out, &next_out, nullptr);
+    const BrotliDecoderResult r = BrotliDecoderDecompressStream(st, &avail_in, &next_in, &avail_out, &next_out,
+                                                                nullptr);
     out.append(reinterpret_cast<const char*>(out_buf), kChunk - avail_out);
     if (r == BROTLI_DECODER_RESULT_SUCCESS) {
       ok = (avail_in == 0 && pos == stream.size());  // trailing bytes: damaged
@@ -172,17 +173,21 @@ std::string utf8_lossy(std::string_view in) {
     if (b >= 0xC2 && b <= 0xDF) {
       need = 1;
     } else if (b == 0xE0) {
-      need = 2; lo = 0xA0;
+      need = 2;
+      lo = 0xA0;
     } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
       need = 2;
     } else if (b == 0xED) {
-      need = 2; hi = 0x9F;
+      need = 2;
+      hi = 0x9F;
     } else if (b == 0xF0) {
-      need = 3; lo = 0x90;
+      need = 3;
+      lo = 0x90;
     } else if (b >= 0xF1 && b <= 0xF3) {
       need = 3;
     } else if (b == 0xF4) {
-      need = 3; hi = 0x8F;
+      need = 3;
+      hi = 0x8F;
     } else {
       append_replacement(out);
       ++i;

@@ -36,9 +36,9 @@ struct AssetEntry {
 // The table. Plain aggregate of views into static data, so tests can copy it
 // and replace an entry (e.g. a damaged stream) without touching the original.
 struct EmbeddedAssets {
-  std::uint64_t hash_key = 0;  // SipHash-1-3 keys are (0, hash_key)
+  std::uint64_t hash_key = 0;                                              // SipHash-1-3 keys are (0, hash_key)
   std::span<const std::pair<std::uint32_t, std::uint32_t>> displacements;  // ceil(n / 5) pairs (d1, d2)
-  std::span<const AssetEntry> entries;  // n entries, in slot order
+  std::span<const AssetEntry> entries;                                     // n entries, in slot order
   // "'sha256-<base64>'" of every script's plain bytes, ordered by script file
   // name compared without regard to case. Nothing reads them (no CSP is configured).
   std::span<const std::string_view> csp_script_hashes;

@@ -115,8 +115,7 @@ std::optional<UrlPattern> UrlPattern::compile(std::string_view pattern) {
     port = authority.substr(colon + 1);
     has_port = true;
   }
-  for (char c : scheme)
-    up.scheme_ += static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
+  for (char c : scheme) up.scheme_ += static_cast<char>((c >= 'A' && c <= 'Z') ? c + 32 : c);
   if (up.scheme_.empty() || host.empty()) return std::nullopt;
 
   if (host == "*") {
@@ -254,8 +253,8 @@ bool is_local_page(std::string_view page_url, std::string_view local_origin) {
 }
 
 std::vector<const GrantEntry*> resolve_access(const ResolvedCapabilities& caps, std::string_view command_key,
-                                              std::string_view window_label, std::string_view webview_label,
-                                              bool local, std::string_view page_url) {
+                                              std::string_view window_label, std::string_view webview_label, bool local,
+                                              std::string_view page_url) {
   std::vector<const GrantEntry*> out;
   if (std::find(caps.denied.begin(), caps.denied.end(), command_key) != caps.denied.end()) return out;
   const CommandGrant* grant = caps.find_allowed(command_key);
@@ -278,8 +277,7 @@ namespace {
 bool keys_equal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
 

@@ -77,8 +77,8 @@ bool glob_match(std::string_view pattern, std::string_view text);
 // ---- the resolved table -----------------------------------------------------
 
 struct GrantEntry {
-  bool local = false;                    // true: the application's own pages
-  const UrlPattern* remote = nullptr;    // set when !local
+  bool local = false;                          // true: the application's own pages
+  const UrlPattern* remote = nullptr;          // set when !local
   std::span<const std::string_view> windows;   // window-label globs: {"main"}
   std::span<const std::string_view> webviews;  // none
   // command-scope reference: none in this program
@@ -100,9 +100,9 @@ struct GlobalScope {
 };
 
 struct ResolvedCapabilities {
-  bool own_command_check = false;           // off: own commands need no grant
-  std::span<const CommandGrant> allowed;    // 97, sorted by key (byte order)
-  std::span<const std::string_view> denied; // none
+  bool own_command_check = false;            // off: own commands need no grant
+  std::span<const CommandGrant> allowed;     // 97, sorted by key (byte order)
+  std::span<const std::string_view> denied;  // none
   std::span<const GlobalScope> global_scopes;
   std::span<const std::string_view> remote_patterns;  // the capability's remote URL patterns, in order
 
@@ -143,10 +143,10 @@ struct CommandRequest {
 struct Admission {
   Verdict verdict = Verdict::Refused;
   Target target = Target::Plugin;
-  bool local = false;            // origin classification of the page (step 2)
-  std::string plugin;            // Target::Plugin: text between "plugin:" and the first "|"
-  std::string command;           // plugin command name, or the own command's name
-  std::string error;             // Verdict::Refused: the exact error text
+  bool local = false;                      // origin classification of the page (step 2)
+  std::string plugin;                      // Target::Plugin: text between "plugin:" and the first "|"
+  std::string command;                     // plugin command name, or the own command's name
+  std::string error;                       // Verdict::Refused: the exact error text
   std::vector<const GrantEntry*> matched;  // the grant entries that matched (step 3)
   bool allowed() const { return verdict == Verdict::Allowed; }
 };
@@ -157,8 +157,8 @@ Admission admit_command(const ResolvedCapabilities& caps, const CommandRequest& 
 // Step 3 alone (the "access query"): the matching entries of the command's
 // grant for this window/web view/origin; empty = no access.
 std::vector<const GrantEntry*> resolve_access(const ResolvedCapabilities& caps, std::string_view command_key,
-                                              std::string_view window_label, std::string_view webview_label,
-                                              bool local, std::string_view page_url);
+                                              std::string_view window_label, std::string_view webview_label, bool local,
+                                              std::string_view page_url);
 
 // True when `page_url` is on `local_origin` (same origin as url_origin reads it).
 bool is_local_page(std::string_view page_url, std::string_view local_origin = "app://quillastro.localhost");

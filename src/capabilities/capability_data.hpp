@@ -10,9 +10,9 @@ namespace qa::gen {
 
 struct RawGrantEntry {
   bool local = false;
-  std::string_view remote_pattern;              // when !local
-  std::span<const std::string_view> windows;    // window-label globs
-  std::span<const std::string_view> webviews;   // web-view-label globs
+  std::string_view remote_pattern;             // when !local
+  std::span<const std::string_view> windows;   // window-label globs
+  std::span<const std::string_view> webviews;  // web-view-label globs
 };
 
 struct RawGrant {
@@ -28,8 +28,8 @@ struct RawScope {
 
 struct RawCapabilities {
   bool own_command_check = false;
-  std::span<const RawGrant> allowed;          // sorted by key
-  std::span<const std::string_view> denied;   // sorted
+  std::span<const RawGrant> allowed;         // sorted by key
+  std::span<const std::string_view> denied;  // sorted
   std::span<const RawScope> global_scopes;
   std::span<const std::string_view> remote_patterns;
 };

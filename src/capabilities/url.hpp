@@ -14,11 +14,11 @@
 namespace qa {
 
 struct ParsedUrl {
-  std::string scheme;    // lower case, without ":"
+  std::string scheme;  // lower case, without ":"
   std::string username;
   std::string password;
-  std::string host;      // canonical ("127.0.0.1", "localhost", "[::1]"); empty when none
-  std::string port;      // "" when absent or the scheme's default port
+  std::string host;  // canonical ("127.0.0.1", "localhost", "[::1]"); empty when none
+  std::string port;  // "" when absent or the scheme's default port
   std::string path;
   std::string query;     // without "?"
   std::string fragment;  // without "#"

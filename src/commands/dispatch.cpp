@@ -13,9 +13,7 @@ namespace {
 using Args = nlohmann::json;
 using platform::AppFolders;
 
-CommandResult from_status(const KeyStatus& s) {
-  return s ? CommandResult::failure(*s) : CommandResult::success();
-}
+CommandResult from_status(const KeyStatus& s) { return s ? CommandResult::failure(*s) : CommandResult::success(); }
 
 CommandResult run_save(std::string_view name, const Args& args, const AppFolders&) {
   std::string error;

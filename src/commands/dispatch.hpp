@@ -27,8 +27,7 @@ std::span<const std::string_view> own_command_names();
 // string arguments; a raw-bytes payload is passed as a JSON binary value.
 // An unknown name answers the error "Command <name> not found".
 // `app` supplies the folders for "get_backend_log_paths".
-CommandResult dispatch_command(std::string_view name, const nlohmann::json& args,
-                               const platform::AppFolders& app);
+CommandResult dispatch_command(std::string_view name, const nlohmann::json& args, const platform::AppFolders& app);
 // Same, resolving the application folders itself.
 CommandResult dispatch_command(std::string_view name, const nlohmann::json& args);
 

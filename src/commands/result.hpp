@@ -49,16 +49,16 @@ std::optional<T> read_arg(std::string_view command, const nlohmann::json& args, 
     if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
       using L = std::numeric_limits<T>;
       bool in_range = false;
-      if (v.is_number_unsigned())
-        in_range = v.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max());
+      if (v.is_number_unsigned()) in_range = v.get<std::uint64_t>() <= static_cast<std::uint64_t>(L::max());
       else if (v.is_number_integer())
         in_range = v.get<std::int64_t>() >= static_cast<std::int64_t>(L::min()) &&
-                   (v.get<std::int64_t>() < 0 || static_cast<std::uint64_t>(v.get<std::int64_t>()) <=
-                                                     static_cast<std::uint64_t>(L::max()));
-      if (in_range) return static_cast<T>(v.is_number_unsigned() ? static_cast<T>(v.get<std::uint64_t>())
-                                                                 : static_cast<T>(v.get<std::int64_t>()));
-      reason = "expected an integer from " + std::to_string(L::min()) + " to " + std::to_string(L::max()) +
-               ", found " + v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+                   (v.get<std::int64_t>() < 0 ||
+                    static_cast<std::uint64_t>(v.get<std::int64_t>()) <= static_cast<std::uint64_t>(L::max()));
+      if (in_range)
+        return static_cast<T>(v.is_number_unsigned() ? static_cast<T>(v.get<std::uint64_t>())
+                                                     : static_cast<T>(v.get<std::int64_t>()));
+      reason = "expected an integer from " + std::to_string(L::min()) + " to " + std::to_string(L::max()) + ", found " +
+               v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     } else {
       try {
         return v.get<T>();

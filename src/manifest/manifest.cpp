@@ -101,7 +101,8 @@ AppManifest make_app_manifest() {
   if (!semver) throw std::runtime_error("manifest: version is not a semantic version: " + m.package.version);
   m.package.semver = *semver;
   const auto dev = parse_url(m.dev_url);
-  if (!dev || !dev->has_authority) throw std::runtime_error("manifest: development address does not parse: " + m.dev_url);
+  if (!dev || !dev->has_authority)
+    throw std::runtime_error("manifest: development address does not parse: " + m.dev_url);
   m.capabilities = &resolved_capabilities();
   m.assets = &embedded_assets();
   return m;

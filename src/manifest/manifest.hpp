@@ -58,14 +58,14 @@ std::optional<SemVer> parse_semver(std::string_view text);
 // The window record ("WindowSettings"). Every field is set by the
 // generator; std::nullopt stands for the table's "none".
 struct WindowSettings {
-  std::string label;                    // "main"
+  std::string label;  // "main"
   bool create = true;
-  std::string url;                      // "index.html" (a page of the embedded assets)
-  std::string title;                    // "Quillastro"
-  double width = 800.0;                 // logical pixels; 1400 for "main"
-  double height = 600.0;                // 900 for "main"
-  std::optional<double> min_width;      // 1150 for "main"
-  std::optional<double> min_height;     // 650 for "main"
+  std::string url;                   // "index.html" (a page of the embedded assets)
+  std::string title;                 // "Quillastro"
+  double width = 800.0;              // logical pixels; 1400 for "main"
+  double height = 600.0;             // 900 for "main"
+  std::optional<double> min_width;   // 1150 for "main"
+  std::optional<double> min_height;  // 650 for "main"
   std::optional<double> max_width;
   std::optional<double> max_height;
   std::optional<double> x;
@@ -80,7 +80,7 @@ struct WindowSettings {
   bool focus = true;
   bool focusable = true;
   bool transparent = false;
-  bool maximized = false;               // true for "main": 1400x900 is the restored size
+  bool maximized = false;  // true for "main": 1400x900 is the restored size
   bool visible = true;
   bool decorations = true;
   bool shadow = true;
@@ -89,7 +89,7 @@ struct WindowSettings {
   bool visible_on_all_workspaces = false;
   bool content_protected = false;
   bool skip_taskbar = false;
-  std::optional<std::string> theme;     // none: follows the system
+  std::optional<std::string> theme;  // none: follows the system
   std::string title_bar_style = "Visible";
   bool hidden_title = false;
   bool accept_first_mouse = false;
@@ -107,7 +107,7 @@ struct WindowSettings {
   bool zoom_hotkeys_enabled = false;
   bool browser_extensions_enabled = false;
   bool use_https_scheme = false;
-  bool devtools = false;                // off, also in development builds
+  bool devtools = false;  // off, also in development builds
   std::optional<std::string> background_throttling;
   bool javascript_disabled = false;
   bool allow_link_preview = true;
@@ -133,7 +133,7 @@ struct PackageRecord {
   SemVer semver;                     // 3, 2, 15
   std::vector<std::string> authors;  // {"you"}
   std::string description;
-  std::string build_unit_name;       // "app"
+  std::string build_unit_name;  // "app"
 };
 
 struct UpdaterSettings {
@@ -163,7 +163,7 @@ struct AppManifest {
 
   std::vector<std::string> bundle_icons;  // "icons/32x32.png", ... in the order
   WindowIcon default_window_icon;
-  std::string default_window_icon_path;   // "icons/32x32.png" (source of the pixels)
+  std::string default_window_icon_path;  // "icons/32x32.png" (source of the pixels)
 
   std::optional<std::string> csp;      // none (release and development)
   std::optional<std::string> dev_csp;  // none

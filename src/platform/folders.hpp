@@ -48,8 +48,19 @@ std::filesystem::path executable_path(std::error_code& ec);
 // The user's own folders as the desktop names them (base and user folders);
 // nothing when the desktop does not know one.
 enum class UserFolder {
-  Config, Data, Cache, Home, Runtime,
-  Audio, Desktop, Document, Download, Picture, Public, Template, Video,
+  Config,
+  Data,
+  Cache,
+  Home,
+  Runtime,
+  Audio,
+  Desktop,
+  Document,
+  Download,
+  Picture,
+  Public,
+  Template,
+  Video,
 };
 std::optional<std::filesystem::path> user_folder(UserFolder which);
 

@@ -57,10 +57,8 @@ class EventPlugin final : public Plugin {
       if (target && target->is_string()) label = target->get<std::string>();
       if (target && target->is_object() && target->contains("label") && (*target)["label"].is_string())
         label = (*target)["label"].get<std::string>();
-      if (label)
-        app.emit_to(*label, *event, value);
-      else
-        app.emit(*event, value);
+      if (label) app.emit_to(*label, *event, value);
+      else app.emit(*event, value);
       return ok(reply);
     }
     return false;
@@ -146,8 +144,8 @@ std::vector<std::unique_ptr<Plugin>> make_core_plugins() {
 }
 
 std::optional<fs::path> base_directory(std::string_view name, const std::string& identifier) {
-  using platform::UserFolder;
   using platform::user_folder;
+  using platform::UserFolder;
   auto folders = platform::resolve_app_folders();
   auto under = [&](UserFolder f, const fs::path& rest) -> std::optional<fs::path> {
     auto base = user_folder(f);
@@ -159,7 +157,8 @@ std::optional<fs::path> base_directory(std::string_view name, const std::string&
   if (name == "appCache") return under(UserFolder::Cache, identifier);
   if (name == "resource") return folders.resource;
   if (name == "temp") return folders.temp;
-  if (name == "executable") return folders.executable.empty() ? std::nullopt : std::optional(folders.executable.parent_path());
+  if (name == "executable")
+    return folders.executable.empty() ? std::nullopt : std::optional(folders.executable.parent_path());
   if (name == "config") return user_folder(UserFolder::Config);
   if (name == "data" || name == "localData") return user_folder(UserFolder::Data);
   if (name == "cache") return user_folder(UserFolder::Cache);

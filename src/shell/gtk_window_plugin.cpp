@@ -55,7 +55,8 @@ class WindowPlugin final : public Plugin {
       if (!x) return true;
       auto y = arg<double>(call, "y", reply);
       if (!y) return true;
-      return ok(reply, monitor_json(gdk_display_get_monitor_at_point(display, static_cast<int>(*x), static_cast<int>(*y))));
+      return ok(reply,
+                monitor_json(gdk_display_get_monitor_at_point(display, static_cast<int>(*x), static_cast<int>(*y))));
     }
     if (c == "cursor_position") {
       GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
@@ -63,11 +64,27 @@ class WindowPlugin final : public Plugin {
       gdk_device_get_position(pointer, nullptr, &x, &y);
       return ok(reply, xy(x, y));
     }
-    static const char* per_window[] = {"scale_factor", "inner_position", "outer_position", "inner_size", "outer_size",
-                                       "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated",
-                                       "is_resizable", "is_maximizable", "is_minimizable", "is_closable",
-                                       "is_visible", "is_enabled", "title", "current_monitor", "theme",
-                                       "is_always_on_top", "internal_toggle_maximize"};
+    static const char* per_window[] = {"scale_factor",
+                                       "inner_position",
+                                       "outer_position",
+                                       "inner_size",
+                                       "outer_size",
+                                       "is_fullscreen",
+                                       "is_minimized",
+                                       "is_maximized",
+                                       "is_focused",
+                                       "is_decorated",
+                                       "is_resizable",
+                                       "is_maximizable",
+                                       "is_minimizable",
+                                       "is_closable",
+                                       "is_visible",
+                                       "is_enabled",
+                                       "title",
+                                       "current_monitor",
+                                       "theme",
+                                       "is_always_on_top",
+                                       "internal_toggle_maximize"};
     if (std::find(std::begin(per_window), std::end(per_window), c) == std::end(per_window)) return false;
     GtkShellWindow* sw = target_window(app, call);
     if (!sw) return fail(reply, "window not found");
@@ -87,7 +104,8 @@ class WindowPlugin final : public Plugin {
       }
       return ok(reply, xy(x * s, y * s));
     }
-    if (c == "inner_size") return ok(reply, wh(gtk_widget_get_allocated_width(widget) * s, gtk_widget_get_allocated_height(widget) * s));
+    if (c == "inner_size")
+      return ok(reply, wh(gtk_widget_get_allocated_width(widget) * s, gtk_widget_get_allocated_height(widget) * s));
     if (c == "outer_size") {
       GdkRectangle r{0, 0, gtk_widget_get_allocated_width(widget), gtk_widget_get_allocated_height(widget)};
       if (gdk) gdk_window_get_frame_extents(gdk, &r);
@@ -117,10 +135,8 @@ class WindowPlugin final : public Plugin {
     if (c == "is_always_on_top") return ok(reply, (state & GDK_WINDOW_STATE_ABOVE) != 0);
     // internal_toggle_maximize: the title bar's double click
     if (gtk_window_get_resizable(w)) {
-      if (gtk_window_is_maximized(w))
-        gtk_window_unmaximize(w);
-      else
-        gtk_window_maximize(w);
+      if (gtk_window_is_maximized(w)) gtk_window_unmaximize(w);
+      else gtk_window_maximize(w);
     }
     return ok(reply);
   }

@@ -24,8 +24,8 @@ std::unique_ptr<Plugin> make_opener_plugin();
 
 // Kept on the application by the deep-link plugin from its initialisation on.
 struct DeepLinkState {
-  std::vector<std::string> schemes;   // the manifest's desktop schemes
-  std::optional<std::string> current; // the last link that arrived
+  std::vector<std::string> schemes;    // the manifest's desktop schemes
+  std::optional<std::string> current;  // the last link that arrived
 };
 
 // Registers every configured scheme for the user; the first failure's error.

@@ -65,9 +65,8 @@ class UpdaterPlugin final : public Plugin {
       auto settings = settings_;
       spawn(reply, [this, handle, settings, reply] {
         auto result = updater::check(settings);
-        handle.post([this, result = std::move(result), reply](App& a) mutable {
-          answer_check(a, std::move(result), reply);
-        });
+        handle.post(
+            [this, result = std::move(result), reply](App& a) mutable { answer_check(a, std::move(result), reply); });
       });
       return true;
     }
@@ -145,8 +144,8 @@ class UpdaterPlugin final : public Plugin {
 
   // On the worker thread; `pending` is marked busy, so nothing else touches it.
   static std::optional<std::string> run_update(const AppHandle& handle, const std::string& label, std::uint32_t rid,
-                                               const updater::Settings& settings, PendingUpdate& pending,
-                                               bool download, bool install) {
+                                               const updater::Settings& settings, PendingUpdate& pending, bool download,
+                                               bool install) {
     auto emit = [handle, label, rid](const char* event, nlohmann::json data) {
       nlohmann::json payload{{"rid", rid}, {"event", event}};
       if (!data.is_null()) payload["data"] = std::move(data);
@@ -156,7 +155,9 @@ class UpdaterPlugin final : public Plugin {
         [&](std::optional<std::uint64_t> total) {
           emit("Started", {{"contentLength", total ? nlohmann::json(*total) : nlohmann::json(nullptr)}});
         },
-        [&](std::uint64_t chunk) { emit("Progress", {{"chunkLength", chunk}}); },
+        [&](std::uint64_t chunk) {
+          emit("Progress", {{"chunkLength", chunk}});
+        },
         [&] { emit("Finished", nullptr); }};
     std::error_code ec;
     fs::path exe;

@@ -11,14 +11,13 @@ namespace qa::supervisor {
 
 // Tries <dir>/python-embed/bin/python3, <dir>/venv/bin/python, then python3
 // and python from PATH; a not-found failure moves on, any other stops.
-platform::LaunchResult spawn_backend_process(const platform::AppFolders& app,
-                                             const std::filesystem::path& service_dir);
+platform::LaunchResult spawn_backend_process(const platform::AppFolders& app, const std::filesystem::path& service_dir);
 
 // Opens <log>/backend-python.log for appending and rewrites the status file.
 // Returns the descriptor for the child's standard error, or -1 (discard).
 // The caller closes it after the launch attempt.
 int open_backend_stderr(const platform::AppFolders& app);
-void write_stderr_status_file(const std::filesystem::path& log_dir, const std::filesystem::path& stderr_log,
-                              bool ok, std::string_view detail);
+void write_stderr_status_file(const std::filesystem::path& log_dir, const std::filesystem::path& stderr_log, bool ok,
+                              std::string_view detail);
 
 }  // namespace qa::supervisor

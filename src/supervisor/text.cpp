@@ -127,7 +127,7 @@ int write_private_file(const fs::path& file, std::string_view text) {
   // a plain file).
   int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
-  struct stat st{};
+  struct stat st {};
   int e = 0;
   if (::fstat(fd, &st) != 0) e = errno;
   else if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) e = EPERM;
@@ -146,8 +146,6 @@ int create_folder_all(const fs::path& dir) {
   return 0;
 }
 
-int open_append(const fs::path& file) {
-  return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-}
+int open_append(const fs::path& file) { return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); }
 
 }  // namespace qa::supervisor

@@ -10,9 +10,9 @@
 namespace qa::updater {
 
 struct FetchOptions {
-  std::string ca_file;            // empty: the system's certificate store
-  std::uint64_t max_bytes = 0;    // a longer body is refused
-  long total_timeout_s = 0;       // 0: none (a stalled transfer still ends)
+  std::string ca_file;          // empty: the system's certificate store
+  std::uint64_t max_bytes = 0;  // a longer body is refused
+  long total_timeout_s = 0;     // 0: none (a stalled transfer still ends)
   std::string user_agent;
 };
 

@@ -96,8 +96,7 @@ std::optional<std::string> verify_file(const std::filesystem::path& file, std::s
   std::array<unsigned char, 8> id;
   std::copy(sig->begin() + 2, sig->begin() + 10, id.begin());
   if (id != key.key_id)
-    return "the update is signed with key " + key_id_hex(id) + ", not with the updater's key " +
-           key_id_hex(key.key_id);
+    return "the update is signed with key " + key_id_hex(id) + ", not with the updater's key " + key_id_hex(key.key_id);
   const unsigned char* signature = sig->data() + 10;
 
   std::ifstream in(file, std::ios::binary);

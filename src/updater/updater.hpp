@@ -41,8 +41,8 @@ struct Update {
   std::string version;
   std::optional<std::string> notes;
   std::optional<std::string> pub_date;
-  std::string url;        // https
-  std::string signature;  // base64 of the minisign signature file
+  std::string url;             // https
+  std::string signature;       // base64 of the minisign signature file
   nlohmann::ordered_json raw;  // the whole update manifest, keys in their order
 };
 
@@ -67,13 +67,12 @@ DownloadResult download(const Settings& settings, const Update& update, const Do
 // Verifies `package` once more as it is copied beside `target`, then
 // renames the copy over `target` with `target`'s mode. On failure `target`
 // is untouched and no copy is left. On success `package` is removed.
-std::optional<std::string> install(const Settings& settings, const Update& update,
-                                   const std::filesystem::path& package, const std::filesystem::path& target);
+std::optional<std::string> install(const Settings& settings, const Update& update, const std::filesystem::path& package,
+                                   const std::filesystem::path& target);
 
 // download() then install(); nothing is replaced unless both succeed, and
 // no download is left behind either way.
 std::optional<std::string> download_and_install(const Settings& settings, const Update& update,
-                                                const DownloadProgress& progress,
-                                                const std::filesystem::path& target);
+                                                const DownloadProgress& progress, const std::filesystem::path& target);
 
 }  // namespace qa::updater

@@ -32,9 +32,7 @@ struct Manifest {
   std::map<std::string, Permission> permissions;
 };
 
-std::string plugin_name(const std::string& key) {
-  return key.rfind("core:", 0) == 0 ? key.substr(5) : key;
-}
+std::string plugin_name(const std::string& key) { return key.rfind("core:", 0) == 0 ? key.substr(5) : key; }
 
 std::string dashed(std::string s) {
   std::replace(s.begin(), s.end(), '_', '-');
@@ -135,7 +133,8 @@ int gen_capabilities(const Args& a) {
   for (const auto& e : std::filesystem::directory_iterator(a.get("capabilities")))
     if (e.path().extension() == ".json") caps.push_back(e.path());
   std::sort(caps.begin(), caps.end());
-  if (caps.size() != 1) throw Error("exactly one capability file is supported (found " + std::to_string(caps.size()) + ")");
+  if (caps.size() != 1)
+    throw Error("exactly one capability file is supported (found " + std::to_string(caps.size()) + ")");
   const json cap = json::parse(read_file(caps.front()));
   cap_windows = strings(cap.value("windows", json::array()));
   cap_webviews = strings(cap.value("webviews", json::array()));

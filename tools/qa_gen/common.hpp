@@ -22,7 +22,7 @@ std::string base64(const unsigned char* data, std::size_t n);
 // Command-line options "--name value".
 struct Args {
   std::vector<std::pair<std::string, std::string>> opts;
-  std::string get(const std::string& name) const;                    // required
+  std::string get(const std::string& name) const;  // required
   std::string get(const std::string& name, const std::string& def) const;
 };
 Args parse_args(int argc, char** argv, int first);

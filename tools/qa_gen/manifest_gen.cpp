@@ -27,10 +27,13 @@ std::string num(double v) {
 std::string json_expr(const json& v) {
   switch (v.type()) {
     case json::value_t::null: return "nlohmann::ordered_json(nullptr)";
-    case json::value_t::boolean: return v.get<bool>() ? "nlohmann::ordered_json(true)" : "nlohmann::ordered_json(false)";
+    case json::value_t::boolean:
+      return v.get<bool>() ? "nlohmann::ordered_json(true)" : "nlohmann::ordered_json(false)";
     case json::value_t::string: return "nlohmann::ordered_json(std::string(" + lit(v.get<std::string>()) + "))";
-    case json::value_t::number_integer: return "nlohmann::ordered_json(std::int64_t{" + std::to_string(v.get<std::int64_t>()) + "})";
-    case json::value_t::number_unsigned: return "nlohmann::ordered_json(std::uint64_t{" + std::to_string(v.get<std::uint64_t>()) + "u})";
+    case json::value_t::number_integer:
+      return "nlohmann::ordered_json(std::int64_t{" + std::to_string(v.get<std::int64_t>()) + "})";
+    case json::value_t::number_unsigned:
+      return "nlohmann::ordered_json(std::uint64_t{" + std::to_string(v.get<std::uint64_t>()) + "u})";
     case json::value_t::number_float: return "nlohmann::ordered_json(" + num(v.get<double>()) + ")";
     case json::value_t::array: {
       std::string s = "[] { auto a = nlohmann::ordered_json::array();";
@@ -135,8 +138,7 @@ std::string field_value(const Field& f, const json& v) {
       if (v.is_null()) return "std::nullopt";
       if (!v.is_string()) throw Error(where + " must be a string or null");
       return "std::string(" + lit(v.get<std::string>()) + ")";
-    case Kind::Json:
-      return json_expr(v);
+    case Kind::Json: return json_expr(v);
   }
   return {};
 }
@@ -192,11 +194,13 @@ int gen_manifest(const Args& a) {
   o << "  m.dev_build = " << (dev ? "true" : "false") << ";\n";
   const auto& app = need(conf, "app");
   o << "  m.page_origin = " << lit(str(app, "pageOrigin")) << ";\n";
-  o << "  m.with_global_script_object = " << (need(app, "withGlobalScriptObject").get<bool>() ? "true" : "false") << ";\n";
+  o << "  m.with_global_script_object = " << (need(app, "withGlobalScriptObject").get<bool>() ? "true" : "false")
+    << ";\n";
   const auto& security = need(app, "security");
   o << "  m.csp = " << opt_str(need(security, "csp"), "csp") << ";\n";
   o << "  m.dev_csp = " << opt_str(need(security, "devCsp"), "devCsp") << ";\n";
-  if (!need(security, "headers").is_null()) throw Error("manifest: extra response headers are not supported (must be null)");
+  if (!need(security, "headers").is_null())
+    throw Error("manifest: extra response headers are not supported (must be null)");
 
   for (const auto& w : need(app, "windows")) {
     for (const auto& [k, v] : w.items()) {
@@ -206,7 +210,8 @@ int gen_manifest(const Args& a) {
     }
     o << "  {\n    qa::WindowSettings w;\n";
     for (const auto& f : kWindowFields) {
-      if (!w.contains(f.key)) throw Error(std::string("manifest: window field \"") + f.key + "\" must be set explicitly");
+      if (!w.contains(f.key))
+        throw Error(std::string("manifest: window field \"") + f.key + "\" must be set explicitly");
       o << "    w." << f.member << " = " << field_value(f, w.at(f.key)) << ";\n";
     }
     o << "    m.windows.push_back(std::move(w));\n  }\n";
@@ -232,7 +237,8 @@ int gen_manifest(const Args& a) {
 
   o << "  m.package.name = " << lit(str(pkg, "name")) << ";\n";
   o << "  m.package.version = " << lit(str(pkg, "version")) << ";\n";
-  for (const auto& au : need(pkg, "authors")) o << "  m.package.authors.push_back(" << lit(au.get<std::string>()) << ");\n";
+  for (const auto& au : need(pkg, "authors"))
+    o << "  m.package.authors.push_back(" << lit(au.get<std::string>()) << ");\n";
   o << "  m.package.description = " << lit(str(pkg, "description")) << ";\n";
   o << "  m.package.build_unit_name = " << lit(str(pkg, "buildUnit")) << ";\n";
   o << "}\n";

@@ -54,7 +54,8 @@ RgbaImage decode_png(std::string_view file) {
   const std::size_t stride = std::size_t(img.width) * channels;
   std::vector<unsigned char> raw((stride + 1) * img.height);
   uLongf raw_len = static_cast<uLongf>(raw.size());
-  if (uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())) != Z_OK ||
+  if (uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef*>(idat.data()), static_cast<uLong>(idat.size())) !=
+          Z_OK ||
       raw_len != raw.size())
     throw Error("PNG image data does not inflate");
   std::vector<unsigned char> prev(stride, 0), cur(stride);

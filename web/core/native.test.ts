@@ -1,4 +1,11 @@
-import { getBackendLogPaths, invokeNative, isDesktopShell, listenNativeEvent, normalizeBackendLogPaths, openExternalUrl } from './native';
+import {
+  getBackendLogPaths,
+  invokeNative,
+  isDesktopShell,
+  listenNativeEvent,
+  normalizeBackendLogPaths,
+  openExternalUrl,
+} from './native';
 
 function installBridge(invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>) {
   const callbacks = new Map<number, (payload: unknown) => void>();
@@ -57,8 +64,20 @@ describe('inside the desktop shell', () => {
   });
 
   test('log paths accept either spelling and turn non-texts into null; a failure gives null', async () => {
-    installBridge(async () => ({ log_dir: '/l', backendPythonLog: '/l/b.log', stderr_status_log: 7, startupLog: '/l/s.log', error: null }));
-    expect(await getBackendLogPaths()).toEqual({ logDir: '/l', backendPythonLog: '/l/b.log', stderrStatusLog: null, startupLog: '/l/s.log', error: null });
+    installBridge(async () => ({
+      log_dir: '/l',
+      backendPythonLog: '/l/b.log',
+      stderr_status_log: 7,
+      startupLog: '/l/s.log',
+      error: null,
+    }));
+    expect(await getBackendLogPaths()).toEqual({
+      logDir: '/l',
+      backendPythonLog: '/l/b.log',
+      stderrStatusLog: null,
+      startupLog: '/l/s.log',
+      error: null,
+    });
     expect(normalizeBackendLogPaths('nope')).toBeNull();
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     installBridge(async () => {
@@ -75,6 +94,9 @@ describe('inside the desktop shell', () => {
     handler({ event: 'app-close-requested', id: 42, payload: null });
     expect(seen).toEqual([null]);
     unlisten();
-    expect(bridge?.invoke).toHaveBeenLastCalledWith('plugin:event|unlisten', { event: 'app-close-requested', eventId: 42 });
+    expect(bridge?.invoke).toHaveBeenLastCalledWith('plugin:event|unlisten', {
+      event: 'app-close-requested',
+      eventId: 42,
+    });
   });
 });

@@ -26,7 +26,10 @@ describe('resolveInterfaceLanguage', () => {
 describe('mergeResourceBundles', () => {
   test('deep-merges namespaces across bundles; the later leaf wins; inputs stay unchanged', () => {
     const a = { 'en-US': { common: { actions: { close: 'Close', open: 'Open' } } } };
-    const b = { 'en-US': { common: { actions: { close: 'Shut' } }, errors: { x: 'X' } }, 'fr-FR': { common: { y: 'Y' } } };
+    const b = {
+      'en-US': { common: { actions: { close: 'Shut' } }, errors: { x: 'X' } },
+      'fr-FR': { common: { y: 'Y' } },
+    };
     const merged = mergeResourceBundles([a, undefined as never, b]);
     expect(merged).toEqual({
       'en-US': { common: { actions: { close: 'Shut', open: 'Open' } }, errors: { x: 'X' } },

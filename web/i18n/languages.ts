@@ -27,8 +27,19 @@ export const LANGUAGE_NATIVE_NAMES: Readonly<Record<InterfaceLanguage, string>> 
 });
 
 const BY_PRIMARY_SUBTAG: Readonly<Record<string, InterfaceLanguage>> = {
-  fr: 'fr-FR', en: 'en-US', es: 'es', it: 'it', de: 'de', nl: 'nl', pt: 'pt', pl: 'pl', sv: 'sv', da: 'da',
-  no: 'no', nb: 'no', nn: 'no',
+  fr: 'fr-FR',
+  en: 'en-US',
+  es: 'es',
+  it: 'it',
+  de: 'de',
+  nl: 'nl',
+  pt: 'pt',
+  pl: 'pl',
+  sv: 'sv',
+  da: 'da',
+  no: 'no',
+  nb: 'no',
+  nn: 'no',
 };
 
 /** Maps a language tag ("en-GB", "pt_BR", "nb") to an interface language, or null when there is none. */
@@ -41,7 +52,10 @@ export function matchInterfaceLanguage(tag: string | null | undefined): Interfac
 }
 
 /** The stored choice when it is valid, else the first supported browser language, else French. */
-export function resolveInterfaceLanguage(stored: string | null | undefined, browserLanguages: readonly string[]): InterfaceLanguage {
+export function resolveInterfaceLanguage(
+  stored: string | null | undefined,
+  browserLanguages: readonly string[],
+): InterfaceLanguage {
   const fromStore = SUPPORTED_LANGUAGES.find((l) => l === stored);
   if (fromStore) return fromStore;
   for (const tag of browserLanguages) {
@@ -71,7 +85,9 @@ function mergeTree(target: TranslationTree, source: TranslationTree): void {
 }
 
 /** Deep-merges bundles of {language: {namespace: tree}}; a later bundle wins on the same leaf. Inputs stay unchanged. */
-export function mergeResourceBundles(bundles: readonly ResourceBundle[]): Record<string, Record<string, TranslationTree>> {
+export function mergeResourceBundles(
+  bundles: readonly ResourceBundle[],
+): Record<string, Record<string, TranslationTree>> {
   const merged: Record<string, Record<string, TranslationTree>> = {};
   for (const bundle of bundles) {
     // A bundle file without a default export must not take the others down.

@@ -19,14 +19,18 @@ describe('translateStoredErrorMessage', () => {
     [` ${fr.sessionRestoreFailed}\n`, 'errors:sessionRestoreFailed'],
     ['Model X could not respond.', 'Model X could not respond.'],
     ['orchestrator_no_result', 'orchestrator_no_result'],
-    ['{"code":"errors.http","params":{"status":500},"context":"orchestration","rawMessage":"x"}',
-      '{"code":"errors.http","params":{"status":500},"context":"orchestration","rawMessage":"x"}'],
+    [
+      '{"code":"errors.http","params":{"status":500},"context":"orchestration","rawMessage":"x"}',
+      '{"code":"errors.http","params":{"status":500},"context":"orchestration","rawMessage":"x"}',
+    ],
   ])('%j -> %j', (text, expected) => {
     expect(translateStoredErrorMessage(text, fakeT)).toBe(expected);
   });
 
   it('passes the parameters to the translation and treats nothing as empty', () => {
-    expect(translateStoredErrorMessage('ORCHESTRATOR_NO_RESULT', fakeT, { n: 1 })).toBe('errors:orchestratorNoResult {"n":1}');
+    expect(translateStoredErrorMessage('ORCHESTRATOR_NO_RESULT', fakeT, { n: 1 })).toBe(
+      'errors:orchestratorNoResult {"n":1}',
+    );
     expect(translateStoredErrorMessage(null, fakeT)).toBe('');
     expect(translateStoredErrorMessage(undefined, fakeT)).toBe('');
   });

@@ -18,7 +18,8 @@ const NOT_IN_CORE = /^(react|react-dom|react-i18next|lucide-react|zustand)(\/|$)
 // Source files that sit outside the layers: the entry, the build settings, test and benchmark set-up.
 const OUTSIDE_LAYERS = /^(main\.tsx|vite\.config\.ts|playwright\.config\.ts|test\/|bench\/|e2e\/)/;
 
-const IMPORT = /\b(?:import|export)\s+(?:type\s+)?(?:[\w*${},\s]+?\s+from\s+)?['"]([^'"]+)['"]|\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
+const IMPORT =
+  /\b(?:import|export)\s+(?:type\s+)?(?:[\w*${},\s]+?\s+from\s+)?['"]([^'"]+)['"]|\bimport\s*\(\s*['"]([^'"]+)['"]\s*\)/g;
 
 function importsOf(source: string): string[] {
   const withoutComments = source.replace(/\/\*[\s\S]*?\*\//g, '').replace(/^\s*\/\/.*$/gm, '');
@@ -68,17 +69,62 @@ describe('layerViolations', () => {
     ['core importing the interface', 'core/service/http.ts', "import { Button } from '@ui/kit';", true],
     ['core importing a store', 'core/debate/modes.ts', "import type { UiState } from '@state/frame/useUiStore';", true],
     ['core importing the translations', 'core/service/errors.ts', "import texts from '@i18n/resources/service';", true],
-    ['core importing a store lazily', 'core/service/sessions.ts', "const m = await import('@state/sessions/useSessionStore');", true],
-    ['core re-exporting from above', 'core/models/catalogue.ts', "export { x } from '../../state/settings/settingsStore';", true],
+    [
+      'core importing a store lazily',
+      'core/service/sessions.ts',
+      "const m = await import('@state/sessions/useSessionStore');",
+      true,
+    ],
+    [
+      'core re-exporting from above',
+      'core/models/catalogue.ts',
+      "export { x } from '../../state/settings/settingsStore';",
+      true,
+    ],
     ['core importing React', 'core/native.ts', "import { useEffect } from 'react';", true],
-    ['core importing the store library', 'core/sessions/codec.ts', "import type { PersistStorage } from 'zustand/middleware';", true],
-    ['a store importing the interface by a relative path', 'state/frame/useUiStore.ts', "import { Icon } from '../../ui/kit';", true],
-    ['the translations importing a store', 'i18n/resources/models.ts', "import { useSettingsStore } from '@state/settings/settingsStore';", true],
+    [
+      'core importing the store library',
+      'core/sessions/codec.ts',
+      "import type { PersistStorage } from 'zustand/middleware';",
+      true,
+    ],
+    [
+      'a store importing the interface by a relative path',
+      'state/frame/useUiStore.ts',
+      "import { Icon } from '../../ui/kit';",
+      true,
+    ],
+    [
+      'the translations importing a store',
+      'i18n/resources/models.ts',
+      "import { useSettingsStore } from '@state/settings/settingsStore';",
+      true,
+    ],
     ['a layer importing a file outside the layers', 'ui/frame/App.tsx', "import '../../main';", true],
-    ['the interface importing every layer', 'ui/frame/App.tsx', "import '@i18n';\nimport { a } from '@core/x';\nimport { b } from '@state/y';\nimport { c } from './z';", false],
-    ['a store importing core, i18n and React', 'state/frame/sessionTopBar.ts', "import { useEffect } from 'react';\nimport { i18n } from '@i18n';\nimport type { T } from '@core/service/types';", false],
-    ['the translations importing core ids', 'i18n/resources/models.ts', "import { DEBATE_MODES } from '@core/debate/modes';", false],
-    ['core importing core and packages', 'core/service/http.ts', "import axios from 'axios';\nimport { getApiBaseUrl } from './address';\nimport type { X } from '@core/sessions/types';", false],
+    [
+      'the interface importing every layer',
+      'ui/frame/App.tsx',
+      "import '@i18n';\nimport { a } from '@core/x';\nimport { b } from '@state/y';\nimport { c } from './z';",
+      false,
+    ],
+    [
+      'a store importing core, i18n and React',
+      'state/frame/sessionTopBar.ts',
+      "import { useEffect } from 'react';\nimport { i18n } from '@i18n';\nimport type { T } from '@core/service/types';",
+      false,
+    ],
+    [
+      'the translations importing core ids',
+      'i18n/resources/models.ts',
+      "import { DEBATE_MODES } from '@core/debate/modes';",
+      false,
+    ],
+    [
+      'core importing core and packages',
+      'core/service/http.ts',
+      "import axios from 'axios';\nimport { getApiBaseUrl } from './address';\nimport type { X } from '@core/sessions/types';",
+      false,
+    ],
     ['a comment that names an import', 'core/native.ts', "// import { x } from '@ui/kit';", false],
   ])('%s', (_label, file, source, wrong) => {
     const found = layerViolations(file, source);

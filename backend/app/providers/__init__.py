@@ -20,7 +20,10 @@ _PREFIXES = (
     (("gpt-", "chatgpt-", "o1", "o3", "o4"), "openai"),
     (("claude-",), "anthropic"),
     (("gemini-", "gemma-"), "google"),
-    (("mistral-", "magistral-", "mixtral-", "codestral-", "ministral-", "pixtral-", "open-mistral", "devstral-"), "mistral"),
+    (
+        ("mistral-", "magistral-", "mixtral-", "codestral-", "ministral-", "pixtral-", "open-mistral", "devstral-"),
+        "mistral",
+    ),
     (("grok-",), "xai"),
     (("deepseek-",), "deepseek"),
     (("command", "cohere-", "c4ai-"), "cohere"),
@@ -82,6 +85,15 @@ async def list_models(client: HttpClient, provider: str, key: Optional[str]) -> 
 
 
 __all__ = [
-    "ALL_PROVIDERS", "KEYED_PROVIDERS", "PROVIDER_LABELS", "ChatReply", "ChatRequest", "HttpClient", "ProviderError",
-    "chat", "fallback_for", "list_models", "provider_for_model",
+    "ALL_PROVIDERS",
+    "KEYED_PROVIDERS",
+    "PROVIDER_LABELS",
+    "ChatReply",
+    "ChatRequest",
+    "HttpClient",
+    "ProviderError",
+    "chat",
+    "fallback_for",
+    "list_models",
+    "provider_for_model",
 ]

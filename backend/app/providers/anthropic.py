@@ -28,8 +28,14 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
     if req.web_search:
         body["tools"] = [{"type": "web_search_20250305", "name": "web_search", "max_uses": 5}]
     data, elapsed = await call_json(
-        client, "POST", f"{base_url(provider)}/messages",
-        provider=provider, model=req.model, headers=_headers(req.api_key), secret=req.api_key, body=body,
+        client,
+        "POST",
+        f"{base_url(provider)}/messages",
+        provider=provider,
+        model=req.model,
+        headers=_headers(req.api_key),
+        secret=req.api_key,
+        body=body,
     )
     text, reasoning = text_and_thinking(data.get("content"))
     usage = data.get("usage") or {}
@@ -44,7 +50,12 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
 
 async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
-        client, "GET", f"{base_url(provider)}/models?limit=1000",
-        provider=provider, model="", headers=_headers(key), secret=key,
+        client,
+        "GET",
+        f"{base_url(provider)}/models?limit=1000",
+        provider=provider,
+        model="",
+        headers=_headers(key),
+        secret=key,
     )
     return [str(m["id"]) for m in data.get("data") or [] if isinstance(m, dict) and m.get("id")]

@@ -64,10 +64,10 @@ MASK = "[clé masquée]"
 
 def _fragment_spans(text: str, secret: str) -> list[tuple[int, int]]:
     """Where any run of FRAGMENT or more characters of the secret appears."""
-    grams = {secret[i:i + FRAGMENT] for i in range(len(secret) - FRAGMENT + 1)}
+    grams = {secret[i : i + FRAGMENT] for i in range(len(secret) - FRAGMENT + 1)}
     spans: list[tuple[int, int]] = []
     for i in range(len(text) - FRAGMENT + 1):
-        if text[i:i + FRAGMENT] in grams:
+        if text[i : i + FRAGMENT] in grams:
             if spans and spans[-1][1] >= i:
                 spans[-1] = (spans[-1][0], i + FRAGMENT)
             else:
@@ -128,8 +128,8 @@ class ProviderError(Exception):
         self.error_type = error_type
         self.raw = message
         self.is_spend_cap = bool(_SPEND_CAP.search(message))
-        self.is_quota = status == 402 or self.is_spend_cap or bool(
-            _QUOTA.search(message) and (status in (None, 400, 403, 429))
+        self.is_quota = (
+            status == 402 or self.is_spend_cap or bool(_QUOTA.search(message) and (status in (None, 400, 403, 429)))
         )
         label = PROVIDER_LABELS.get(provider, provider)
         head = f"{label} API error {status}" if status else f"{label} error"

@@ -25,8 +25,14 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
     if req.top_p is not None:
         body["p"] = req.top_p
     data, elapsed = await call_json(
-        client, "POST", f"{base_url(provider)}/v2/chat",
-        provider=provider, model=req.model, headers=_headers(req.api_key), secret=req.api_key, body=body,
+        client,
+        "POST",
+        f"{base_url(provider)}/v2/chat",
+        provider=provider,
+        model=req.model,
+        headers=_headers(req.api_key),
+        secret=req.api_key,
+        body=body,
     )
     text, reasoning = text_and_thinking((data.get("message") or {}).get("content"))
     usage = data.get("usage") or {}
@@ -42,7 +48,12 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
 
 async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
-        client, "GET", f"{base_url(provider)}/v1/models?endpoint=chat&page_size=1000",
-        provider=provider, model="", headers=_headers(key), secret=key,
+        client,
+        "GET",
+        f"{base_url(provider)}/v1/models?endpoint=chat&page_size=1000",
+        provider=provider,
+        model="",
+        headers=_headers(key),
+        secret=key,
     )
     return [str(m["name"]) for m in data.get("models") or [] if isinstance(m, dict) and m.get("name")]

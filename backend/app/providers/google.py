@@ -37,8 +37,14 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
         body["tools"] = [{"google_search": {}}]
     data, elapsed = await call_json(
         # The model id is one path segment, whatever characters it holds.
-        client, "POST", f"{base_url(provider)}/models/{quote(req.model, safe='')}:generateContent",
-        provider=provider, model=req.model, headers=_headers(req.api_key), secret=req.api_key, body=body,
+        client,
+        "POST",
+        f"{base_url(provider)}/models/{quote(req.model, safe='')}:generateContent",
+        provider=provider,
+        model=req.model,
+        headers=_headers(req.api_key),
+        secret=req.api_key,
+        body=body,
     )
     texts, thoughts = [], []
     candidates = data.get("candidates") or [{}]
@@ -59,8 +65,13 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
 
 async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
-        client, "GET", f"{base_url(provider)}/models?pageSize=1000",
-        provider=provider, model="", headers=_headers(key), secret=key,
+        client,
+        "GET",
+        f"{base_url(provider)}/models?pageSize=1000",
+        provider=provider,
+        model="",
+        headers=_headers(key),
+        secret=key,
     )
     names = []
     for m in data.get("models") or []:

@@ -89,14 +89,15 @@ async def _read_capped(response: httpx.Response, cap: int, strict: bool) -> byte
         if size > cap:
             if strict:
                 raise _TooLarge()
-            chunks.append(chunk[:cap - (size - len(chunk))])
+            chunks.append(chunk[: cap - (size - len(chunk))])
             break
         chunks.append(chunk)
     return b"".join(chunks)
 
 
-async def _exchange(client: HttpClient, method: str, url: str, headers: dict[str, str],
-                    body: Optional[dict]) -> tuple[int, str, bytes]:
+async def _exchange(
+    client: HttpClient, method: str, url: str, headers: dict[str, str], body: Optional[dict]
+) -> tuple[int, str, bytes]:
     from .client import TIMEOUT
 
     async with client.stream(method, url, headers=headers, json=body, timeout=TIMEOUT) as response:
@@ -135,18 +136,28 @@ async def call_json(
     started = time.perf_counter()
     try:
         status, reason, content = await asyncio.wait_for(
-            _exchange(client, method, url, headers, body), MODEL_CALL_DEADLINE_S)
+            _exchange(client, method, url, headers, body), MODEL_CALL_DEADLINE_S
+        )
     except _TooLarge:
-        raise ProviderError(provider, model, f"réponse trop volumineuse (plus de {MAX_ANSWER_BYTES // MIB} Mo) : "
-                            "abandonnée", None, "ResponseTooLarge")
+        raise ProviderError(
+            provider,
+            model,
+            f"réponse trop volumineuse (plus de {MAX_ANSWER_BYTES // MIB} Mo) : " "abandonnée",
+            None,
+            "ResponseTooLarge",
+        )
     except (asyncio.TimeoutError, httpx.TimeoutException):
-        raise ProviderError(provider, model, f"délai dépassé (timeout) : pas de réponse complète du fournisseur "
-                            f"en {int(MODEL_CALL_DEADLINE_S)} s", None, "TimeoutError")
+        raise ProviderError(
+            provider,
+            model,
+            f"délai dépassé (timeout) : pas de réponse complète du fournisseur " f"en {int(MODEL_CALL_DEADLINE_S)} s",
+            None,
+            "TimeoutError",
+        )
     except UnicodeEncodeError:
         raise ProviderError(provider, model, "clé API invalide : caractères non autorisés", None, "InvalidApiKey")
     except httpx.HTTPError as exc:
-        raise ProviderError(provider, model, redact(_network_message(exc), (secret or "",))[:500], None,
-                            "NetworkError")
+        raise ProviderError(provider, model, redact(_network_message(exc), (secret or "",))[:500], None, "NetworkError")
     elapsed = int(round((time.perf_counter() - started) * 1000))
     text = content.decode("utf-8", "replace")
     try:

@@ -23,8 +23,14 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
         "options": options,
     }
     data, elapsed = await call_json(
-        client, "POST", f"{base_url(provider)}/api/chat",
-        provider=provider, model=req.model, headers={}, secret=None, body=body,
+        client,
+        "POST",
+        f"{base_url(provider)}/api/chat",
+        provider=provider,
+        model=req.model,
+        headers={},
+        secret=None,
+        body=body,
     )
     message = data.get("message") or {}
     return ChatReply(
@@ -38,6 +44,12 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
 
 async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
-        client, "GET", f"{base_url(provider)}/api/tags", provider=provider, model="", headers={}, secret=None,
+        client,
+        "GET",
+        f"{base_url(provider)}/api/tags",
+        provider=provider,
+        model="",
+        headers={},
+        secret=None,
     )
     return [str(m["name"]) for m in data.get("models") or [] if isinstance(m, dict) and m.get("name")]

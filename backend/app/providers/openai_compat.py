@@ -58,8 +58,14 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
     if req.top_p is not None and not searching:
         body["top_p"] = req.top_p
     data, elapsed = await call_json(
-        client, "POST", f"{base_url(provider)}/chat/completions",
-        provider=provider, model=model, headers=_headers(req.api_key), secret=req.api_key, body=body,
+        client,
+        "POST",
+        f"{base_url(provider)}/chat/completions",
+        provider=provider,
+        model=model,
+        headers=_headers(req.api_key),
+        secret=req.api_key,
+        body=body,
     )
     choices = data.get("choices") or [{}]
     text, reasoning = _text_and_reasoning(choices[0].get("message") or {})
@@ -75,10 +81,17 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
 
 async def list_models(client: HttpClient, provider: str, key: str | None) -> list[str]:
     data, _ = await call_json(
-        client, "GET", f"{base_url(provider)}/models",
-        provider=provider, model="", headers=_headers(key), secret=key,
+        client,
+        "GET",
+        f"{base_url(provider)}/models",
+        provider=provider,
+        model="",
+        headers=_headers(key),
+        secret=key,
     )
     items = data.get("data") if isinstance(data, dict) else data
     if not isinstance(items, list) and isinstance(data, dict):
         items = data.get("models")
-    return [str(m.get("id") or m.get("name")) for m in items or [] if isinstance(m, dict) and (m.get("id") or m.get("name"))]
+    return [
+        str(m.get("id") or m.get("name")) for m in items or [] if isinstance(m, dict) and (m.get("id") or m.get("name"))
+    ]

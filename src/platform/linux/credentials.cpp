@@ -11,11 +11,19 @@ namespace {
 
 // Matched on the two attributes alone, whatever schema name stored them.
 const SecretSchema* schema() {
-  static const SecretSchema s = {
-      "com.quillastro.app.Credential",
-      SECRET_SCHEMA_DONT_MATCH_NAME,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"user", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema s = {"com.quillastro.app.Credential",
+                                 SECRET_SCHEMA_DONT_MATCH_NAME,
+                                 {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {"user", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                  {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                 0,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr,
+                                 nullptr};
   return &s;
 }
 
@@ -44,8 +52,8 @@ CredentialOutcome credential_read(std::string_view service, std::string_view use
   GError* err = nullptr;
   // Read as bytes: a value that is not text must fail, not pass for "no
   // entry" (another content type) or reach the page mangled (bad UTF-8).
-  SecretValue* value =
-      secret_password_lookup_binary_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(), nullptr);
+  SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &err, "service", s.c_str(), "user",
+                                                          u.c_str(), nullptr);
   if (err) return failed(err);
   if (!value) return {CredentialOutcome::Status::no_entry, {}};
   gsize length = 0;
@@ -73,7 +81,8 @@ CredentialOutcome credential_delete(std::string_view service, std::string_view u
   if (auto refused = refuse_nul(service, user)) return *refused;
   std::string s(service), u(user);
   GError* err = nullptr;
-  gboolean removed = secret_password_clear_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(), nullptr);
+  gboolean removed = secret_password_clear_sync(schema(), nullptr, &err, "service", s.c_str(), "user", u.c_str(),
+                                                nullptr);
   if (err) return failed(err);
   if (!removed) return {CredentialOutcome::Status::no_entry, {}};
   return {};

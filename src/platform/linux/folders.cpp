@@ -74,9 +74,7 @@ AppFolders resolve_app_folders() {
 
 namespace {
 
-std::optional<fs::path> text_path(const char* p) {
-  return p && *p ? std::optional<fs::path>(p) : std::nullopt;
-}
+std::optional<fs::path> text_path(const char* p) { return p && *p ? std::optional<fs::path>(p) : std::nullopt; }
 
 }  // namespace
 

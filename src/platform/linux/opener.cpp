@@ -46,8 +46,7 @@ bool show_in_file_manager(const fs::path& path) {
     const gchar* uris[] = {uri, nullptr};
     GVariant* r = g_dbus_connection_call_sync(
         bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr,
-        &err);
+        "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, nullptr, &err);
     ok = r != nullptr;
     if (r) g_variant_unref(r);
     g_clear_error(&err);

@@ -34,7 +34,7 @@ std::string err_text(const char* what, int code) { return std::string(what) + ":
 // A folder only this user can enter: $XDG_RUNTIME_DIR, else a private folder
 // of our own in the temporary folder.
 bool private_dir_ok(const fs::path& dir) {
-  struct stat st{};
+  struct stat st {};
   if (lstat(dir.c_str(), &st) != 0) return false;
   return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 077) == 0;
 }
@@ -72,7 +72,8 @@ bool peer_is_me(int fd) {
 bool wait_fd(int fd, short events) {
   pollfd p{fd, events, 0};
   int r;
-  do r = poll(&p, 1, kIoTimeoutMs); while (r < 0 && errno == EINTR);
+  do r = poll(&p, 1, kIoTimeoutMs);
+  while (r < 0 && errno == EINTR);
   return r > 0;
 }
 

@@ -76,7 +76,7 @@ TEST(AssetTable, FixtureHoldsEveryFileUnderItsKey) {
 TEST(AssetTable, KeysAreCaseSensitiveAndExact) {
   const auto& t = qa::fixtures::site_assets();
   EXPECT_FALSE(qa::lookup_asset(t, "/Index.html"));
-  EXPECT_FALSE(qa::lookup_asset(t, "index.html"));   // no leading "/"
+  EXPECT_FALSE(qa::lookup_asset(t, "index.html"));  // no leading "/"
   EXPECT_FALSE(qa::lookup_asset(t, "/index.html/"));
   EXPECT_FALSE(qa::lookup_asset(t, "/index.htm"));
   EXPECT_FALSE(qa::lookup_asset(t, ""));
@@ -179,7 +179,8 @@ TEST(ServeAsset, PercentEncodedCommaInAFontName) {
   EXPECT_EQ(r.body, fixture_file("fonts/IBM_Plex_Sans/IBMPlexSans-VariableFont_wdth,wght.ttf"));
   EXPECT_EQ(r.header("Content-Type"), "application/font-sfnt");
   // The raw comma works too; other escapes decode the same way.
-  EXPECT_EQ(serve("app://quillastro.localhost/fonts/IBM_Plex_Sans/IBMPlexSans-VariableFont_wdth,wght.ttf").body, r.body);
+  EXPECT_EQ(serve("app://quillastro.localhost/fonts/IBM_Plex_Sans/IBMPlexSans-VariableFont_wdth,wght.ttf").body,
+            r.body);
   EXPECT_EQ(serve("app://quillastro.localhost/notes/read%20me.txt").body, fixture_file("notes/read me.txt"));
   EXPECT_EQ(serve("app://quillastro.localhost/notes/caf%C3%A9.txt").body, fixture_file("notes/caf\xc3\xa9.txt"));
 }
@@ -260,7 +261,8 @@ TEST(ServeAsset, MissingPageGives500) {
 }
 
 TEST(ServeAsset, OriginIsEchoed) {
-  const auto r = qa::serve_asset(qa::fixtures::site_assets(), "http://localhost:3000/settings.svg", "http://localhost:3000");
+  const auto r = qa::serve_asset(qa::fixtures::site_assets(), "http://localhost:3000/settings.svg",
+                                 "http://localhost:3000");
   EXPECT_EQ(r.body, fixture_file("settings.svg"));
   EXPECT_EQ(r.header("Access-Control-Allow-Origin"), "http://localhost:3000");
 }
@@ -300,7 +302,7 @@ TEST(ContentType, ExtensionRules) {
   EXPECT_EQ(qa::mime_from_extension("a.woff2"), "text/html");
   EXPECT_EQ(qa::mime_from_extension("settings"), "text/html");
   EXPECT_EQ(qa::mime_from_extension("txt"), "text/plain");  // no ".": the whole path decides
-  EXPECT_EQ(qa::mime_from_extension("a.JS"), "text/html");   // case-sensitive, as the rules list them
+  EXPECT_EQ(qa::mime_from_extension("a.JS"), "text/html");  // case-sensitive, as the rules list them
 }
 
 TEST(ContentType, SnifferSignatures) {
@@ -321,12 +323,16 @@ TEST(ContentType, SnifferSignatures) {
   EXPECT_EQ(sniff("PK\x03\x04\x14\0"s), "application/zip");
   EXPECT_EQ(sniff("\x1f\x8b\x08\0"s), "application/gzip");
   EXPECT_EQ(sniff("%PDF-1.7"s), "application/pdf");
-  EXPECT_EQ(sniff("\x7f" "ELF\x02\x01"s), "application/x-executable");
+  EXPECT_EQ(sniff("\x7f"
+                  "ELF\x02\x01"s),
+            "application/x-executable");
   EXPECT_EQ(sniff("\0asm\x01\0\0\0"s), "application/wasm");
   EXPECT_EQ(sniff("ID3\x03\0"s), "audio/mpeg");
   EXPECT_EQ(sniff("OggS\0\x02"s), "audio/ogg");
   EXPECT_EQ(sniff("RIFF\x10\0\0\0WAVEfmt "s), "audio/x-wav");
-  EXPECT_EQ(sniff("\0\0\0\x18" "ftypmp42\0\0\0\0"s), "video/mp4");
+  EXPECT_EQ(sniff("\0\0\0\x18"
+                  "ftypmp42\0\0\0\0"s),
+            "video/mp4");
   EXPECT_EQ(sniff("\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01\x42\x82\x84webm"s), "video/webm");
   EXPECT_EQ(sniff("<!doctype html>\n<html>"), "text/html");
   EXPECT_EQ(sniff("  \n<HTML lang=fr>"), "text/html");
@@ -336,7 +342,7 @@ TEST(ContentType, SnifferSignatures) {
   // Text that must not look like a file signature.
   EXPECT_EQ(sniff("export const a = 1;"), "");
   EXPECT_EQ(sniff("body{margin:0}"), "");
-  EXPECT_EQ(sniff("<html"), "");          // no tag-terminating byte
+  EXPECT_EQ(sniff("<html"), "");  // no tag-terminating byte
   EXPECT_EQ(sniff("<htmlx>"), "");
   EXPECT_EQ(sniff("BMW is a car, not a bitmap"), "");
   EXPECT_EQ(sniff("Copyright 2017 IBM Corp."), "");
@@ -371,8 +377,8 @@ TEST(RequestPath, PercentDecodingIsLossyUtf8) {
   EXPECT_EQ(qa::percent_decode_lossy("%zz%4"), "%zz%4");
   EXPECT_EQ(qa::percent_decode_lossy("caf%C3%A9"), "caf\xC3\xA9");
   EXPECT_EQ(qa::percent_decode_lossy("%FF"), "\xEF\xBF\xBD");
-  EXPECT_EQ(qa::percent_decode_lossy("%C3"), "\xEF\xBF\xBD");           // truncated sequence
-  EXPECT_EQ(qa::percent_decode_lossy("%E2%82x"), "\xEF\xBF\xBDx");      // one U+FFFD per maximal subpart
+  EXPECT_EQ(qa::percent_decode_lossy("%C3"), "\xEF\xBF\xBD");                 // truncated sequence
+  EXPECT_EQ(qa::percent_decode_lossy("%E2%82x"), "\xEF\xBF\xBDx");            // one U+FFFD per maximal subpart
   EXPECT_EQ(qa::percent_decode_lossy("%C0%AF"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong form
   EXPECT_EQ(qa::percent_decode_lossy("%ED%A0%80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
   EXPECT_EQ(qa::percent_decode_lossy("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");

@@ -58,12 +58,11 @@ const std::vector<std::pair<std::size_t, std::string>> kSip24_128 = {
 // SipHash-1-3, 64-bit output, key 0 (values from the reference implementation
 // built with one compression and three finalisation rounds).
 const std::vector<std::pair<std::size_t, std::uint64_t>> kSip13_64_key0 = {
-    {0, 0xd1fba762150c532cULL},  {1, 0x68a914128e01e473ULL},  {2, 0x010bac45c41e3669ULL},
-    {3, 0x4d4c9a4a8ef6e0adULL},  {4, 0x7cc43f98813e4dbdULL},  {5, 0x5abe2169dff36275ULL},
-    {6, 0xe3c25f87624f1cdbULL},  {7, 0x2f098ab0c751325aULL},  {8, 0xead411e67ebe2eeaULL},
-    {9, 0x75927f9d95124362ULL},  {10, 0xaf9f77a65ab51a1dULL}, {11, 0xfe64ce8b6617fcffULL},
-    {12, 0xa6baf4fb0f9fe1c2ULL}, {13, 0xa0cf3211850f8e0dULL}, {14, 0x7f86049379fbfe67ULL},
-    {15, 0xf30eb725bb91c9eaULL}, {16, 0x8972188433a5c5b7ULL},
+    {0, 0xd1fba762150c532cULL},  {1, 0x68a914128e01e473ULL},  {2, 0x010bac45c41e3669ULL},  {3, 0x4d4c9a4a8ef6e0adULL},
+    {4, 0x7cc43f98813e4dbdULL},  {5, 0x5abe2169dff36275ULL},  {6, 0xe3c25f87624f1cdbULL},  {7, 0x2f098ab0c751325aULL},
+    {8, 0xead411e67ebe2eeaULL},  {9, 0x75927f9d95124362ULL},  {10, 0xaf9f77a65ab51a1dULL}, {11, 0xfe64ce8b6617fcffULL},
+    {12, 0xa6baf4fb0f9fe1c2ULL}, {13, 0xa0cf3211850f8e0dULL}, {14, 0x7f86049379fbfe67ULL}, {15, 0xf30eb725bb91c9eaULL},
+    {16, 0x8972188433a5c5b7ULL},
 };
 
 }  // namespace

@@ -60,17 +60,25 @@ TEST(Dispatch, ProviderKeysRoundTripAndEmptySavesAndClearsAnswerNull) {
 TEST(Dispatch, ArgumentErrorsStopTheCallAndStoreNothing) {
   const std::string p = provider("args");
   run({
-      {"api_key_save", {{"provider", p}}, false,
+      {"api_key_save",
+       {{"provider", p}},
+       false,
        "invalid args `key` for command `api_key_save`: command api_key_save missing required key key"},
       {"api_key_load", {{"provider", p}}, true, "null"},
       {"api_key_save", json::object(), false,
        "invalid args `provider` for command `api_key_save`: command api_key_save missing required key provider"},
-      {"api_key_save", {{"key", "k"}}, false,
+      {"api_key_save",
+       {{"key", "k"}},
+       false,
        "invalid args `provider` for command `api_key_save`: command api_key_save missing required key provider"},
-      {"api_key_load", {{"provider", 42}}, false,
+      {"api_key_load",
+       {{"provider", 42}},
+       false,
        "invalid args `provider` for command `api_key_load`: [json.exception.type_error.302] type must be string, "
        "but is number"},
-      {"api_key_save", {{"provider", p}, {"key", nullptr}}, false,
+      {"api_key_save",
+       {{"provider", p}, {"key", nullptr}},
+       false,
        "invalid args `key` for command `api_key_save`: [json.exception.type_error.302] type must be string, but is "
        "null"},
       {"api_key_clear", json::binary({1, 2}), false,

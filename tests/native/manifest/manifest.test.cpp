@@ -121,8 +121,8 @@ TEST(Manifest, DevelopmentAddressOnlyInDevelopmentBuilds) {
 }
 
 TEST(Manifest, Icons) {
-  EXPECT_EQ(m().bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                        "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_EQ(m().bundle_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                                        "icons/icon.icns", "icons/icon.ico"}));
   const auto& icon = m().default_window_icon;
   EXPECT_EQ(icon.width, 32u);
   EXPECT_EQ(icon.height, 32u);

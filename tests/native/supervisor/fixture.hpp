@@ -3,9 +3,9 @@
 // service folder whose "uvicorn" is the stub in stub/, and a fast clock.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,7 +87,9 @@ class Captured {
   explicit Captured(bool out) : out_(out) {
     out_ ? ::testing::internal::CaptureStdout() : ::testing::internal::CaptureStderr();
   }
-  ~Captured() { if (!taken_) take(); }
+  ~Captured() {
+    if (!taken_) take();
+  }
   std::string take() {
     taken_ = true;
     return out_ ? ::testing::internal::GetCapturedStdout() : ::testing::internal::GetCapturedStderr();

@@ -78,8 +78,8 @@ TEST_F(LaunchTest, InterpretersAreTriedInOrderAndMissingOnesAreSkipped) {
     expected.push_back(redirect_line());
     if (!c.path_python3 && !c.embed && !c.venv) expected.push_back(redirect_line());
     std::string program = c.embed ? embed().string() : c.venv ? venv().string() : c.used.substr(0, c.used.size() - 1);
-    expected.push_back("[INFO] Processus backend lancé avec " + program + " (pid=" +
-                       std::to_string(r.child->pid()) + ")");
+    expected.push_back("[INFO] Processus backend lancé avec " + program + " (pid=" + std::to_string(r.child->pid()) +
+                       ")");
     EXPECT_EQ(err, expected);
   }
 }

@@ -22,9 +22,7 @@ class ReportTest : public SupervisorTest {
   }
 };
 
-TEST_F(ReportTest, ServiceFoundBesideAnAncestorOfTheExecutable) {
-  EXPECT_EQ(compose(), golden("found.txt"));
-}
+TEST_F(ReportTest, ServiceFoundBesideAnAncestorOfTheExecutable) { EXPECT_EQ(compose(), golden("found.txt")); }
 
 TEST_F(ReportTest, NotFoundWithCandidatesNoLogFolderAndPortOpen) {
   fs::remove(service / "app" / "main.py");
@@ -42,7 +40,8 @@ TEST_F(ReportTest, NoResourceFolderLeavesOnlyTheNoteAndAFailedExecutableLookupIs
   app.executable.clear();
   app.executable_error = std::error_code(ENOENT, std::generic_category());
   std::string report = compose();
-  EXPECT_NE(report.find("executable: Err(NotFound (os error 2): \"No such file or directory\")\n\n"), std::string::npos);
+  EXPECT_NE(report.find("executable: Err(NotFound (os error 2): \"No such file or directory\")\n\n"),
+            std::string::npos);
   EXPECT_NE(report.find("resource_dir: Err(UnknownPath)\n\n"
                         "dossier_backend_resolu: introuvable (aucun des dossiers candidats ne contient app/main.py "
                         "comme fichier).\n  (Sous Windows"),
@@ -113,9 +112,9 @@ TEST_F(ReportTest, MalformedPathBytesAreWrittenAsReplacementCharacters) {
 TEST_F(ReportTest, LogPathsAnswerHasFiveKeysInOrder) {
   const std::string logs = app.log->string();
   EXPECT_EQ(supervisor::serialize_backend_log_paths(supervisor::get_backend_log_paths(app)),
-            "{\"logDir\":\"" + logs + "\",\"backendPythonLog\":\"" + logs + "/backend-python.log\",\"stderrStatusLog\":\"" +
-                logs + "/backend-stderr-status.log\",\"startupLog\":\"" + logs +
-                "/quillastro-startup.log\",\"error\":null}");
+            "{\"logDir\":\"" + logs + "\",\"backendPythonLog\":\"" + logs +
+                "/backend-python.log\",\"stderrStatusLog\":\"" + logs +
+                "/backend-stderr-status.log\",\"startupLog\":\"" + logs + "/quillastro-startup.log\",\"error\":null}");
   app.log.reset();
   EXPECT_EQ(supervisor::serialize_backend_log_paths(supervisor::get_backend_log_paths(app)),
             "{\"logDir\":null,\"backendPythonLog\":null,\"stderrStatusLog\":null,\"startupLog\":\"" +

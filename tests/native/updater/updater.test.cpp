@@ -110,15 +110,16 @@ class Updater : public ::testing::Test {
     char tmpl[] = "/tmp/qa-updater.XXXXXX";
     suite_ = ::mkdtemp(tmpl);
     const std::string d = suite_.string();
-    Shell certs = run("cd '" + d + "' && set -e; "
-                    "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key "
-                    "-out ca.pem -days 2 -subj '/CN=Updater test authority' "
-                    "-addext 'basicConstraints=critical,CA:TRUE' -addext 'keyUsage=critical,keyCertSign' 2>&1; "
-                    "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key "
-                    "-out server.csr -subj '/CN=localhost' 2>&1; "
-                    "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext; "
-                    "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
-                    "-extfile ext -out server.pem 2>&1");
+    Shell certs = run("cd '" + d +
+                      "' && set -e; "
+                      "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key "
+                      "-out ca.pem -days 2 -subj '/CN=Updater test authority' "
+                      "-addext 'basicConstraints=critical,CA:TRUE' -addext 'keyUsage=critical,keyCertSign' 2>&1; "
+                      "openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key "
+                      "-out server.csr -subj '/CN=localhost' 2>&1; "
+                      "printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\\nextendedKeyUsage=serverAuth\\n' > ext; "
+                      "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 "
+                      "-extfile ext -out server.pem 2>&1");
     ASSERT_EQ(certs.status, 0) << certs.out;
     ours_ = make_key("ours");
     foreign_ = make_key("foreign");
@@ -128,7 +129,8 @@ class Updater : public ::testing::Test {
   static Key make_key(const std::string& name) {
     Key k;
     k.secret = suite_ / (name + ".key");
-    Shell r = run(std::string(QA_KEYGEN) + " '" + k.secret.string() + "' '" + (suite_ / (name + ".pub")).string() + "'");
+    Shell r = run(std::string(QA_KEYGEN) + " '" + k.secret.string() + "' '" + (suite_ / (name + ".pub")).string() +
+                  "'");
     EXPECT_EQ(r.status, 0) << r.out;
     k.pubkey = r.out;
     std::string err;
@@ -257,12 +259,24 @@ TEST_F(Updater, CheckGoesOverVerifiedHttpsOnly) {
     std::string error;
     std::vector<std::string> requests;
   } cases[] = {
-      {"http endpoint", plain + kManifestPath, {}, false,
-       "refused " + plain + kManifestPath + ": the updater fetches https addresses only", {}},
-      {"redirect to http", "", {302, "", {"Location: " + plain + "/plain.json"}}, false,
-       "the updater fetches https addresses only", {kManifestPath}},
-      {"certificate of an unknown authority", "", {200, manifest("3.3.0", "https://x/p", "s")}, true,
-       "certificate", {}},
+      {"http endpoint",
+       plain + kManifestPath,
+       {},
+       false,
+       "refused " + plain + kManifestPath + ": the updater fetches https addresses only",
+       {}},
+      {"redirect to http",
+       "",
+       {302, "", {"Location: " + plain + "/plain.json"}},
+       false,
+       "the updater fetches https addresses only",
+       {kManifestPath}},
+      {"certificate of an unknown authority",
+       "",
+       {200, manifest("3.3.0", "https://x/p", "s")},
+       true,
+       "certificate",
+       {}},
       {"error status", "", {503, "busy"}, false, "answered with HTTP status 503", {kManifestPath}},
   };
   for (const auto& c : cases) {
@@ -346,16 +360,31 @@ TEST_F(Updater, RefusedDownloadsReplaceNothingAndLeaveNothing) {
     std::uint64_t max_bytes;
     std::string error;
   } cases[] = {
-      {"signature of other content", sign(ours_, "#!/bin/sh\necho evil\n"), {}, kMaxPackageBytes,
+      {"signature of other content",
+       sign(ours_, "#!/bin/sh\necho evil\n"),
+       {},
+       kMaxPackageBytes,
        "the update's signature does not match the downloaded file"},
       {"no signature", "", {}, kMaxPackageBytes, "the update has no signature"},
-      {"not a signature", b64("untrusted comment: x\nnot base64!\n"), {}, kMaxPackageBytes,
+      {"not a signature",
+       b64("untrusted comment: x\nnot base64!\n"),
+       {},
+       kMaxPackageBytes,
        "the update's signature is not a minisign signature"},
-      {"foreign key", sign(foreign_, content), {}, kMaxPackageBytes,
+      {"foreign key",
+       sign(foreign_, content),
+       {},
+       kMaxPackageBytes,
        "the update is signed with key " + foreign_.id + ", not with the updater's key " + ours_.id},
-      {"foreign key under our key id", with_key_id(sign(foreign_, content), ours_.pubkey), {}, kMaxPackageBytes,
+      {"foreign key under our key id",
+       with_key_id(sign(foreign_, content), ours_.pubkey),
+       {},
+       kMaxPackageBytes,
        "the update's signature does not match the downloaded file"},
-      {"edited trusted comment", tampered_comment(), {}, kMaxPackageBytes,
+      {"edited trusted comment",
+       tampered_comment(),
+       {},
+       kMaxPackageBytes,
        "the update's trusted comment is not signed by the updater's key"},
       {"truncated", good, {200, "", {}, content.size() + 100}, kMaxPackageBytes, "was cut short after"},
       {"larger than announced limit", good, {}, content.size() - 1, "allowed"},
@@ -409,12 +438,14 @@ TEST_F(Updater, FailedInstallLeavesTheOldProgram) {
          return program("#!/bin/sh\necho old\n");
        },
        "the update's signature does not match the downloaded file"},
-      {"download gone", [&](const fs::path& f) {
+      {"download gone",
+       [&](const fs::path& f) {
          fs::remove(f);
          return program("#!/bin/sh\necho old\n");
        },
        "cannot read the downloaded update"},
-      {"program path is a folder", [&](const fs::path&) {
+      {"program path is a folder",
+       [&](const fs::path&) {
          fs::create_directory(work_ / "bin" / "quillastro");
          return work_ / "bin" / "quillastro";
        },
@@ -452,10 +483,10 @@ TEST_F(Updater, SigningToolTakesAPasswordProtectedKey) {
   const std::uint64_t mem = crypto_pwhash_scryptsalsa208sha256_MEMLIMIT_MIN;
   std::string stream(104, '\0');
   const std::string pw = "correct horse";
-  ASSERT_EQ(crypto_pwhash_scryptsalsa208sha256(reinterpret_cast<unsigned char*>(stream.data()), stream.size(),
-                                               pw.data(), pw.size(),
-                                               reinterpret_cast<const unsigned char*>(sec.data() + 6), ops, mem),
-            0);
+  ASSERT_EQ(
+      crypto_pwhash_scryptsalsa208sha256(reinterpret_cast<unsigned char*>(stream.data()), stream.size(), pw.data(),
+                                         pw.size(), reinterpret_cast<const unsigned char*>(sec.data() + 6), ops, mem),
+      0);
   sec.replace(2, 2, "Sc");
   for (int i = 0; i < 8; ++i) {
     sec[38 + i] = static_cast<char>((ops >> (8 * i)) & 0xff);

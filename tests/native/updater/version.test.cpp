@@ -6,9 +6,11 @@ using qa::updater::compare_versions;
 using qa::updater::parse_version;
 
 TEST(Version, PrecedenceFollowsSemanticVersioning) {
-  const char* ordered[] = {"1.0.0-alpha",  "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
-                           "1.0.0-beta.11", "1.0.0-rc.1",   "1.0.0",            "2.0.0",      "2.1.0",
-                           "2.1.1",         "3.2.9",        "3.2.15",           "3.10.0",     "10.0.0"};
+  const char* ordered[] = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                           "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                           "1.0.0-rc.1",  "1.0.0",         "2.0.0",
+                           "2.1.0",       "2.1.1",         "3.2.9",
+                           "3.2.15",      "3.10.0",        "10.0.0"};
   const std::size_t n = std::size(ordered);
   for (std::size_t i = 0; i < n; ++i) {
     auto a = parse_version(ordered[i]);

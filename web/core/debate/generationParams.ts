@@ -37,36 +37,37 @@ const mistralTiny: Temps = [0.62, 0.5, 0.35, 0.22, 0.12];
 const mistralMid: Temps = [0.68, 0.55, 0.42, 0.28, 0.15];
 const jamba: Temps = [0.9, 0.7, 0.5, 0.35, 0.2];
 
-export const modelGenerationDefaults: Readonly<Record<string, Readonly<Record<DebateMode, Readonly<ModelGenerationParams>>>>> =
-  Object.freeze({
-    'gemini-3-flash': row([1, 1, 1, 1, 1], 0.95, ['LOW', 'LOW', 'MEDIUM', 'HIGH', 'HIGH']),
-    'gemini-3-pro': row(standard, 0.95),
-    'gemini-2.5-pro': row(standard, 0.95),
-    'gpt-4o': row(standard),
-    'gpt-4o-mini': row(standardSoft),
-    'gpt-4-turbo': row(standard),
-    'claude-opus-4-8': row(standard),
-    'claude-opus-4-5-20251101': row(standard),
-    'claude-sonnet-4-6': row(standard),
-    'claude-sonnet-4-5-20250929': row(standard),
-    'claude-haiku-4-5-20251001': row(standardSoft),
-    'mistral-tiny': row(mistralTiny),
-    'mistral-tiny-latest': row(mistralTiny),
-    'mistral-small-latest': row([0.67, 0.55, 0.4, 0.25, 0.15]),
-    'mixtral-8x7b': row(mistralMid),
-    'mixtral-8x7b-latest': row(mistralMid),
-    'mistral-medium': row(mistralMid),
-    'mistral-medium-3-5': row(mistralMid),
-    'mistral-medium-latest': row(mistralMid),
-    'mistral-large-latest': row([0.68, 0.55, 0.42, 0.3, 0.15]),
-    'magistral-small-latest': row([0.65, 0.53, 0.4, 0.28, 0.15]),
-    'magistral-medium-latest': row(mistralMid),
-    'kimi-k2.6': row(standardSoft, 0.95),
-    'kimi-k2.5': row(standardSoft, 0.95),
-    'jamba-large': row(jamba, 1),
-    'jamba-mini': row(jamba, 1),
-    default: row(standard),
-  });
+export const modelGenerationDefaults: Readonly<
+  Record<string, Readonly<Record<DebateMode, Readonly<ModelGenerationParams>>>>
+> = Object.freeze({
+  'gemini-3-flash': row([1, 1, 1, 1, 1], 0.95, ['LOW', 'LOW', 'MEDIUM', 'HIGH', 'HIGH']),
+  'gemini-3-pro': row(standard, 0.95),
+  'gemini-2.5-pro': row(standard, 0.95),
+  'gpt-4o': row(standard),
+  'gpt-4o-mini': row(standardSoft),
+  'gpt-4-turbo': row(standard),
+  'claude-opus-4-8': row(standard),
+  'claude-opus-4-5-20251101': row(standard),
+  'claude-sonnet-4-6': row(standard),
+  'claude-sonnet-4-5-20250929': row(standard),
+  'claude-haiku-4-5-20251001': row(standardSoft),
+  'mistral-tiny': row(mistralTiny),
+  'mistral-tiny-latest': row(mistralTiny),
+  'mistral-small-latest': row([0.67, 0.55, 0.4, 0.25, 0.15]),
+  'mixtral-8x7b': row(mistralMid),
+  'mixtral-8x7b-latest': row(mistralMid),
+  'mistral-medium': row(mistralMid),
+  'mistral-medium-3-5': row(mistralMid),
+  'mistral-medium-latest': row(mistralMid),
+  'mistral-large-latest': row([0.68, 0.55, 0.42, 0.3, 0.15]),
+  'magistral-small-latest': row([0.65, 0.53, 0.4, 0.28, 0.15]),
+  'magistral-medium-latest': row(mistralMid),
+  'kimi-k2.6': row(standardSoft, 0.95),
+  'kimi-k2.5': row(standardSoft, 0.95),
+  'jamba-large': row(jamba, 1),
+  'jamba-mini': row(jamba, 1),
+  default: row(standard),
+});
 
 function own<T>(map: Readonly<Record<string, T>> | null | undefined, key: string): T | undefined {
   return map && Object.hasOwn(map, key) ? map[key] : undefined;
@@ -92,11 +93,12 @@ const temperatureOne = Object.freeze(
   Object.fromEntries(Object.keys(synthesisModeDefaultTemperatures).map((m) => [m, Object.freeze({ temperature: 1 })])),
 ) as Readonly<Record<SynthesisMode, Readonly<SynthesisTemperature>>>;
 
-export const synthesisGenerationDefaults: Readonly<Record<string, Readonly<Record<SynthesisMode, Readonly<SynthesisTemperature>>>>> =
-  Object.freeze({
-    'gemini-3-flash': temperatureOne,
-    default: synthesisModeDefaultTemperatures,
-  });
+export const synthesisGenerationDefaults: Readonly<
+  Record<string, Readonly<Record<SynthesisMode, Readonly<SynthesisTemperature>>>>
+> = Object.freeze({
+  'gemini-3-flash': temperatureOne,
+  default: synthesisModeDefaultTemperatures,
+});
 
 /** Always a fresh copy; an unknown mode gives an entry without temperature. */
 export function resolveSynthesisGenerationParams(
@@ -178,7 +180,6 @@ export function synthesisTemperatureForField(
   const fixed = synthesisFixedTemperature(modelId);
   if (fixed !== undefined) return { value: fixed, locked: true };
   const merged = resolveSynthesisGenerationParams(modelId, mode, mergeSynthesisGenerationParams(global, session));
-  const value =
-    merged.temperature ?? resolveSynthesisGenerationParams(modelId, mode, global).temperature ?? 0.5;
+  const value = merged.temperature ?? resolveSynthesisGenerationParams(modelId, mode, global).temperature ?? 0.5;
   return { value: clampTemperature(modelId, value), locked: false };
 }

@@ -90,7 +90,10 @@ describe('generation parameters', () => {
   it('an override replaces the entry whole and only for its mode', () => {
     const overrides = { 'gemini-2.5-pro': { critical: { temperature: 0.9 } } };
     expect(resolveModelGenerationParams('gemini-2.5-pro', 'critical', overrides)).toEqual({ temperature: 0.9 });
-    expect(resolveModelGenerationParams('gemini-2.5-pro', 'balanced', overrides)).toEqual({ temperature: 0.5, topP: 0.95 });
+    expect(resolveModelGenerationParams('gemini-2.5-pro', 'balanced', overrides)).toEqual({
+      temperature: 0.5,
+      topP: 0.95,
+    });
     expect(Object.isFrozen(modelGenerationDefaults.default.balanced)).toBe(true);
   });
 
@@ -104,7 +107,10 @@ describe('generation parameters', () => {
   });
 
   it('merges session over global per mode', () => {
-    const global = { m: { meta: { temperature: 0.1 }, balanced: { temperature: 0.2 } }, g: { meta: { temperature: 0.3 } } };
+    const global = {
+      m: { meta: { temperature: 0.1 }, balanced: { temperature: 0.2 } },
+      g: { meta: { temperature: 0.3 } },
+    };
     const session = { m: { meta: { temperature: 0.9 } }, s: { emergent: { temperature: 0.6 } } };
     expect(mergeSynthesisGenerationParams(global, session)).toEqual({
       m: { meta: { temperature: 0.9 }, balanced: { temperature: 0.2 } },
@@ -156,10 +162,14 @@ describe('generation parameters', () => {
   it('shows the analysis temperature of a field', () => {
     expect(synthesisTemperatureForField('claude-sonnet-4-6', 'meta')).toEqual({ value: 1, locked: true });
     const global = { 'gpt-4o': { meta: { temperature: 1.8 } } };
-    expect(synthesisTemperatureForField('gpt-4o', 'meta', global, { 'gpt-4o': { meta: { temperature: 0.2 } } }))
-      .toEqual({ value: 0.2, locked: false });
-    expect(synthesisTemperatureForField('mistral-large-latest', 'meta', { 'mistral-large-latest': { meta: { temperature: 1.8 } } }))
-      .toEqual({ value: 0.7, locked: false });
+    expect(
+      synthesisTemperatureForField('gpt-4o', 'meta', global, { 'gpt-4o': { meta: { temperature: 0.2 } } }),
+    ).toEqual({ value: 0.2, locked: false });
+    expect(
+      synthesisTemperatureForField('mistral-large-latest', 'meta', {
+        'mistral-large-latest': { meta: { temperature: 1.8 } },
+      }),
+    ).toEqual({ value: 0.7, locked: false });
   });
 });
 
@@ -184,7 +194,9 @@ describe('aliases', () => {
 });
 
 describe('analysis pseudo-turns', () => {
-  const synthesis = (params: Record<string, unknown>) => ({ strategy_params: { action: 'generate_synthesis', ...params } });
+  const synthesis = (params: Record<string, unknown>) => ({
+    strategy_params: { action: 'generate_synthesis', ...params },
+  });
 
   it('are never counted and shown only with text and model', () => {
     const turns = [{ strategy_params: { action: 'initial' } }, synthesis({ synthesis_text: 'x' }), {}];
@@ -195,19 +207,22 @@ describe('analysis pseudo-turns', () => {
 });
 
 describe('mode labels of the strategy views', () => {
-  it.each(SUPPORTED_LANGUAGES)('%s: the views name the offered modes like the mode list, "default" for none', (language) => {
-    const texts = modelTexts[language] as unknown as {
-      orchestration: { synthesisMode: Record<string, string> };
-      errors: { apiKeysMissing: string };
-      strategies: Record<string, { view: { synthesisModes: Record<string, string> } }>;
-    };
-    const names = texts.orchestration.synthesisMode;
-    for (const view of ['crossDialogue', 'crossDialogueAdaptive']) {
-      const labels = texts.strategies[view].view.synthesisModes;
-      expect(Object.keys(labels).sort()).toEqual([...offeredSynthesisModes, 'default'].sort());
-      for (const mode of offeredSynthesisModes) expect(labels[mode]).toBe(names[mode]);
-      expect(labels.default).toBeTruthy();
-    }
-    expect(texts.errors.apiKeysMissing).toContain('{{keys}}');
-  });
+  it.each(SUPPORTED_LANGUAGES)(
+    '%s: the views name the offered modes like the mode list, "default" for none',
+    (language) => {
+      const texts = modelTexts[language] as unknown as {
+        orchestration: { synthesisMode: Record<string, string> };
+        errors: { apiKeysMissing: string };
+        strategies: Record<string, { view: { synthesisModes: Record<string, string> } }>;
+      };
+      const names = texts.orchestration.synthesisMode;
+      for (const view of ['crossDialogue', 'crossDialogueAdaptive']) {
+        const labels = texts.strategies[view].view.synthesisModes;
+        expect(Object.keys(labels).sort()).toEqual([...offeredSynthesisModes, 'default'].sort());
+        for (const mode of offeredSynthesisModes) expect(labels[mode]).toBe(names[mode]);
+        expect(labels.default).toBeTruthy();
+      }
+      expect(texts.errors.apiKeysMissing).toContain('{{keys}}');
+    },
+  );
 });

@@ -1,12 +1,6 @@
 // Debate and analysis mode vocabularies. Pure data and functions.
 
-export const debateModes = Object.freeze([
-  'convergent',
-  'constructive',
-  'balanced',
-  'critical',
-  'refutative',
-] as const);
+export const debateModes = Object.freeze(['convergent', 'constructive', 'balanced', 'critical', 'refutative'] as const);
 
 export type DebateMode = (typeof debateModes)[number];
 

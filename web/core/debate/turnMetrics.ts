@@ -1,5 +1,12 @@
 // Reads the metrics that the service puts inside a turn's steps. Pure functions.
-import type { ModelOutput, RouterRecommendation, StepMetrics, StepOutputPayload, Turn, TurnStep } from '@core/service/types';
+import type {
+  ModelOutput,
+  RouterRecommendation,
+  StepMetrics,
+  StepOutputPayload,
+  Turn,
+  TurnStep,
+} from '@core/service/types';
 import type { PerModelTotals, SessionConfig, SessionTotals, TurnMetricsSummary } from '@core/sessions/types';
 import { debateModeDivergence, debateModeFromDivergence, isDebateMode } from './modes';
 import { isSynthesisPseudoTurn } from './synthesisTurn';
@@ -100,7 +107,16 @@ export type AnswerTotals = SessionTotals &
   Partial<Pick<TurnMetricsSummary, 'tokens_in_per_model' | 'tokens_out_per_model'>>;
 
 export function emptyAnswerTotals(): SessionTotals & PerModelTotals {
-  return { tokens_total: 0, tokens_in: 0, tokens_out: 0, cost_total: 0, latency_total: 0, tokens_per_model: {}, cost_per_model: {}, latency_per_model: {} };
+  return {
+    tokens_total: 0,
+    tokens_in: 0,
+    tokens_out: 0,
+    cost_total: 0,
+    latency_total: 0,
+    tokens_per_model: {},
+    cost_per_model: {},
+    latency_per_model: {},
+  };
 }
 
 /**
@@ -226,7 +242,8 @@ export function extractAdaptiveMetrics(turn: Turn | null | undefined): AdaptiveM
     const metrics = metricsOf(step);
     const adaptive = metrics?.adaptive_metrics;
     if (!metrics || !isObject(adaptive)) continue;
-    const divergence = modeDivergence ?? (typeof adaptive.divergence_adjusted === 'number' ? adaptive.divergence_adjusted : null);
+    const divergence =
+      modeDivergence ?? (typeof adaptive.divergence_adjusted === 'number' ? adaptive.divergence_adjusted : null);
     result = {
       interaction_depths: Array.isArray(adaptive.interaction_depths) ? adaptive.interaction_depths : [],
       divergence_adjusted: divergence,
@@ -293,10 +310,18 @@ export function computeCumulativeMetricsFromTurns(
     addPart(result, 'summaries', summary.tokensIn, summary.tokensOut, summary.cost);
 
     if (isAnalysis) {
-      const anyTotal = t.tokens_in_total_turn > 0 || t.tokens_out_total_turn > 0 || t.tokens_total_turn > 0 || t.cost_eur_turn > 0;
+      const anyTotal =
+        t.tokens_in_total_turn > 0 || t.tokens_out_total_turn > 0 || t.tokens_total_turn > 0 || t.cost_eur_turn > 0;
       const sp = turn.strategy_params ?? {};
       if (anyTotal) addPart(result, 'syntheses', t.tokens_in_total_turn, t.tokens_out_total_turn, t.cost_eur_turn);
-      else addPart(result, 'syntheses', num(sp.synthesis_tokens_in), num(sp.synthesis_tokens_out), num(sp.synthesis_cost_eur));
+      else
+        addPart(
+          result,
+          'syntheses',
+          num(sp.synthesis_tokens_in),
+          num(sp.synthesis_tokens_out),
+          num(sp.synthesis_cost_eur),
+        );
     } else {
       // The summary's tokens are taken out of the model part, its cost is not.
       addPart(
@@ -363,7 +388,10 @@ export function analyzeTurnIndexes(turns: readonly Turn[] | null | undefined): T
 
 export function formatTurnIndexAnalysis(analysis: TurnIndexAnalysis): string {
   if (analysis.count === 0) return 'NO_TURNS';
-  const pieces = [`count=${analysis.count}`, `turn_index_range=[${analysis.minTurnIndex ?? ''}..${analysis.maxTurnIndex ?? ''}]`];
+  const pieces = [
+    `count=${analysis.count}`,
+    `turn_index_range=[${analysis.minTurnIndex ?? ''}..${analysis.maxTurnIndex ?? ''}]`,
+  ];
   if (analysis.gaps.length > 0) {
     const extra = analysis.gaps.length > 10 ? `... (+${analysis.gaps.length - 10} autres)` : '';
     pieces.push(`gaps=[${analysis.gaps.slice(0, 10).join(',')}${extra}]`, `missing=${analysis.gaps.length} tours`);

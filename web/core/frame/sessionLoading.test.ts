@@ -23,7 +23,13 @@ afterEach(() => vi.restoreAllMocks());
 test('a meta-only session is loaded from the database and restored with the snapshot strategy and state', async () => {
   const d = deps(
     { success: false, turns: [], sessionId: 's1', error: 'Session in meta-only mode. Use loadSessionUnifiedAsync()' },
-    { success: true, turns: [turn], sessionId: 's1', strategyId: 'cross_dialogue', snapshot: { strategyId: 'cross_trilogue', strategy_specific_state: { k: 1 } } as never },
+    {
+      success: true,
+      turns: [turn],
+      sessionId: 's1',
+      strategyId: 'cross_dialogue',
+      snapshot: { strategyId: 'cross_trilogue', strategy_specific_state: { k: 1 } } as never,
+    },
   );
   await expect(loadStoredSession('s1', d)).resolves.toEqual({ sessionId: 's1', strategyId: 'cross_trilogue' });
   expect(d.restoreSession).toHaveBeenCalledWith('s1', 'cross_trilogue', [turn], { k: 1 });

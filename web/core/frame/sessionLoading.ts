@@ -5,7 +5,12 @@ import { isStrategyId } from '@core/strategies';
 export interface SessionLoadingDeps {
   loadSessionUnified: (sessionId: string) => UnifiedLoadResult;
   loadSessionUnifiedAsync: (sessionId: string) => Promise<UnifiedLoadResult>;
-  restoreSession: (sessionId: string, strategyId: string, turns: Turn[], state?: StrategySpecificState | null) => Promise<unknown>;
+  restoreSession: (
+    sessionId: string,
+    strategyId: string,
+    turns: Turn[],
+    state?: StrategySpecificState | null,
+  ) => Promise<unknown>;
 }
 
 export interface LoadedSession {
@@ -34,7 +39,12 @@ export async function loadStoredSession(sessionId: string, deps: SessionLoadingD
   }
   const strategy = result.snapshot?.strategyId || result.strategyId || '';
   try {
-    await deps.restoreSession(result.sessionId, strategy, result.turns, result.snapshot?.strategy_specific_state as StrategySpecificState | undefined);
+    await deps.restoreSession(
+      result.sessionId,
+      strategy,
+      result.turns,
+      result.snapshot?.strategy_specific_state as StrategySpecificState | undefined,
+    );
   } catch (error) {
     console.warn('[OrchestrationLayout] Session restore on the service failed (load goes on):', error);
   }

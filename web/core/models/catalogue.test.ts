@@ -28,7 +28,17 @@ describe('catalogue data', () => {
     const counts: Record<string, number> = {};
     for (const m of modelCatalogue) counts[m.provider] = (counts[m.provider] ?? 0) + 1;
     expect(counts).toEqual({
-      qwen: 8, anthropic: 7, google: 6, mistral: 6, xai: 5, openai: 4, deepseek: 4, cohere: 4, ai21: 2, moonshot: 2, ollama: 1,
+      qwen: 8,
+      anthropic: 7,
+      google: 6,
+      mistral: 6,
+      xai: 5,
+      openai: 4,
+      deepseek: 4,
+      cohere: 4,
+      ai21: 2,
+      moonshot: 2,
+      ollama: 1,
     });
     expect(Object.keys(deprecatedModelReplacements)).toHaveLength(19);
   });

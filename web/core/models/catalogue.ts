@@ -223,13 +223,7 @@ export const webAccessModelIds: Readonly<Partial<Record<ProviderId, readonly str
     'claude-haiku-4-5-20251001',
   ]),
   mistral: Object.freeze(['mistral-large-latest', 'mistral-medium', 'mistral-medium-3-5']),
-  xai: Object.freeze([
-    'grok-3-mini',
-    'grok-3',
-    'grok-4',
-    'grok-4-1-fast-reasoning',
-    'grok-4.20-0309-reasoning',
-  ]),
+  xai: Object.freeze(['grok-3-mini', 'grok-3', 'grok-4', 'grok-4-1-fast-reasoning', 'grok-4.20-0309-reasoning']),
 });
 
 export const reasoningModelIds: ReadonlySet<string> = new Set([
@@ -314,10 +308,7 @@ function gptTouch(text: string): string {
   return text.toLowerCase().startsWith('gpt') ? `GPT${text.slice(3)}` : text;
 }
 
-export function getModelDisplayName(
-  modelId: string | null | undefined,
-  models?: readonly ModelEntry[] | null,
-): string {
+export function getModelDisplayName(modelId: string | null | undefined, models?: readonly ModelEntry[] | null): string {
   if (!modelId) return modelId ?? '';
   const entry = models?.find((m) => m.id === modelId);
   if (entry && entry.name && entry.name !== modelId && entry.name !== modelId.replace(/^cohere-/, '')) {

@@ -72,7 +72,9 @@ describe('in the desktop shell', () => {
     installBridge();
     delete window.__QUILLASTRO_BRIDGE__;
     // The shell host name without a bridge: commands cannot be reached.
-    const location = vi.spyOn(window, 'location', 'get').mockReturnValue({ hostname: 'quillastro.localhost' } as Location);
+    const location = vi
+      .spyOn(window, 'location', 'get')
+      .mockReturnValue({ hostname: 'quillastro.localhost' } as Location);
     await expect(saveApiKey('openai', 'k')).rejects.toThrow(/bridge/);
     location.mockRestore();
   });

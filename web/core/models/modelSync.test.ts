@@ -74,7 +74,9 @@ describe('mergeProviderLists', () => {
     ['failed', failed],
     ['empty', ok([])],
   ])('a %s OpenAI or Anthropic list leaves those models as they were', (_label, outcome) => {
-    const start = catalogue().map((m) => (m.id === 'claude-opus-4-7' || m.id === 'gpt-4o' ? { ...m, enabled: false } : m));
+    const start = catalogue().map((m) =>
+      m.id === 'claude-opus-4-7' || m.id === 'gpt-4o' ? { ...m, enabled: false } : m,
+    );
     start.push({ id: 'gpt-4o-2024-08-06', name: 'GPT-4o', provider: 'openai', enabled: true });
     const { models } = mergeProviderLists({
       models: start,
@@ -97,13 +99,23 @@ describe('mergeProviderLists', () => {
     const { models } = mergeProviderLists({
       models: start,
       keyedProviders: new Set(['openai']),
-      outcomes: [['openai', ok(['gpt-4o-2024-08-06', 'gpt-4o', 'gpt-4o-mini-2024-07-18', 'o1-mini', 'dall-e-3', 'chatgpt-4o-latest'])]],
+      outcomes: [
+        [
+          'openai',
+          ok(['gpt-4o-2024-08-06', 'gpt-4o', 'gpt-4o-mini-2024-07-18', 'o1-mini', 'dall-e-3', 'chatgpt-4o-latest']),
+        ],
+      ],
     });
     const openai = models.filter((m) => m.provider === 'openai');
     expect(openai.map((m) => m.id)).toEqual(['gpt-4o', 'gpt-4o-mini', 'o1-mini']);
     expect(byId(models, 'gpt-4o')).toMatchObject({ name: 'GPT-4o', enabled: true });
     expect(byId(models, 'o1-mini')).toEqual({
-      id: 'o1-mini', name: 'O1 Mini', provider: 'openai', enabled: true, cost_per_token: 0.001, modelType: 'both',
+      id: 'o1-mini',
+      name: 'O1 Mini',
+      provider: 'openai',
+      enabled: true,
+      cost_per_token: 0.001,
+      modelType: 'both',
     });
   });
 
@@ -117,7 +129,12 @@ describe('mergeProviderLists', () => {
       ],
     });
     expect(byId(models, 'qwen3-coder-plus')).toEqual({
-      id: 'qwen3-coder-plus', name: 'Qwen 3 Coder Plus', provider: 'qwen', enabled: true, cost_per_token: 0.001, modelType: 'both',
+      id: 'qwen3-coder-plus',
+      name: 'Qwen 3 Coder Plus',
+      provider: 'qwen',
+      enabled: true,
+      cost_per_token: 0.001,
+      modelType: 'both',
     });
     expect(models.filter((m) => m.id === 'deepseek-v3')).toHaveLength(1);
     expect(byId(models, 'qwen-vl-image')).toBeUndefined();
@@ -163,7 +180,12 @@ describe('start-up merge', () => {
       isSyncingModels: true,
     });
     expect(merged.models[0]).toEqual({
-      id: 'gpt-4o', name: 'My GPT', provider: 'openai', enabled: true, modelType: 'both', cost_per_token: 9,
+      id: 'gpt-4o',
+      name: 'My GPT',
+      provider: 'openai',
+      enabled: true,
+      modelType: 'both',
+      cost_per_token: 9,
     });
     expect(merged.models[1]).toEqual({ id: 'deepseek-v3', name: 'deepseek-v3', provider: 'deepseek', enabled: false });
     expect(merged.models.some((m) => m.id === 'grok-2')).toBe(false);

@@ -111,13 +111,16 @@ export function mergeProviderLists({ models, keyedProviders, outcomes, log = () 
     if (outcome.ok) lists.set(provider, outcome.ids);
     else failed.add(provider);
   }
-  const keepAsIs = (provider: ProviderId) => failed.has(provider) || lists.get(provider as KeyedProviderId)?.length === 0;
+  const keepAsIs = (provider: ProviderId) =>
+    failed.has(provider) || lists.get(provider as KeyedProviderId)?.length === 0;
 
   const normalisedListed = new Map<ProviderId, Set<string>>();
   for (const [provider, ids] of lists) {
     normalisedListed.set(
       provider,
-      new Set(ids.filter((id) => provider !== 'openai' || isOpenAIChatModel({ id, provider })).map(normalizeOpenAIModelId)),
+      new Set(
+        ids.filter((id) => provider !== 'openai' || isOpenAIChatModel({ id, provider })).map(normalizeOpenAIModelId),
+      ),
     );
   }
 

@@ -62,27 +62,67 @@ const routerMetricFields = Object.keys({
   latency_ms_per_model: 1,
 } satisfies Record<keyof RouterMetrics, 1>);
 const outputFields: (keyof ModelOutput)[] = [
-  'model_id', 'response_text', 'reasoning', 'tokens_in', 'tokens_out', 'latency_ms', 'cost_eur', 'error', 'is_quota_error',
+  'model_id',
+  'response_text',
+  'reasoning',
+  'tokens_in',
+  'tokens_out',
+  'latency_ms',
+  'cost_eur',
+  'error',
+  'is_quota_error',
 ];
 const turnFields: (keyof Turn)[] = [
-  'turn_index', 'turn_id', 'created_at', 'user_message', 'strategy_id', 'profile_id', 'strategy_params', 'cycles',
+  'turn_index',
+  'turn_id',
+  'created_at',
+  'user_message',
+  'strategy_id',
+  'profile_id',
+  'strategy_params',
+  'cycles',
 ];
 const stepFields: (keyof TurnStep)[] = [
-  'step_type', 'executor', 'model_ids', 'prompt_frame_id', 'input_payload', 'output_payload', 'shared_context_hash',
+  'step_type',
+  'executor',
+  'model_ids',
+  'prompt_frame_id',
+  'input_payload',
+  'output_payload',
+  'shared_context_hash',
 ];
 const cumulativeFields = ['tokens_in', 'tokens_out', 'tokens_total', 'cost_eur'].flatMap((name) =>
   ['', '_models', '_summaries', '_syntheses'].map((split) => `${name}_cumulative${split}` as keyof StepMetrics),
 );
 const stepMetricFields: (keyof StepMetrics)[] = [
-  'tokens_in', 'tokens_out', 'latency_ms', 'cost_eur',
-  'tokens_in_total_turn', 'tokens_out_total_turn', 'tokens_total_turn', 'cost_eur_turn',
+  'tokens_in',
+  'tokens_out',
+  'latency_ms',
+  'cost_eur',
+  'tokens_in_total_turn',
+  'tokens_out_total_turn',
+  'tokens_total_turn',
+  'cost_eur_turn',
   ...cumulativeFields,
-  'context_summary_performed', 'scoring_only_performed', 'divergence_level',
-  'adaptive_metrics', 'router_recommendations', 'router_metrics',
+  'context_summary_performed',
+  'scoring_only_performed',
+  'divergence_level',
+  'adaptive_metrics',
+  'router_recommendations',
+  'router_metrics',
 ];
 const analysisFields = [
-  'synthesis_text', 'synthesis_model_id', 'synthesis_mode', 'synthesis_id', 'synthesis_number', 'synthesis_turn_index',
-  'synthesis_timestamp', 'synthesis_tokens_in', 'synthesis_tokens_out', 'synthesis_cost_eur', 'synthesis_used_summary',
+  'synthesis_text',
+  'synthesis_model_id',
+  'synthesis_mode',
+  'synthesis_id',
+  'synthesis_number',
+  'synthesis_turn_index',
+  'synthesis_timestamp',
+  'synthesis_tokens_in',
+  'synthesis_tokens_out',
+  'synthesis_cost_eur',
+  'synthesis_used_summary',
   'synthesis_temperature',
 ];
 
@@ -116,7 +156,10 @@ async function waitForAnswer(url: string, what: string): Promise<void> {
 
 /** Starts the fake provider and returns the service variables it prints. */
 function startFakeProvider(): Promise<Record<string, string>> {
-  const child = spawn(PYTHON, ['-m', 'tests.fake_provider', '--port', '0'], { cwd: BACKEND, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(PYTHON, ['-m', 'tests.fake_provider', '--port', '0'], {
+    cwd: BACKEND,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   children.push(child);
   return new Promise((resolve, reject) => {
     const env: Record<string, string> = {};
@@ -222,7 +265,8 @@ describe.skipIf(!HAS_VENV)('contract with the real service (backend/venv)', () =
       stdio: ['ignore', 'pipe', 'pipe'],
     });
     children.push(service);
-    for (const pipe of [service.stdout!, service.stderr!]) pipe.setEncoding('utf8').on('data', (c: string) => (serviceLog += c));
+    for (const pipe of [service.stdout!, service.stderr!])
+      pipe.setEncoding('utf8').on('data', (c: string) => (serviceLog += c));
     await waitForAnswer(`http://127.0.0.1:${port}/health`, 'the service');
     setApiBaseUrl(`http://127.0.0.1:${port}/api`);
     for (const method of ['log', 'warn'] as const) vi.spyOn(console, method).mockImplementation(() => {});
@@ -332,7 +376,9 @@ describe.skipIf(!HAS_VENV)('contract with the real service (backend/venv)', () =
     turns.push(turn);
     expect(turn.turn_index).toBe(1);
     expect(turn.strategy_params?.action).toBe('continue');
-    const summary = steps(turn).map(metricsOf).find((m) => m.context_summary_performed)!;
+    const summary = steps(turn)
+      .map(metricsOf)
+      .find((m) => m.context_summary_performed)!;
     expect(summary).toBeTruthy();
     expect(summary.context_summary_model).toBe(A);
     expect(summary.context_summary).toBeTruthy();
@@ -340,14 +386,18 @@ describe.skipIf(!HAS_VENV)('contract with the real service (backend/venv)', () =
     expect(typeof summary.context_summary_cost).toBe('number');
     const totals = metricsOf(steps(turn)[0]);
     expect(totals.tokens_total_cumulative).toBe(
-      totals.tokens_total_cumulative_models! + totals.tokens_total_cumulative_summaries! + totals.tokens_total_cumulative_syntheses!,
+      totals.tokens_total_cumulative_models! +
+        totals.tokens_total_cumulative_summaries! +
+        totals.tokens_total_cumulative_syntheses!,
     );
     expect(totals.tokens_total_cumulative_summaries).toBeGreaterThan(0);
   });
 
   it('analysis: answers an analysis pseudo-turn after the debate turns', async () => {
     const result = completed(
-      await stream(request(sessionId, { action: 'generate_synthesis', synthesis_model_id: A, synthesis_mode: 'balanced' })),
+      await stream(
+        request(sessionId, { action: 'generate_synthesis', synthesis_model_id: A, synthesis_mode: 'balanced' }),
+      ),
     );
     const turn = result.turn!;
     expect(turn.turn_index).toBe(2);

@@ -1,9 +1,4 @@
-import {
-  normalizeError,
-  normalizedErrorToText,
-  orchestrationErrorCodes,
-  parseBackendErrorDetail,
-} from './errors';
+import { normalizeError, normalizedErrorToText, orchestrationErrorCodes, parseBackendErrorDetail } from './errors';
 
 describe('normalizeError', () => {
   it.each([
@@ -32,7 +27,13 @@ describe('normalizeError', () => {
     ['French empty answer', new Error('Réponse vide du modèle'), undefined, 'errors.emptyResponse', {}],
     ['body is null', new Error('Response body is null'), undefined, 'errors.emptyResponse', {}],
     ['no response', 'no response from model', undefined, 'errors.emptyResponse', {}],
-    ['"vide" inside "provider" is not an empty answer', new Error('Provider error: invalid key'), undefined, 'errors.generic', { message: 'Provider error: invalid key' }],
+    [
+      '"vide" inside "provider" is not an empty answer',
+      new Error('Provider error: invalid key'),
+      undefined,
+      'errors.generic',
+      { message: 'Provider error: invalid key' },
+    ],
     ['Empty response', 'Empty response from model', undefined, 'errors.emptyResponse', {}],
     ['plain error', new Error('Something broke'), undefined, 'errors.generic', { message: 'Something broke' }],
     ['plain text', 'oops', undefined, 'errors.generic', { message: 'oops' }],
@@ -49,7 +50,11 @@ describe('normalizeError', () => {
 
   it('keeps the message as rawMessage, takes the context, and returns a normalised error unchanged', () => {
     const normalized = normalizeError(new Error('Bad request detail'), 'orchestration', 422);
-    expect(normalized).toMatchObject({ code: 'errors.http', context: 'orchestration', rawMessage: 'Bad request detail' });
+    expect(normalized).toMatchObject({
+      code: 'errors.http',
+      context: 'orchestration',
+      rawMessage: 'Bad request detail',
+    });
     expect(normalizeError(normalized, 'api', 500)).toBe(normalized);
     expect(normalizeError(42).rawMessage).toBe('');
   });

@@ -1,12 +1,7 @@
 import type { SessionSnapshot } from '@core/sessions/types';
 import { normalizeError } from './errors';
 import { callService, serviceHttp } from './http';
-import type {
-  RestoreSessionRequest,
-  RestoreSessionResponse,
-  StrategySpecificState,
-  Turn,
-} from './types';
+import type { RestoreSessionRequest, RestoreSessionResponse, StrategySpecificState, Turn } from './types';
 
 export const SESSION_CALL_TIMEOUT_MS = 90_000;
 

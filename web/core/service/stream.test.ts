@@ -2,7 +2,13 @@ import i18next from 'i18next';
 import serviceTexts from '@i18n/resources/service';
 import type { NormalizedError } from './errors';
 import { runOrchestrationStream, STREAM_ENDED_UNEXPECTEDLY } from './stream';
-import type { OrchestratorResult, RunRequest, StreamedFallback, StreamedModelError, StreamedModelResponse } from './types';
+import type {
+  OrchestratorResult,
+  RunRequest,
+  StreamedFallback,
+  StreamedModelError,
+  StreamedModelResponse,
+} from './types';
 
 const SECRET = 'sk-test-do-not-log-0123456789';
 
@@ -21,7 +27,10 @@ const request: RunRequest = {
   use_web_search: false,
 };
 
-const result: OrchestratorResult = { turn: { turn_index: 0, turn_id: 't0', cycles: [] }, metrics: { cost_eur_turn: 0.01 } };
+const result: OrchestratorResult = {
+  turn: { turn_index: 0, turn_id: 't0', cycles: [] },
+  metrics: { cost_eur_turn: 0.01 },
+};
 
 const data = (value: unknown) => `data: ${typeof value === 'string' ? value : JSON.stringify(value)}\n\n`;
 
@@ -89,7 +98,16 @@ afterEach(() => {
 describe('runOrchestrationStream', () => {
   it('posts the request as JSON and delivers a scripted stream in order', async () => {
     const chunks = [
-      data({ type: 'model_response', model_id: 'gpt-4o', response_text: 'Yes.', tokens_in: 10, tokens_out: 2, latency_ms: 900, cost_eur: 0.002, reasoning: '' }),
+      data({
+        type: 'model_response',
+        model_id: 'gpt-4o',
+        response_text: 'Yes.',
+        tokens_in: 10,
+        tokens_out: 2,
+        latency_ms: 900,
+        cost_eur: 0.002,
+        reasoning: '',
+      }),
       // a line split across chunks, with CRLF endings
       'data: {"type":"fallback_in_progress","from_model":"claude-sonnet-4-6",',
       '"to_model":"claude-haiku-4-5-20251001","reason":"overloaded"}\r\n\r\n',
@@ -116,17 +134,35 @@ describe('runOrchestrationStream', () => {
     ]);
     expect(calls.responses[0]).not.toHaveProperty('reasoning');
     expect(calls.fallbacks).toEqual([
-      { provider: 'unknown', from_model: 'claude-sonnet-4-6', to_model: 'claude-haiku-4-5-20251001', reason: 'overloaded', attempt: 1 },
+      {
+        provider: 'unknown',
+        from_model: 'claude-sonnet-4-6',
+        to_model: 'claude-haiku-4-5-20251001',
+        reason: 'overloaded',
+        attempt: 1,
+      },
     ]);
     expect(calls.modelErrors).toEqual([
-      { model_id: 'unknown', error_type: 'UnknownError', error_message: 'UNKNOWN_ERROR', index: 0, is_quota_error: false },
+      {
+        model_id: 'unknown',
+        error_type: 'UnknownError',
+        error_message: 'UNKNOWN_ERROR',
+        index: 0,
+        is_quota_error: false,
+      },
     ]);
     expect(calls.complete).toEqual([result]);
     expect(calls.errors).toEqual([]);
   });
 
   it('works without the optional callbacks and passes a missing result as null', async () => {
-    fetchMock.mockResolvedValue(sse([data({ type: 'model_error', model_id: 'x' }), data({ type: 'fallback_in_progress' }), data({ type: 'complete' })]));
+    fetchMock.mockResolvedValue(
+      sse([
+        data({ type: 'model_error', model_id: 'x' }),
+        data({ type: 'fallback_in_progress' }),
+        data({ type: 'complete' }),
+      ]),
+    );
     const onComplete = vi.fn();
     const onError = vi.fn();
     await runOrchestrationStream(request, () => {}, onComplete, onError);
@@ -135,23 +171,52 @@ describe('runOrchestrationStream', () => {
   });
 
   it.each<[string, () => Response | Promise<Response>, Partial<NormalizedError>]>([
-    ['"[DONE]" before any result', () => sse([data({ type: 'model_response', model_id: 'a' }), data('[DONE]')]),
-      { code: 'errors.generic', rawMessage: 'The response stream ended without a result.' }],
-    ['a body cut short', () => sse([data({ type: 'model_response', model_id: 'a' }), 'data: {"type":"comp']),
-      { code: 'errors.generic', rawMessage: STREAM_ENDED_UNEXPECTEDLY }],
+    [
+      '"[DONE]" before any result',
+      () => sse([data({ type: 'model_response', model_id: 'a' }), data('[DONE]')]),
+      { code: 'errors.generic', rawMessage: 'The response stream ended without a result.' },
+    ],
+    [
+      'a body cut short',
+      () => sse([data({ type: 'model_response', model_id: 'a' }), 'data: {"type":"comp']),
+      { code: 'errors.generic', rawMessage: STREAM_ENDED_UNEXPECTEDLY },
+    ],
     ['an empty body', () => sse([]), { code: 'errors.generic', rawMessage: STREAM_ENDED_UNEXPECTEDLY }],
-    ['an "error" event followed by more', () => sse([data({ type: 'error', error: 'Provider exploded' }), data({ type: 'complete', result }), data('[DONE]')]),
-      { code: 'errors.generic', params: { message: 'Provider exploded' }, rawMessage: 'Provider exploded' }],
-    ['an "error" event with a spend cap', () => sse([data({ type: 'error', message: 'Limit [SPEND_CAP:openai:gpt-4o:2026-02-01]' })]),
-      { code: 'errors.spendCapReachedWithDate', params: { provider: 'openai', model: 'gpt-4o', regainDate: '2026-02-01' } }],
-    ['status 500 with a detail', () => new Response(JSON.stringify({ detail: 'Strategy crashed' }), { status: 500 }),
-      { code: 'errors.http', params: { status: 500 }, rawMessage: 'Strategy crashed' }],
-    ['status 422 without a body', () => new Response(null, { status: 422 }),
-      { code: 'errors.http', params: { status: 422 }, rawMessage: 'Erreur HTTP' }],
+    [
+      'an "error" event followed by more',
+      () =>
+        sse([data({ type: 'error', error: 'Provider exploded' }), data({ type: 'complete', result }), data('[DONE]')]),
+      { code: 'errors.generic', params: { message: 'Provider exploded' }, rawMessage: 'Provider exploded' },
+    ],
+    [
+      'an "error" event with a spend cap',
+      () => sse([data({ type: 'error', message: 'Limit [SPEND_CAP:openai:gpt-4o:2026-02-01]' })]),
+      {
+        code: 'errors.spendCapReachedWithDate',
+        params: { provider: 'openai', model: 'gpt-4o', regainDate: '2026-02-01' },
+      },
+    ],
+    [
+      'status 500 with a detail',
+      () => new Response(JSON.stringify({ detail: 'Strategy crashed' }), { status: 500 }),
+      { code: 'errors.http', params: { status: 500 }, rawMessage: 'Strategy crashed' },
+    ],
+    [
+      'status 422 without a body',
+      () => new Response(null, { status: 422 }),
+      { code: 'errors.http', params: { status: 422 }, rawMessage: 'Erreur HTTP' },
+    ],
     ['a reply without body', () => new Response(null, { status: 200 }), { code: 'errors.emptyResponse' }],
-    ['a network failure (WebKit wording)', () => Promise.reject(new TypeError('Load failed')),
-      { code: 'errors.network', rawMessage: 'Load failed' }],
-    ['a connection lost mid-body', () => sse([data({ type: 'model_response', model_id: 'a' })], true), { code: 'errors.network' }],
+    [
+      'a network failure (WebKit wording)',
+      () => Promise.reject(new TypeError('Load failed')),
+      { code: 'errors.network', rawMessage: 'Load failed' },
+    ],
+    [
+      'a connection lost mid-body',
+      () => sse([data({ type: 'model_response', model_id: 'a' })], true),
+      { code: 'errors.network' },
+    ],
   ])('%s reaches onError exactly once', async (_label, reply, expected) => {
     fetchMock.mockImplementation(reply);
     const { calls, done } = run();
@@ -162,7 +227,11 @@ describe('runOrchestrationStream', () => {
   });
 
   it('ignores everything after "complete" and stops reading', async () => {
-    const body = streamBody([data({ type: 'complete', result }), data({ type: 'error', error: 'late' }), data('[DONE]')]);
+    const body = streamBody([
+      data({ type: 'complete', result }),
+      data({ type: 'error', error: 'late' }),
+      data('[DONE]'),
+    ]);
     const cancel = vi.spyOn(ReadableStreamDefaultReader.prototype, 'cancel');
     fetchMock.mockResolvedValue(new Response(body, { status: 200 }));
     const { calls, done } = run();
@@ -173,12 +242,18 @@ describe('runOrchestrationStream', () => {
   });
 
   it('does not report a failure when a success callback throws', async () => {
-    fetchMock.mockResolvedValue(sse([data({ type: 'model_response', model_id: 'a' }), data({ type: 'complete', result })]));
+    fetchMock.mockResolvedValue(
+      sse([data({ type: 'model_response', model_id: 'a' }), data({ type: 'complete', result })]),
+    );
     const onError = vi.fn();
     await runOrchestrationStream(
       request,
-      () => { throw new Error('render failed'); },
-      () => { throw new Error('store failed'); },
+      () => {
+        throw new Error('render failed');
+      },
+      () => {
+        throw new Error('store failed');
+      },
       onError,
     );
     expect(onError).not.toHaveBeenCalled();

@@ -77,7 +77,9 @@ export function calculateMetricsFromTurns(turns: readonly Turn[]): TurnMetricsSu
 
   const last = list[list.length - 1];
   for (const cycle of Array.isArray(last?.cycles) ? last.cycles : []) {
-    const step = (Array.isArray(cycle?.steps) ? cycle.steps : []).find((s: TurnStep) => isRecord(s?.output_payload?.metrics));
+    const step = (Array.isArray(cycle?.steps) ? cycle.steps : []).find((s: TurnStep) =>
+      isRecord(s?.output_payload?.metrics),
+    );
     const metrics = step?.output_payload?.metrics;
     if (!metrics) continue;
     m.router_tokens_total_summaries = num(metrics.tokens_total_cumulative_summaries);

@@ -6,7 +6,8 @@ const enUS = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Very long responses (~16k tokens). Best 2-5 turns, may saturate after 6 turns.',
-      'gemini-2.5-pro': 'Risk of truncation after 6-8 turns with verbose models. Stable 15+ turns with standard models.',
+      'gemini-2.5-pro':
+        'Risk of truncation after 6-8 turns with verbose models. Stable 15+ turns with standard models.',
     },
     modelWebAccess: { badge: 'Web access', tooltip: 'This model can access the web.' },
     modelReasoning: { badge: 'Reasoning', tooltip: 'Displays the chain of reasoning in the interface.' },
@@ -67,8 +68,10 @@ const enUS = {
       localBackendValidationBlocked:
         'The local Quillastro server (port 8000) is unreachable. Retry in a few seconds; if the problem persists, restart Quillastro.',
       validationTimeout: 'The key could not be tested: the answer took too long. Try again later.',
-      validationServiceUnreachable: 'The key could not be tested: the local server did not answer. Try again in a few seconds.',
-      validationProviderUnreachable: 'The key could not be tested: the provider could not be reached or answered with an error. Try again later.',
+      validationServiceUnreachable:
+        'The key could not be tested: the local server did not answer. Try again in a few seconds.',
+      validationProviderUnreachable:
+        'The key could not be tested: the provider could not be reached or answered with an error. Try again later.',
       valid: 'Valid',
       invalid: 'Invalid',
       notConfigured: 'Not configured',
@@ -79,7 +82,8 @@ const enUS = {
         "This key could not be saved in the system's secure storage. It works for now but will be lost when the program closes.",
       invalidKeyOrNoModels: 'Invalid or expired key, or no models available for this account.',
       keysStatusTitle: 'Key status',
-      syncSuccess: 'Model sync complete!\n\nNewly available models have been added.\nUnavailable models have been disabled.',
+      syncSuccess:
+        'Model sync complete!\n\nNewly available models have been added.\nUnavailable models have been disabled.',
       syncError: 'Model sync failed: {{error}}',
     },
   },
@@ -142,7 +146,8 @@ const frFR: ModelsTexts = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Réponses très longues (~16k tokens). Idéal sur 2 à 5 tours, peut saturer après 6 tours.',
-      'gemini-2.5-pro': 'Risque de troncature après 6 à 8 tours avec des modèles verbeux. Stable sur 15 tours et plus avec des modèles standard.',
+      'gemini-2.5-pro':
+        'Risque de troncature après 6 à 8 tours avec des modèles verbeux. Stable sur 15 tours et plus avec des modèles standard.',
     },
     modelWebAccess: { badge: 'Accès web', tooltip: 'Ce modèle peut accéder au web.' },
     modelReasoning: { badge: 'Raisonnement', tooltip: "Affiche la chaîne de raisonnement dans l'interface." },
@@ -150,21 +155,31 @@ const frFR: ModelsTexts = {
       badge: 'Verrouillée',
       tooltip: "Température imposée par le fournisseur ({{value}}). Toute saisie est ignorée au niveau de l'API.",
     },
-    placeholders: { selectModel: 'Sélectionner un modèle...', selectSynthesisModel: "Sélectionner un modèle d'analyse..." },
+    placeholders: {
+      selectModel: 'Sélectionner un modèle...',
+      selectSynthesisModel: "Sélectionner un modèle d'analyse...",
+    },
     labels: {
       strategies: 'Stratégies',
       synthesisAnalysisTab: 'Analyses',
       summaries: 'Résumés',
       orchestrationDescription: 'Modèles utilisés par défaut.',
       synthesisTabDescription: 'Modèle et mode par défaut des analyses rédigées à la demande pendant un débat.',
-      synthesisModelHint: "Seuls les modèles adaptés aux analyses longues sont proposés. Le modèle local n'est pas proposé.",
-      synthesisModeFooterNote: "Le mode peut aussi être changé dans chaque session avant de rédiger une analyse.",
+      synthesisModelHint:
+        "Seuls les modèles adaptés aux analyses longues sont proposés. Le modèle local n'est pas proposé.",
+      synthesisModeFooterNote: 'Le mode peut aussi être changé dans chaque session avant de rédiger une analyse.',
       contextSummaries: 'Résumés de contexte',
       contextSummariesDescription:
         'Pendant les longs débats, un modèle de résumé condense régulièrement le dialogue pour que les modèles gardent le fil sans dépasser leur contexte.',
       summaryModel: 'Modèle de résumé',
     },
-    actions: { reset: 'Réinitialiser', show: 'Afficher', hide: 'Masquer', validate: 'Valider', validating: 'Validation...' },
+    actions: {
+      reset: 'Réinitialiser',
+      show: 'Afficher',
+      hide: 'Masquer',
+      validate: 'Valider',
+      validating: 'Validation...',
+    },
     modelSelection: {
       unavailableInSelection_one: '{{count}} modèle sélectionné est indisponible :',
       unavailableInSelection_other: '{{count}} modèles sélectionnés sont indisponibles :',
@@ -203,8 +218,10 @@ const frFR: ModelsTexts = {
       localBackendValidationBlocked:
         'Le serveur local Quillastro (port 8000) est injoignable. Réessayez dans quelques secondes ; si le problème persiste, redémarrez Quillastro.',
       validationTimeout: "La clé n'a pas pu être testée : la réponse a pris trop de temps. Réessayez plus tard.",
-      validationServiceUnreachable: "La clé n'a pas pu être testée : le serveur local n'a pas répondu. Réessayez dans quelques secondes.",
-      validationProviderUnreachable: "La clé n'a pas pu être testée : le fournisseur est injoignable ou a répondu par une erreur. Réessayez plus tard.",
+      validationServiceUnreachable:
+        "La clé n'a pas pu être testée : le serveur local n'a pas répondu. Réessayez dans quelques secondes.",
+      validationProviderUnreachable:
+        "La clé n'a pas pu être testée : le fournisseur est injoignable ou a répondu par une erreur. Réessayez plus tard.",
       valid: 'Valide',
       invalid: 'Invalide',
       notConfigured: 'Non configurée',
@@ -255,7 +272,8 @@ const frFR: ModelsTexts = {
     synthesisModesTooltipTitle: "Modes d'analyse",
     synthesisMode: {
       meta: 'Méta-analyse',
-      metaDesc: "Prend du recul sur le débat : comment les modèles ont argumenté, quels cadres et présupposés ont orienté l'échange.",
+      metaDesc:
+        "Prend du recul sur le débat : comment les modèles ont argumenté, quels cadres et présupposés ont orienté l'échange.",
       balanced: 'Synthèse intégrative',
       balancedDesc: 'Réunit les positions en un exposé cohérent, en gardant ce que chaque modèle a apporté.',
       emergent: "Analyse d'émergence",
@@ -263,7 +281,8 @@ const frFR: ModelsTexts = {
       disagreements: 'Cartographie des tensions',
       disagreementsDesc: 'Cartographie les points de désaccord, leurs causes et la distance entre les positions.',
       archaeology: 'Archéologie critique',
-      archaeologyDesc: 'Creuse sous les arguments pour en dégager les prémisses cachées, les valeurs et les angles morts.',
+      archaeologyDesc:
+        'Creuse sous les arguments pour en dégager les prémisses cachées, les valeurs et les angles morts.',
       prospective: 'Horizon des possibles',
       prospectiveDesc: 'Ouvre le débat sur des scénarios, des conséquences et des questions pour la suite.',
       argumentative_evaluation: 'Évaluation argumentative',
@@ -275,8 +294,10 @@ const frFR: ModelsTexts = {
 const es: ModelsTexts = {
   common: {
     modelWarnings: {
-      'deepseek-reasoner': 'Respuestas muy largas (~16k tokens). Ideal para 2-5 turnos, puede saturarse después de 6 turnos.',
-      'gemini-2.5-pro': 'Riesgo de truncamiento tras 6-8 turnos con modelos prolijos. Estable durante más de 15 turnos con modelos estándar.',
+      'deepseek-reasoner':
+        'Respuestas muy largas (~16k tokens). Ideal para 2-5 turnos, puede saturarse después de 6 turnos.',
+      'gemini-2.5-pro':
+        'Riesgo de truncamiento tras 6-8 turnos con modelos prolijos. Estable durante más de 15 turnos con modelos estándar.',
     },
     modelWebAccess: { badge: 'Acceso web', tooltip: 'Este modelo puede acceder a la web.' },
     modelReasoning: { badge: 'Razonamiento', tooltip: 'Muestra la cadena de razonamiento en la interfaz.' },
@@ -284,7 +305,10 @@ const es: ModelsTexts = {
       badge: 'Bloqueada',
       tooltip: 'Temperatura fijada por el proveedor ({{value}}). Cualquier valor introducido se ignora en la API.',
     },
-    placeholders: { selectModel: 'Seleccionar un modelo...', selectSynthesisModel: 'Seleccionar un modelo de análisis...' },
+    placeholders: {
+      selectModel: 'Seleccionar un modelo...',
+      selectSynthesisModel: 'Seleccionar un modelo de análisis...',
+    },
     labels: {
       strategies: 'Estrategias',
       synthesisAnalysisTab: 'Análisis',
@@ -298,7 +322,13 @@ const es: ModelsTexts = {
         'En los debates largos, un modelo de resumen condensa periódicamente el diálogo para que los modelos no pierdan el hilo sin superar su contexto.',
       summaryModel: 'Modelo de resumen',
     },
-    actions: { reset: 'Restablecer', show: 'Mostrar', hide: 'Ocultar', validate: 'Validar', validating: 'Validando...' },
+    actions: {
+      reset: 'Restablecer',
+      show: 'Mostrar',
+      hide: 'Ocultar',
+      validate: 'Validar',
+      validating: 'Validando...',
+    },
     modelSelection: {
       unavailableInSelection_one: '{{count}} modelo seleccionado no está disponible:',
       unavailableInSelection_other: '{{count}} modelos seleccionados no están disponibles:',
@@ -320,7 +350,8 @@ const es: ModelsTexts = {
       securityNote:
         'sus claves se guardan en el almacén seguro de credenciales del sistema y solo se envían al servidor local con cada solicitud.',
       localBackendStartingTitle: 'Iniciando el servidor local…',
-      localBackendStartingBody: 'El servidor local se está iniciando. La prueba de claves estará disponible en unos segundos.',
+      localBackendStartingBody:
+        'El servidor local se está iniciando. La prueba de claves estará disponible en unos segundos.',
       localBackendBannerTitle: 'Servidor local no disponible',
       localBackendBannerBody:
         'El servidor local de Quillastro (puerto 8000) no responde. No se pueden probar claves ni lanzar debates hasta que vuelva.',
@@ -337,8 +368,10 @@ const es: ModelsTexts = {
       localBackendValidationBlocked:
         'El servidor local de Quillastro (puerto 8000) no está accesible. Vuelva a intentarlo en unos segundos; si el problema persiste, reinicie Quillastro.',
       validationTimeout: 'No se pudo probar la clave: la respuesta tardó demasiado. Vuelva a intentarlo más tarde.',
-      validationServiceUnreachable: 'No se pudo probar la clave: el servidor local no respondió. Vuelva a intentarlo en unos segundos.',
-      validationProviderUnreachable: 'No se pudo probar la clave: no se pudo contactar con el proveedor o respondió con un error. Vuelva a intentarlo más tarde.',
+      validationServiceUnreachable:
+        'No se pudo probar la clave: el servidor local no respondió. Vuelva a intentarlo en unos segundos.',
+      validationProviderUnreachable:
+        'No se pudo probar la clave: no se pudo contactar con el proveedor o respondió con un error. Vuelva a intentarlo más tarde.',
       valid: 'Válida',
       invalid: 'No válida',
       notConfigured: 'No configurada',
@@ -355,7 +388,13 @@ const es: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Convergente', constructive: 'Constructivo', balanced: 'Equilibrado', critical: 'Crítico', refutative: 'Refutativo' },
+    debateMode: {
+      convergent: 'Convergente',
+      constructive: 'Constructivo',
+      balanced: 'Equilibrado',
+      critical: 'Crítico',
+      refutative: 'Refutativo',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Modelo {{letter}}', modelAliasNumber: 'Modelo {{number}}' },
       view: {
@@ -383,7 +422,8 @@ const es: ModelsTexts = {
     synthesisModesTooltipTitle: 'Modos de análisis',
     synthesisMode: {
       meta: 'Metaanálisis',
-      metaDesc: 'Toma distancia del debate: cómo argumentaron los modelos y qué marcos y supuestos orientaron el intercambio.',
+      metaDesc:
+        'Toma distancia del debate: cómo argumentaron los modelos y qué marcos y supuestos orientaron el intercambio.',
       balanced: 'Síntesis integradora',
       balancedDesc: 'Reúne las posiciones en una exposición coherente, conservando lo que aportó cada modelo.',
       emergent: 'Análisis de emergencia',
@@ -404,21 +444,27 @@ const it: ModelsTexts = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Risposte molto lunghe (~16k token). Ideale per 2-5 turni, può saturarsi dopo 6 turni.',
-      'gemini-2.5-pro': 'Rischio di troncamento dopo 6-8 turni con modelli prolissi. Stabile per oltre 15 turni con modelli standard.',
+      'gemini-2.5-pro':
+        'Rischio di troncamento dopo 6-8 turni con modelli prolissi. Stabile per oltre 15 turni con modelli standard.',
     },
     modelWebAccess: { badge: 'Accesso web', tooltip: 'Questo modello può accedere al web.' },
     modelReasoning: { badge: 'Ragionamento', tooltip: "Mostra la catena di ragionamento nell'interfaccia." },
     modelTemperatureLock: {
       badge: 'Bloccata',
-      tooltip: "Temperatura imposta dal fornitore ({{value}}). Qualsiasi valore inserito viene ignorato a livello dell'API.",
+      tooltip:
+        "Temperatura imposta dal fornitore ({{value}}). Qualsiasi valore inserito viene ignorato a livello dell'API.",
     },
-    placeholders: { selectModel: 'Seleziona un modello...', selectSynthesisModel: 'Seleziona un modello di analisi...' },
+    placeholders: {
+      selectModel: 'Seleziona un modello...',
+      selectSynthesisModel: 'Seleziona un modello di analisi...',
+    },
     labels: {
       strategies: 'Strategie',
       synthesisAnalysisTab: 'Analisi',
       summaries: 'Riassunti',
       orchestrationDescription: 'Modelli usati per impostazione predefinita.',
-      synthesisTabDescription: 'Modello e modalità predefiniti delle analisi scritte su richiesta durante un dibattito.',
+      synthesisTabDescription:
+        'Modello e modalità predefiniti delle analisi scritte su richiesta durante un dibattito.',
       synthesisModelHint: 'Sono proposti solo i modelli adatti ad analisi lunghe. Il modello locale non è proposto.',
       synthesisModeFooterNote: "La modalità si può cambiare anche in ogni sessione prima di scrivere un'analisi.",
       contextSummaries: 'Riassunti del contesto',
@@ -426,7 +472,13 @@ const it: ModelsTexts = {
         'Nei dibattiti lunghi, un modello di riassunto condensa periodicamente il dialogo perché i modelli non perdano il filo senza superare il loro contesto.',
       summaryModel: 'Modello di riassunto',
     },
-    actions: { reset: 'Reimposta', show: 'Mostra', hide: 'Nascondi', validate: 'Verifica', validating: 'Verifica in corso...' },
+    actions: {
+      reset: 'Reimposta',
+      show: 'Mostra',
+      hide: 'Nascondi',
+      validate: 'Verifica',
+      validating: 'Verifica in corso...',
+    },
     modelSelection: {
       unavailableInSelection_one: '{{count}} modello selezionato non è disponibile:',
       unavailableInSelection_other: '{{count}} modelli selezionati non sono disponibili:',
@@ -448,7 +500,8 @@ const it: ModelsTexts = {
       securityNote:
         'le tue chiavi sono conservate nell’archivio sicuro delle credenziali del sistema e vengono inviate solo al server locale, con ogni richiesta.',
       localBackendStartingTitle: 'Avvio del server locale…',
-      localBackendStartingBody: 'Il server locale si sta avviando. La verifica delle chiavi sarà disponibile tra pochi secondi.',
+      localBackendStartingBody:
+        'Il server locale si sta avviando. La verifica delle chiavi sarà disponibile tra pochi secondi.',
       localBackendBannerTitle: 'Server locale non disponibile',
       localBackendBannerBody:
         'Il server locale di Quillastro (porta 8000) non risponde. Non è possibile verificare le chiavi né avviare dibattiti finché non torna disponibile.',
@@ -465,8 +518,10 @@ const it: ModelsTexts = {
       localBackendValidationBlocked:
         'Il server locale di Quillastro (porta 8000) non è raggiungibile. Riprova tra qualche secondo; se il problema persiste, riavvia Quillastro.',
       validationTimeout: 'Impossibile verificare la chiave: la risposta ha richiesto troppo tempo. Riprova più tardi.',
-      validationServiceUnreachable: 'Impossibile verificare la chiave: il server locale non ha risposto. Riprova tra qualche secondo.',
-      validationProviderUnreachable: 'Impossibile verificare la chiave: il fornitore non è raggiungibile o ha risposto con un errore. Riprova più tardi.',
+      validationServiceUnreachable:
+        'Impossibile verificare la chiave: il server locale non ha risposto. Riprova tra qualche secondo.',
+      validationProviderUnreachable:
+        'Impossibile verificare la chiave: il fornitore non è raggiungibile o ha risposto con un errore. Riprova più tardi.',
       valid: 'Valida',
       invalid: 'Non valida',
       notConfigured: 'Non configurata',
@@ -474,7 +529,7 @@ const it: ModelsTexts = {
       getApiKey: 'Ottieni una chiave API',
       keyShouldStartWith: 'La chiave dovrebbe iniziare con "{{prefix}}"',
       keyNotStored:
-        "Non è stato possibile salvare questa chiave nell’archivio sicuro del sistema. Per ora funziona, ma andrà persa alla chiusura del programma.",
+        'Non è stato possibile salvare questa chiave nell’archivio sicuro del sistema. Per ora funziona, ma andrà persa alla chiusura del programma.',
       invalidKeyOrNoModels: 'Chiave non valida o scaduta, oppure nessun modello disponibile per questo account.',
       keysStatusTitle: 'Stato delle chiavi',
       syncSuccess:
@@ -483,7 +538,13 @@ const it: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Convergente', constructive: 'Costruttivo', balanced: 'Equilibrato', critical: 'Critico', refutative: 'Confutativo' },
+    debateMode: {
+      convergent: 'Convergente',
+      constructive: 'Costruttivo',
+      balanced: 'Equilibrato',
+      critical: 'Critico',
+      refutative: 'Confutativo',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Modello {{letter}}', modelAliasNumber: 'Modello {{number}}' },
       view: {
@@ -511,7 +572,8 @@ const it: ModelsTexts = {
     synthesisModesTooltipTitle: 'Modalità di analisi',
     synthesisMode: {
       meta: 'Meta-analisi',
-      metaDesc: 'Prende le distanze dal dibattito: come hanno argomentato i modelli, quali quadri e presupposti hanno orientato lo scambio.',
+      metaDesc:
+        'Prende le distanze dal dibattito: come hanno argomentato i modelli, quali quadri e presupposti hanno orientato lo scambio.',
       balanced: 'Sintesi integrativa',
       balancedDesc: 'Riunisce le posizioni in un resoconto coerente, conservando il contributo di ogni modello.',
       emergent: 'Analisi dell’emergenza',
@@ -532,7 +594,8 @@ const de: ModelsTexts = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Sehr lange Antworten (~16k Tokens). Am besten 2–5 Runden, kann nach 6 Runden überlasten.',
-      'gemini-2.5-pro': 'Gefahr des Abschneidens nach 6–8 Runden mit ausführlichen Modellen. Stabil über 15 Runden mit Standardmodellen.',
+      'gemini-2.5-pro':
+        'Gefahr des Abschneidens nach 6–8 Runden mit ausführlichen Modellen. Stabil über 15 Runden mit Standardmodellen.',
     },
     modelWebAccess: { badge: 'Webzugriff', tooltip: 'Dieses Modell kann auf das Web zugreifen.' },
     modelReasoning: { badge: 'Reasoning', tooltip: 'Zeigt die Gedankenkette in der Oberfläche an.' },
@@ -546,15 +609,24 @@ const de: ModelsTexts = {
       synthesisAnalysisTab: 'Analysen',
       summaries: 'Resümees',
       orchestrationDescription: 'Standardmäßig verwendete Modelle.',
-      synthesisTabDescription: 'Standardmodell und -modus der Analysen, die während einer Debatte auf Anfrage geschrieben werden.',
-      synthesisModelHint: 'Nur für lange Analysen geeignete Modelle werden angeboten. Das lokale Modell wird nicht angeboten.',
-      synthesisModeFooterNote: 'Der Modus kann auch in jeder Sitzung geändert werden, bevor eine Analyse geschrieben wird.',
+      synthesisTabDescription:
+        'Standardmodell und -modus der Analysen, die während einer Debatte auf Anfrage geschrieben werden.',
+      synthesisModelHint:
+        'Nur für lange Analysen geeignete Modelle werden angeboten. Das lokale Modell wird nicht angeboten.',
+      synthesisModeFooterNote:
+        'Der Modus kann auch in jeder Sitzung geändert werden, bevor eine Analyse geschrieben wird.',
       contextSummaries: 'Kontextzusammenfassungen',
       contextSummariesDescription:
         'In langen Debatten fasst ein Zusammenfassungsmodell den Dialog regelmäßig zusammen, damit die Modelle den Faden behalten, ohne ihren Kontext zu überschreiten.',
       summaryModel: 'Zusammenfassungsmodell',
     },
-    actions: { reset: 'Zurücksetzen', show: 'Anzeigen', hide: 'Ausblenden', validate: 'Prüfen', validating: 'Wird geprüft...' },
+    actions: {
+      reset: 'Zurücksetzen',
+      show: 'Anzeigen',
+      hide: 'Ausblenden',
+      validate: 'Prüfen',
+      validating: 'Wird geprüft...',
+    },
     modelSelection: {
       unavailableInSelection_one: '{{count}} ausgewähltes Modell ist nicht verfügbar:',
       unavailableInSelection_other: '{{count}} ausgewählte Modelle sind nicht verfügbar:',
@@ -592,9 +664,12 @@ const de: ModelsTexts = {
       localBackendLogFolder: 'Die Protokolldateien des lokalen Servers liegen in diesem Ordner:',
       localBackendValidationBlocked:
         'Der lokale Quillastro-Server (Port 8000) ist nicht erreichbar. Versuchen Sie es in einigen Sekunden erneut; besteht das Problem weiter, starten Sie Quillastro neu.',
-      validationTimeout: 'Der Schlüssel konnte nicht geprüft werden: Die Antwort hat zu lange gedauert. Versuchen Sie es später erneut.',
-      validationServiceUnreachable: 'Der Schlüssel konnte nicht geprüft werden: Der lokale Server hat nicht geantwortet. Versuchen Sie es in einigen Sekunden erneut.',
-      validationProviderUnreachable: 'Der Schlüssel konnte nicht geprüft werden: Der Anbieter war nicht erreichbar oder hat mit einem Fehler geantwortet. Versuchen Sie es später erneut.',
+      validationTimeout:
+        'Der Schlüssel konnte nicht geprüft werden: Die Antwort hat zu lange gedauert. Versuchen Sie es später erneut.',
+      validationServiceUnreachable:
+        'Der Schlüssel konnte nicht geprüft werden: Der lokale Server hat nicht geantwortet. Versuchen Sie es in einigen Sekunden erneut.',
+      validationProviderUnreachable:
+        'Der Schlüssel konnte nicht geprüft werden: Der Anbieter war nicht erreichbar oder hat mit einem Fehler geantwortet. Versuchen Sie es später erneut.',
       valid: 'Gültig',
       invalid: 'Ungültig',
       notConfigured: 'Nicht eingerichtet',
@@ -603,7 +678,8 @@ const de: ModelsTexts = {
       keyShouldStartWith: 'Der Schlüssel sollte mit „{{prefix}}“ beginnen',
       keyNotStored:
         'Dieser Schlüssel konnte nicht im sicheren Speicher des Systems abgelegt werden. Er funktioniert vorerst, geht aber beim Schließen des Programms verloren.',
-      invalidKeyOrNoModels: 'Ungültiger oder abgelaufener Schlüssel, oder für dieses Konto sind keine Modelle verfügbar.',
+      invalidKeyOrNoModels:
+        'Ungültiger oder abgelaufener Schlüssel, oder für dieses Konto sind keine Modelle verfügbar.',
       keysStatusTitle: 'Status der Schlüssel',
       syncSuccess:
         'Modellsynchronisierung abgeschlossen!\n\nNeu verfügbare Modelle wurden hinzugefügt.\nNicht verfügbare Modelle wurden deaktiviert.',
@@ -611,7 +687,13 @@ const de: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Konvergent', constructive: 'Konstruktiv', balanced: 'Ausgewogen', critical: 'Kritisch', refutative: 'Widerlegend' },
+    debateMode: {
+      convergent: 'Konvergent',
+      constructive: 'Konstruktiv',
+      balanced: 'Ausgewogen',
+      critical: 'Kritisch',
+      refutative: 'Widerlegend',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Modell {{letter}}', modelAliasNumber: 'Modell {{number}}' },
       view: {
@@ -639,9 +721,11 @@ const de: ModelsTexts = {
     synthesisModesTooltipTitle: 'Analysemodi',
     synthesisMode: {
       meta: 'Metaanalyse',
-      metaDesc: 'Tritt von der Debatte zurück: wie die Modelle argumentierten und welche Rahmen und Annahmen den Austausch prägten.',
+      metaDesc:
+        'Tritt von der Debatte zurück: wie die Modelle argumentierten und welche Rahmen und Annahmen den Austausch prägten.',
       balanced: 'Integrative Synthese',
-      balancedDesc: 'Führt die Positionen zu einer schlüssigen Darstellung zusammen und bewahrt den Beitrag jedes Modells.',
+      balancedDesc:
+        'Führt die Positionen zu einer schlüssigen Darstellung zusammen und bewahrt den Beitrag jedes Modells.',
       emergent: 'Emergenzanalyse',
       emergentDesc: 'Sucht nach Ideen, die kein Modell allein geäußert hat, die aber aus dem Austausch entstehen.',
       disagreements: 'Spannungskarte',
@@ -659,8 +743,10 @@ const de: ModelsTexts = {
 const nl: ModelsTexts = {
   common: {
     modelWarnings: {
-      'deepseek-reasoner': 'Zeer lange antwoorden (~16k tokens). Het best voor 2-5 beurten, kan na 6 beurten verzadigen.',
-      'gemini-2.5-pro': 'Kans op afkapping na 6-8 beurten met breedsprakige modellen. Stabiel over 15+ beurten met standaardmodellen.',
+      'deepseek-reasoner':
+        'Zeer lange antwoorden (~16k tokens). Het best voor 2-5 beurten, kan na 6 beurten verzadigen.',
+      'gemini-2.5-pro':
+        'Kans op afkapping na 6-8 beurten met breedsprakige modellen. Stabiel over 15+ beurten met standaardmodellen.',
     },
     modelWebAccess: { badge: 'Webtoegang', tooltip: 'Dit model heeft toegang tot het web.' },
     modelReasoning: { badge: 'Redenering', tooltip: 'Toont de redeneerketen in de interface.' },
@@ -674,15 +760,23 @@ const nl: ModelsTexts = {
       synthesisAnalysisTab: 'Analyses',
       summaries: 'Resumés',
       orchestrationDescription: 'Standaard gebruikte modellen.',
-      synthesisTabDescription: 'Standaardmodel en -modus van de analyses die tijdens een debat op verzoek worden geschreven.',
-      synthesisModelHint: 'Alleen modellen die geschikt zijn voor lange analyses worden aangeboden. Het lokale model wordt niet aangeboden.',
+      synthesisTabDescription:
+        'Standaardmodel en -modus van de analyses die tijdens een debat op verzoek worden geschreven.',
+      synthesisModelHint:
+        'Alleen modellen die geschikt zijn voor lange analyses worden aangeboden. Het lokale model wordt niet aangeboden.',
       synthesisModeFooterNote: 'De modus kan ook per sessie worden gewijzigd voordat een analyse wordt geschreven.',
       contextSummaries: 'Contextsamenvattingen',
       contextSummariesDescription:
         'Tijdens lange debatten vat een samenvattingsmodel de dialoog regelmatig samen, zodat de modellen de draad niet kwijtraken zonder hun context te overschrijden.',
       summaryModel: 'Samenvattingsmodel',
     },
-    actions: { reset: 'Herstellen', show: 'Tonen', hide: 'Verbergen', validate: 'Controleren', validating: 'Bezig met controleren...' },
+    actions: {
+      reset: 'Herstellen',
+      show: 'Tonen',
+      hide: 'Verbergen',
+      validate: 'Controleren',
+      validating: 'Bezig met controleren...',
+    },
     modelSelection: {
       unavailableInSelection_one: '{{count}} geselecteerd model is niet beschikbaar:',
       unavailableInSelection_other: '{{count}} geselecteerde modellen zijn niet beschikbaar:',
@@ -721,8 +815,10 @@ const nl: ModelsTexts = {
       localBackendValidationBlocked:
         'De lokale Quillastro-server (poort 8000) is onbereikbaar. Probeer het over enkele seconden opnieuw; blijft het probleem bestaan, start Quillastro dan opnieuw.',
       validationTimeout: 'De sleutel kon niet worden getest: het antwoord duurde te lang. Probeer het later opnieuw.',
-      validationServiceUnreachable: 'De sleutel kon niet worden getest: de lokale server antwoordde niet. Probeer het over enkele seconden opnieuw.',
-      validationProviderUnreachable: 'De sleutel kon niet worden getest: de aanbieder was onbereikbaar of antwoordde met een fout. Probeer het later opnieuw.',
+      validationServiceUnreachable:
+        'De sleutel kon niet worden getest: de lokale server antwoordde niet. Probeer het over enkele seconden opnieuw.',
+      validationProviderUnreachable:
+        'De sleutel kon niet worden getest: de aanbieder was onbereikbaar of antwoordde met een fout. Probeer het later opnieuw.',
       valid: 'Geldig',
       invalid: 'Ongeldig',
       notConfigured: 'Niet ingesteld',
@@ -739,7 +835,13 @@ const nl: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Convergent', constructive: 'Constructief', balanced: 'Evenwichtig', critical: 'Kritisch', refutative: 'Weerleggend' },
+    debateMode: {
+      convergent: 'Convergent',
+      constructive: 'Constructief',
+      balanced: 'Evenwichtig',
+      critical: 'Kritisch',
+      refutative: 'Weerleggend',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Model {{letter}}', modelAliasNumber: 'Model {{number}}' },
       view: {
@@ -767,7 +869,8 @@ const nl: ModelsTexts = {
     synthesisModesTooltipTitle: 'Analysemodi',
     synthesisMode: {
       meta: 'Meta-analyse',
-      metaDesc: 'Neemt afstand van het debat: hoe de modellen argumenteerden en welke kaders en aannames de uitwisseling stuurden.',
+      metaDesc:
+        'Neemt afstand van het debat: hoe de modellen argumenteerden en welke kaders en aannames de uitwisseling stuurden.',
       balanced: 'Integratieve synthese',
       balancedDesc: 'Brengt de standpunten samen in één samenhangend verslag en bewaart wat elk model bijdroeg.',
       emergent: 'Emergentieanalyse',
@@ -788,15 +891,20 @@ const pt: ModelsTexts = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Respostas muito longas (~16k tokens). Ideal para 2-5 turnos, pode saturar após 6 turnos.',
-      'gemini-2.5-pro': 'Risco de truncagem após 6-8 turnos com modelos prolixos. Estável durante mais de 15 turnos com modelos padrão.',
+      'gemini-2.5-pro':
+        'Risco de truncagem após 6-8 turnos com modelos prolixos. Estável durante mais de 15 turnos com modelos padrão.',
     },
     modelWebAccess: { badge: 'Acesso à web', tooltip: 'Este modelo pode aceder à web.' },
     modelReasoning: { badge: 'Raciocínio', tooltip: 'Mostra a cadeia de raciocínio na interface.' },
     modelTemperatureLock: {
       badge: 'Bloqueada',
-      tooltip: 'Temperatura imposta pelo fornecedor ({{value}}). Qualquer valor introduzido é ignorado ao nível da API.',
+      tooltip:
+        'Temperatura imposta pelo fornecedor ({{value}}). Qualquer valor introduzido é ignorado ao nível da API.',
     },
-    placeholders: { selectModel: 'Selecionar um modelo...', selectSynthesisModel: 'Selecionar um modelo de análise...' },
+    placeholders: {
+      selectModel: 'Selecionar um modelo...',
+      selectSynthesisModel: 'Selecionar um modelo de análise...',
+    },
     labels: {
       strategies: 'Estratégias',
       synthesisAnalysisTab: 'Análises',
@@ -832,7 +940,8 @@ const pt: ModelsTexts = {
       securityNote:
         'as suas chaves são guardadas no cofre seguro de credenciais do sistema e só são enviadas ao servidor local, com cada pedido.',
       localBackendStartingTitle: 'A iniciar o servidor local…',
-      localBackendStartingBody: 'O servidor local está a iniciar. O teste das chaves ficará disponível dentro de segundos.',
+      localBackendStartingBody:
+        'O servidor local está a iniciar. O teste das chaves ficará disponível dentro de segundos.',
       localBackendBannerTitle: 'Servidor local indisponível',
       localBackendBannerBody:
         'O servidor local do Quillastro (porta 8000) não responde. Não é possível testar chaves nem iniciar debates até que volte.',
@@ -849,8 +958,10 @@ const pt: ModelsTexts = {
       localBackendValidationBlocked:
         'O servidor local do Quillastro (porta 8000) está inacessível. Tente novamente dentro de segundos; se o problema persistir, reinicie o Quillastro.',
       validationTimeout: 'Não foi possível testar a chave: a resposta demorou demasiado. Tente mais tarde.',
-      validationServiceUnreachable: 'Não foi possível testar a chave: o servidor local não respondeu. Tente novamente dentro de segundos.',
-      validationProviderUnreachable: 'Não foi possível testar a chave: o fornecedor está inacessível ou respondeu com um erro. Tente mais tarde.',
+      validationServiceUnreachable:
+        'Não foi possível testar a chave: o servidor local não respondeu. Tente novamente dentro de segundos.',
+      validationProviderUnreachable:
+        'Não foi possível testar a chave: o fornecedor está inacessível ou respondeu com um erro. Tente mais tarde.',
       valid: 'Válida',
       invalid: 'Inválida',
       notConfigured: 'Não configurada',
@@ -867,7 +978,13 @@ const pt: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Convergente', constructive: 'Construtivo', balanced: 'Equilibrado', critical: 'Crítico', refutative: 'Refutativo' },
+    debateMode: {
+      convergent: 'Convergente',
+      constructive: 'Construtivo',
+      balanced: 'Equilibrado',
+      critical: 'Crítico',
+      refutative: 'Refutativo',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Modelo {{letter}}', modelAliasNumber: 'Modelo {{number}}' },
       view: {
@@ -895,7 +1012,8 @@ const pt: ModelsTexts = {
     synthesisModesTooltipTitle: 'Modos de análise',
     synthesisMode: {
       meta: 'Meta-análise',
-      metaDesc: 'Toma distância do debate: como os modelos argumentaram e que quadros e pressupostos orientaram a troca.',
+      metaDesc:
+        'Toma distância do debate: como os modelos argumentaram e que quadros e pressupostos orientaram a troca.',
       balanced: 'Síntese integradora',
       balancedDesc: 'Reúne as posições num relato coerente, mantendo o contributo de cada modelo.',
       emergent: 'Análise de emergência',
@@ -915,14 +1033,17 @@ const pt: ModelsTexts = {
 const pl = {
   common: {
     modelWarnings: {
-      'deepseek-reasoner': 'Bardzo długie odpowiedzi (~16k tokenów). Najlepiej 2–5 tur, po 6 turach może się przeciążyć.',
-      'gemini-2.5-pro': 'Ryzyko ucięcia po 6–8 turach z rozwlekłymi modelami. Stabilny przez ponad 15 tur ze standardowymi modelami.',
+      'deepseek-reasoner':
+        'Bardzo długie odpowiedzi (~16k tokenów). Najlepiej 2–5 tur, po 6 turach może się przeciążyć.',
+      'gemini-2.5-pro':
+        'Ryzyko ucięcia po 6–8 turach z rozwlekłymi modelami. Stabilny przez ponad 15 tur ze standardowymi modelami.',
     },
     modelWebAccess: { badge: 'Dostęp do sieci', tooltip: 'Ten model ma dostęp do internetu.' },
     modelReasoning: { badge: 'Rozumowanie', tooltip: 'Pokazuje łańcuch rozumowania w interfejsie.' },
     modelTemperatureLock: {
       badge: 'Zablokowana',
-      tooltip: 'Temperatura narzucona przez dostawcę ({{value}}). Każda wpisana wartość jest ignorowana na poziomie API.',
+      tooltip:
+        'Temperatura narzucona przez dostawcę ({{value}}). Każda wpisana wartość jest ignorowana na poziomie API.',
     },
     placeholders: { selectModel: 'Wybierz model...', selectSynthesisModel: 'Wybierz model analizy...' },
     labels: {
@@ -931,7 +1052,8 @@ const pl = {
       summaries: 'Streszczenia',
       orchestrationDescription: 'Modele używane domyślnie.',
       synthesisTabDescription: 'Domyślny model i tryb analiz pisanych na żądanie w trakcie debaty.',
-      synthesisModelHint: 'Proponowane są tylko modele odpowiednie do długich analiz. Model lokalny nie jest proponowany.',
+      synthesisModelHint:
+        'Proponowane są tylko modele odpowiednie do długich analiz. Model lokalny nie jest proponowany.',
       synthesisModeFooterNote: 'Tryb można też zmienić w każdej sesji przed napisaniem analizy.',
       contextSummaries: 'Streszczenia kontekstu',
       contextSummariesDescription:
@@ -979,8 +1101,10 @@ const pl = {
       localBackendValidationBlocked:
         'Lokalny serwer Quillastro (port 8000) jest nieosiągalny. Spróbuj ponownie za kilka sekund; jeśli problem się utrzymuje, uruchom Quillastro ponownie.',
       validationTimeout: 'Nie udało się sprawdzić klucza: odpowiedź trwała zbyt długo. Spróbuj ponownie później.',
-      validationServiceUnreachable: 'Nie udało się sprawdzić klucza: lokalny serwer nie odpowiedział. Spróbuj ponownie za kilka sekund.',
-      validationProviderUnreachable: 'Nie udało się sprawdzić klucza: dostawca jest nieosiągalny lub odpowiedział błędem. Spróbuj ponownie później.',
+      validationServiceUnreachable:
+        'Nie udało się sprawdzić klucza: lokalny serwer nie odpowiedział. Spróbuj ponownie za kilka sekund.',
+      validationProviderUnreachable:
+        'Nie udało się sprawdzić klucza: dostawca jest nieosiągalny lub odpowiedział błędem. Spróbuj ponownie później.',
       valid: 'Prawidłowy',
       invalid: 'Nieprawidłowy',
       notConfigured: 'Nieskonfigurowany',
@@ -991,13 +1115,18 @@ const pl = {
         'Nie udało się zapisać tego klucza w bezpiecznym magazynie systemu. Na razie działa, ale zostanie utracony po zamknięciu programu.',
       invalidKeyOrNoModels: 'Nieprawidłowy lub wygasły klucz albo brak dostępnych modeli dla tego konta.',
       keysStatusTitle: 'Stan kluczy',
-      syncSuccess:
-        'Synchronizacja modeli zakończona!\n\nDodano nowo dostępne modele.\nWyłączono niedostępne modele.',
+      syncSuccess: 'Synchronizacja modeli zakończona!\n\nDodano nowo dostępne modele.\nWyłączono niedostępne modele.',
       syncError: 'Synchronizacja modeli nie powiodła się: {{error}}',
     },
   },
   strategies: {
-    debateMode: { convergent: 'Zbieżny', constructive: 'Konstruktywny', balanced: 'Zrównoważony', critical: 'Krytyczny', refutative: 'Obalający' },
+    debateMode: {
+      convergent: 'Zbieżny',
+      constructive: 'Konstruktywny',
+      balanced: 'Zrównoważony',
+      critical: 'Krytyczny',
+      refutative: 'Obalający',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Model {{letter}}', modelAliasNumber: 'Model {{number}}' },
       view: {
@@ -1025,7 +1154,8 @@ const pl = {
     synthesisModesTooltipTitle: 'Tryby analizy',
     synthesisMode: {
       meta: 'Metaanaliza',
-      metaDesc: 'Spogląda na debatę z dystansu: jak argumentowały modele i jakie ramy oraz założenia kształtowały wymianę.',
+      metaDesc:
+        'Spogląda na debatę z dystansu: jak argumentowały modele i jakie ramy oraz założenia kształtowały wymianę.',
       balanced: 'Synteza integrująca',
       balancedDesc: 'Łączy stanowiska w spójny obraz, zachowując wkład każdego modelu.',
       emergent: 'Analiza emergencji',
@@ -1046,7 +1176,8 @@ const sv: ModelsTexts = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Mycket långa svar (~16k tokens). Bäst för 2–5 rundor, kan mättas efter 6 rundor.',
-      'gemini-2.5-pro': 'Risk för avkortning efter 6–8 rundor med mångordiga modeller. Stabil i 15+ rundor med standardmodeller.',
+      'gemini-2.5-pro':
+        'Risk för avkortning efter 6–8 rundor med mångordiga modeller. Stabil i 15+ rundor med standardmodeller.',
     },
     modelWebAccess: { badge: 'Webbåtkomst', tooltip: 'Den här modellen kan nå webben.' },
     modelReasoning: { badge: 'Resonemang', tooltip: 'Visar resonemangskedjan i gränssnittet.' },
@@ -1107,8 +1238,10 @@ const sv: ModelsTexts = {
       localBackendValidationBlocked:
         'Den lokala Quillastro-servern (port 8000) går inte att nå. Försök igen om några sekunder; om problemet kvarstår, starta om Quillastro.',
       validationTimeout: 'Nyckeln kunde inte testas: svaret tog för lång tid. Försök igen senare.',
-      validationServiceUnreachable: 'Nyckeln kunde inte testas: den lokala servern svarade inte. Försök igen om några sekunder.',
-      validationProviderUnreachable: 'Nyckeln kunde inte testas: leverantören gick inte att nå eller svarade med ett fel. Försök igen senare.',
+      validationServiceUnreachable:
+        'Nyckeln kunde inte testas: den lokala servern svarade inte. Försök igen om några sekunder.',
+      validationProviderUnreachable:
+        'Nyckeln kunde inte testas: leverantören gick inte att nå eller svarade med ett fel. Försök igen senare.',
       valid: 'Giltig',
       invalid: 'Ogiltig',
       notConfigured: 'Inte konfigurerad',
@@ -1125,7 +1258,13 @@ const sv: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Konvergent', constructive: 'Konstruktiv', balanced: 'Balanserad', critical: 'Kritisk', refutative: 'Vederläggande' },
+    debateMode: {
+      convergent: 'Konvergent',
+      constructive: 'Konstruktiv',
+      balanced: 'Balanserad',
+      critical: 'Kritisk',
+      refutative: 'Vederläggande',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Modell {{letter}}', modelAliasNumber: 'Modell {{number}}' },
       view: {
@@ -1153,9 +1292,11 @@ const sv: ModelsTexts = {
     synthesisModesTooltipTitle: 'Analyslägen',
     synthesisMode: {
       meta: 'Metaanalys',
-      metaDesc: 'Tar ett steg tillbaka från debatten: hur modellerna argumenterade och vilka ramar och antaganden som styrde utbytet.',
+      metaDesc:
+        'Tar ett steg tillbaka från debatten: hur modellerna argumenterade och vilka ramar och antaganden som styrde utbytet.',
       balanced: 'Integrerande syntes',
-      balancedDesc: 'För samman ståndpunkterna till en sammanhängande framställning och behåller vad varje modell bidrog med.',
+      balancedDesc:
+        'För samman ståndpunkterna till en sammanhängande framställning och behåller vad varje modell bidrog med.',
       emergent: 'Emergensanalys',
       emergentDesc: 'Söker idéer som ingen modell uttryckte ensam men som växer fram ur utbytet.',
       disagreements: 'Spänningskarta',
@@ -1174,7 +1315,8 @@ const da: ModelsTexts = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Meget lange svar (~16k tokens). Bedst til 2-5 runder, kan blive mættet efter 6 runder.',
-      'gemini-2.5-pro': 'Risiko for afkortning efter 6-8 runder med ordrige modeller. Stabil i 15+ runder med standardmodeller.',
+      'gemini-2.5-pro':
+        'Risiko for afkortning efter 6-8 runder med ordrige modeller. Stabil i 15+ runder med standardmodeller.',
     },
     modelWebAccess: { badge: 'Webadgang', tooltip: 'Denne model har adgang til nettet.' },
     modelReasoning: { badge: 'Ræsonnement', tooltip: 'Viser ræsonnementskæden i brugerfladen.' },
@@ -1205,8 +1347,7 @@ const da: ModelsTexts = {
       minTwoModelsRequired: 'Mindst 2 modeller kræves',
     },
     alerts: {
-      cacheResetSuccess:
-        'Cachen er nulstillet!\n\nAPI-nøglerne er bevaret.\nModellerne er synkroniseret og opdateret.',
+      cacheResetSuccess: 'Cachen er nulstillet!\n\nAPI-nøglerne er bevaret.\nModellerne er synkroniseret og opdateret.',
       error: 'Fejl: {{message}}',
     },
   },
@@ -1235,8 +1376,10 @@ const da: ModelsTexts = {
       localBackendValidationBlocked:
         'Den lokale Quillastro-server (port 8000) kan ikke nås. Prøv igen om et par sekunder; hvis problemet fortsætter, så genstart Quillastro.',
       validationTimeout: 'Nøglen kunne ikke testes: svaret tog for lang tid. Prøv igen senere.',
-      validationServiceUnreachable: 'Nøglen kunne ikke testes: den lokale server svarede ikke. Prøv igen om et par sekunder.',
-      validationProviderUnreachable: 'Nøglen kunne ikke testes: udbyderen kunne ikke nås eller svarede med en fejl. Prøv igen senere.',
+      validationServiceUnreachable:
+        'Nøglen kunne ikke testes: den lokale server svarede ikke. Prøv igen om et par sekunder.',
+      validationProviderUnreachable:
+        'Nøglen kunne ikke testes: udbyderen kunne ikke nås eller svarede med en fejl. Prøv igen senere.',
       valid: 'Gyldig',
       invalid: 'Ugyldig',
       notConfigured: 'Ikke konfigureret',
@@ -1253,7 +1396,13 @@ const da: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Konvergent', constructive: 'Konstruktiv', balanced: 'Afbalanceret', critical: 'Kritisk', refutative: 'Gendrivende' },
+    debateMode: {
+      convergent: 'Konvergent',
+      constructive: 'Konstruktiv',
+      balanced: 'Afbalanceret',
+      critical: 'Kritisk',
+      refutative: 'Gendrivende',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Model {{letter}}', modelAliasNumber: 'Model {{number}}' },
       view: {
@@ -1281,7 +1430,8 @@ const da: ModelsTexts = {
     synthesisModesTooltipTitle: 'Analysetilstande',
     synthesisMode: {
       meta: 'Metaanalyse',
-      metaDesc: 'Træder et skridt tilbage fra debatten: hvordan modellerne argumenterede, og hvilke rammer og antagelser der prægede udvekslingen.',
+      metaDesc:
+        'Træder et skridt tilbage fra debatten: hvordan modellerne argumenterede, og hvilke rammer og antagelser der prægede udvekslingen.',
       balanced: 'Integrerende syntese',
       balancedDesc: 'Samler holdningerne i én sammenhængende fremstilling og bevarer hver models bidrag.',
       emergent: 'Emergensanalyse',
@@ -1302,7 +1452,8 @@ const no: ModelsTexts = {
   common: {
     modelWarnings: {
       'deepseek-reasoner': 'Svært lange svar (~16k tokens). Best for 2–5 runder, kan bli mettet etter 6 runder.',
-      'gemini-2.5-pro': 'Fare for avkorting etter 6–8 runder med ordrike modeller. Stabil i 15+ runder med standardmodeller.',
+      'gemini-2.5-pro':
+        'Fare for avkorting etter 6–8 runder med ordrike modeller. Stabil i 15+ runder med standardmodeller.',
     },
     modelWebAccess: { badge: 'Nettilgang', tooltip: 'Denne modellen har tilgang til nettet.' },
     modelReasoning: { badge: 'Resonnering', tooltip: 'Viser resonneringskjeden i grensesnittet.' },
@@ -1324,7 +1475,13 @@ const no: ModelsTexts = {
         'Under lange debatter oppsummerer en sammendragsmodell dialogen jevnlig, slik at modellene holder tråden uten å overskride konteksten sin.',
       summaryModel: 'Sammendragsmodell',
     },
-    actions: { reset: 'Tilbakestill', show: 'Vis', hide: 'Skjul', validate: 'Kontroller', validating: 'Kontrollerer...' },
+    actions: {
+      reset: 'Tilbakestill',
+      show: 'Vis',
+      hide: 'Skjul',
+      validate: 'Kontroller',
+      validating: 'Kontrollerer...',
+    },
     modelSelection: {
       unavailableInSelection_one: '{{count}} valgt modell er ikke tilgjengelig:',
       unavailableInSelection_other: '{{count}} valgte modeller er ikke tilgjengelige:',
@@ -1363,8 +1520,10 @@ const no: ModelsTexts = {
       localBackendValidationBlocked:
         'Den lokale Quillastro-serveren (port 8000) kan ikke nås. Prøv igjen om noen sekunder; hvis problemet vedvarer, start Quillastro på nytt.',
       validationTimeout: 'Nøkkelen kunne ikke testes: svaret tok for lang tid. Prøv igjen senere.',
-      validationServiceUnreachable: 'Nøkkelen kunne ikke testes: den lokale serveren svarte ikke. Prøv igjen om noen sekunder.',
-      validationProviderUnreachable: 'Nøkkelen kunne ikke testes: leverandøren kunne ikke nås eller svarte med en feil. Prøv igjen senere.',
+      validationServiceUnreachable:
+        'Nøkkelen kunne ikke testes: den lokale serveren svarte ikke. Prøv igjen om noen sekunder.',
+      validationProviderUnreachable:
+        'Nøkkelen kunne ikke testes: leverandøren kunne ikke nås eller svarte med en feil. Prøv igjen senere.',
       valid: 'Gyldig',
       invalid: 'Ugyldig',
       notConfigured: 'Ikke konfigurert',
@@ -1381,7 +1540,13 @@ const no: ModelsTexts = {
     },
   },
   strategies: {
-    debateMode: { convergent: 'Konvergent', constructive: 'Konstruktiv', balanced: 'Balansert', critical: 'Kritisk', refutative: 'Tilbakevisende' },
+    debateMode: {
+      convergent: 'Konvergent',
+      constructive: 'Konstruktiv',
+      balanced: 'Balansert',
+      critical: 'Kritisk',
+      refutative: 'Tilbakevisende',
+    },
     crossDialogue: {
       turnCard: { modelAlias: 'Modell {{letter}}', modelAliasNumber: 'Modell {{number}}' },
       view: {
@@ -1409,7 +1574,8 @@ const no: ModelsTexts = {
     synthesisModesTooltipTitle: 'Analysemoduser',
     synthesisMode: {
       meta: 'Metaanalyse',
-      metaDesc: 'Tar et skritt tilbake fra debatten: hvordan modellene argumenterte, og hvilke rammer og antakelser som preget utvekslingen.',
+      metaDesc:
+        'Tar et skritt tilbake fra debatten: hvordan modellene argumenterte, og hvilke rammer og antakelser som preget utvekslingen.',
       balanced: 'Integrerende syntese',
       balancedDesc: 'Samler standpunktene i én sammenhengende fremstilling og beholder hver modells bidrag.',
       emergent: 'Emergensanalyse',

@@ -1,7 +1,13 @@
 import { render } from '@testing-library/react';
 import { useSessionTopBarSlot, useSessionTopBarStore, type SessionTopBarSlot } from './sessionTopBar';
 
-const slotA: SessionTopBarSlot = { strategyIconUrl: '/a.svg', strategyTitle: 'A', strategyDescription: '', hasTurns: false, hasMetrics: false };
+const slotA: SessionTopBarSlot = {
+  strategyIconUrl: '/a.svg',
+  strategyTitle: 'A',
+  strategyDescription: '',
+  hasTurns: false,
+  hasMetrics: false,
+};
 const slotB: SessionTopBarSlot = { ...slotA, strategyTitle: 'B' };
 
 function Owner({ slot }: { slot: SessionTopBarSlot | null }) {

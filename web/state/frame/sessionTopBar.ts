@@ -18,7 +18,8 @@ interface TopBarState {
 export const useSessionTopBarStore = create<TopBarState>()(() => ({ ownerId: null, slot: null }));
 
 function releaseIfOwner(ownerId: string) {
-  if (useSessionTopBarStore.getState().ownerId === ownerId) useSessionTopBarStore.setState({ ownerId: null, slot: null });
+  if (useSessionTopBarStore.getState().ownerId === ownerId)
+    useSessionTopBarStore.setState({ ownerId: null, slot: null });
 }
 
 /**

@@ -93,7 +93,10 @@ describe('orchestration store and mini-cache', () => {
   test('an older stored orchestration value loses its turns and is written under version 2', async () => {
     localStorage.setItem(
       'quillastro-orchestration-storage',
-      JSON.stringify({ state: { currentPrompt: 'p', turns: [makeTurn(0)], persistedTurnsByConversation: { a: [] } }, version: 1 }),
+      JSON.stringify({
+        state: { currentPrompt: 'p', turns: [makeTurn(0)], persistedTurnsByConversation: { a: [] } },
+        version: 1,
+      }),
     );
     const m = await loadSessionModules();
     expect(m.useOrchestrationStore.getState()).toMatchObject({ currentPrompt: 'p', turns: [] });
@@ -114,7 +117,14 @@ describe('metrics store', () => {
     single.cycles[0].steps[0].output_payload = {
       outputs: { tokens_in: 3, tokens_out: 4, cost_eur: 0.5, latency_ms: 9 },
       metrics: {
-        router_metrics: { tokens_total: 10, tokens_in_total: 6, tokens_out_total: 4, cost_eur_total: 0.1, latency_ms_total: 5, tokens_per_model: { r: 10 } },
+        router_metrics: {
+          tokens_total: 10,
+          tokens_in_total: 6,
+          tokens_out_total: 4,
+          cost_eur_total: 0.1,
+          latency_ms_total: 5,
+          tokens_per_model: { r: 10 },
+        },
         tokens_total_cumulative_summaries: 77,
         cost_eur_cumulative_syntheses: 0.7,
       },
@@ -138,13 +148,29 @@ describe('metrics store', () => {
   test('recalculate, update and delete (every entry of an id goes)', async () => {
     const m = await loadSessionModules();
     const entry = (id: string, tokens: number) => ({
-      sessionId: id, title: id, createdAt: '', updatedAt: '', strategyId: 's', turnCount: 1,
-      tokens_total: tokens, tokens_in: 0, tokens_out: 0, cost_total: 1, latency_total: 0,
-      tokens_per_model: { a: tokens }, cost_per_model: {}, latency_per_model: {},
+      sessionId: id,
+      title: id,
+      createdAt: '',
+      updatedAt: '',
+      strategyId: 's',
+      turnCount: 1,
+      tokens_total: tokens,
+      tokens_in: 0,
+      tokens_out: 0,
+      cost_total: 1,
+      latency_total: 0,
+      tokens_per_model: { a: tokens },
+      cost_per_model: {},
+      latency_per_model: {},
     });
     m.useMetricsStore.setState({ sessions: [entry('x', 5), entry('x', 7), entry('y', 1)] });
     m.useMetricsStore.getState().recalculateGlobalMetrics();
-    expect(m.useMetricsStore.getState().globalMetrics).toMatchObject({ tokens_total: 13, cost_total: 3, tokens_per_model: { a: 13 }, sessionCount: 3 });
+    expect(m.useMetricsStore.getState().globalMetrics).toMatchObject({
+      tokens_total: 13,
+      cost_total: 3,
+      tokens_per_model: { a: 13 },
+      sessionCount: 3,
+    });
     m.useMetricsStore.getState().updateSession('y', { title: 'Y' });
     expect(m.useMetricsStore.getState().getSession('y')?.title).toBe('Y');
     m.useMetricsStore.getState().deleteSession('x');
@@ -155,12 +181,21 @@ describe('metrics store', () => {
   test('a stored state with conversations is converted on start', async () => {
     localStorage.setItem(
       'quillastro-metrics-storage',
-      JSON.stringify({ state: { sessions: [], conversations: [{ conversationId: 'c1', title: 'T', tokens_total: 9 }, { id: 'c2' }] }, version: 0 }),
+      JSON.stringify({
+        state: { sessions: [], conversations: [{ conversationId: 'c1', title: 'T', tokens_total: 9 }, { id: 'c2' }] },
+        version: 0,
+      }),
     );
     const m = await loadSessionModules();
     const { sessions, globalMetrics } = m.useMetricsStore.getState();
     expect(sessions.map((s) => s.sessionId)).toEqual(['c1', 'c2']);
-    expect(sessions[0]).toMatchObject({ title: 'T', tokens_total: 9, tokens_in: 0, turnCount: 0, tokens_per_model: {} });
+    expect(sessions[0]).toMatchObject({
+      title: 'T',
+      tokens_total: 9,
+      tokens_in: 0,
+      turnCount: 0,
+      tokens_per_model: {},
+    });
     expect(globalMetrics.sessionCount).toBe(2);
   });
 });

@@ -249,7 +249,12 @@ function removeMetricsEntry(entry: SessionMetricsEntry): void {
 }
 
 export function cleanupDuplicateSessions(): CleanupReport {
-  const report: CleanupReport = { removedFromMetricsStore: 0, removedFromSessionStore: 0, keptSessions: 0, details: [] };
+  const report: CleanupReport = {
+    removedFromMetricsStore: 0,
+    removedFromSessionStore: 0,
+    keptSessions: 0,
+    details: [],
+  };
   try {
     const sessions = useSessionStore.getState().getAllSessions();
     const metrics = useMetricsStore.getState().getAllSessions();
@@ -268,7 +273,11 @@ export function cleanupDuplicateSessions(): CleanupReport {
       } else {
         kept.push(m);
         report.keptSessions += 1;
-        report.details.push({ sessionId: m.sessionId, action: 'kept', reason: 'Session unique dans metricsStore (fallback)' });
+        report.details.push({
+          sessionId: m.sessionId,
+          action: 'kept',
+          reason: 'Session unique dans metricsStore (fallback)',
+        });
       }
     }
 

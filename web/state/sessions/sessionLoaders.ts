@@ -77,10 +77,10 @@ export async function saveSessionAndVerify(sessionId: string, snapshot: SessionS
   }
   useOrchestrationStore.getState().saveSessionTurns(sessionId, snapshot.turns);
   try {
-    if (snapshot.strategyId === 'cross_dialogue_adaptive') useCrossDialogueAdaptiveStore.getState().setTurns(snapshot.turns);
+    if (snapshot.strategyId === 'cross_dialogue_adaptive')
+      useCrossDialogueAdaptiveStore.getState().setTurns(snapshot.turns);
     else if (snapshot.strategyId === 'cross_dialogue') useCrossDialogueStore.getState().setTurns(snapshot.turns);
   } catch (error) {
     console.warn('[saveSessionAndVerify] View store sync failed:', error);
   }
 }
-

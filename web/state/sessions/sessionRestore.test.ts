@@ -4,7 +4,9 @@ import type { Turn } from '@core/service/types';
 
 // The session storage, as the restore-on-404 path reads it.
 const storage = vi.hoisted(() => ({ loadSnapshot: vi.fn(), getSession: vi.fn() }));
-vi.mock('@core/sessions/sessionStorageAdapter', () => ({ sessionStorageAdapter: { loadSnapshot: storage.loadSnapshot } }));
+vi.mock('@core/sessions/sessionStorageAdapter', () => ({
+  sessionStorageAdapter: { loadSnapshot: storage.loadSnapshot },
+}));
 vi.mock('./useSessionStore', () => ({ useSessionStore: { getState: () => ({ getSession: storage.getSession }) } }));
 
 const turns: Turn[] = [{ turn_index: 0, turn_id: 't0', cycles: [] }];
@@ -36,10 +38,13 @@ describe('deleteLastTurn', () => {
   it.each([
     ['the storage adapter snapshot', () => storage.loadSnapshot.mockResolvedValue(stored)],
     ['the session store entry when the adapter has none', () => storage.getSession.mockReturnValue(stored)],
-    ['the session store entry when the adapter fails', () => {
-      storage.loadSnapshot.mockRejectedValue(new Error('IndexedDB closed'));
-      storage.getSession.mockReturnValue(stored);
-    }],
+    [
+      'the session store entry when the adapter fails',
+      () => {
+        storage.loadSnapshot.mockRejectedValue(new Error('IndexedDB closed'));
+        storage.getSession.mockReturnValue(stored);
+      },
+    ],
   ])('on 404 restores %s and tries once more', async (_label, arrange) => {
     arrange();
     fetchMock
@@ -62,7 +67,10 @@ describe('deleteLastTurn', () => {
 
   it.each([
     ['no stored session', () => {}],
-    ['a stored session without turns', () => storage.loadSnapshot.mockResolvedValue({ strategyId: 'cross_dialogue', turns: [] })],
+    [
+      'a stored session without turns',
+      () => storage.loadSnapshot.mockResolvedValue({ strategyId: 'cross_dialogue', turns: [] }),
+    ],
   ])('keeps the 404 with %s', async (_label, arrange) => {
     arrange();
     fetchMock.mockResolvedValue(json({ detail: 'Session not found' }, 404));
@@ -86,7 +94,11 @@ describe('deleteLastTurn', () => {
   });
 
   it.each<[string, () => Promise<Response>, Record<string, unknown>]>([
-    ['a refusal', async () => json({ detail: 'No turn to delete' }, 400), { code: 'errors.http', rawMessage: 'No turn to delete' }],
+    [
+      'a refusal',
+      async () => json({ detail: 'No turn to delete' }, 400),
+      { code: 'errors.http', rawMessage: 'No turn to delete' },
+    ],
     ['a network failure', () => Promise.reject(new TypeError('Failed to fetch')), { code: 'errors.network' }],
   ])('rejects on %s', async (_label, reply, expected) => {
     fetchMock.mockImplementation(reply);

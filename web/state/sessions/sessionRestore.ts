@@ -54,11 +54,16 @@ export async function withSessionRestoreOn404<T>(sessionId: string, callOnSessio
       throw error;
     }
     if (!stored?.turns?.length) throw error;
-    const strategyId = stored.strategyId && stored.strategyId !== 'unknown' ? stored.strategyId : 'cross_dialogue_adaptive';
+    const strategyId =
+      stored.strategyId && stored.strategyId !== 'unknown' ? stored.strategyId : 'cross_dialogue_adaptive';
     try {
       await restoreSession(sessionId, strategyId, stored.turns, nonEmptyState(stored.strategy_specific_state));
     } catch (restoreError) {
-      console.warn('[apiClient] Restore after 404 failed:', sessionId, (restoreError as Error)?.message ?? restoreError);
+      console.warn(
+        '[apiClient] Restore after 404 failed:',
+        sessionId,
+        (restoreError as Error)?.message ?? restoreError,
+      );
       throw error;
     }
     return callOnSession();

@@ -21,10 +21,24 @@ export async function loadSessionModules({ withDatabase = true } = {}) {
   const usage = await import('@core/sessions/storageUsage');
   const miniCache = await import('@core/sessions/turnsMiniCache');
   const metricMaths = await import('@core/sessions/metrics');
-  return { ...adapter, ...codec, ...store, ...loaders, ...orchestration, ...metrics, ...metricMaths, ...migration, ...usage, ...miniCache };
+  return {
+    ...adapter,
+    ...codec,
+    ...store,
+    ...loaders,
+    ...orchestration,
+    ...metrics,
+    ...metricMaths,
+    ...migration,
+    ...usage,
+    ...miniCache,
+  };
 }
 
-export function makeTurn(index: number, opts: { text?: string; model?: string; cost?: number; analysis?: boolean } = {}): Turn {
+export function makeTurn(
+  index: number,
+  opts: { text?: string; model?: string; cost?: number; analysis?: boolean } = {},
+): Turn {
   const model = opts.model ?? 'gpt-4o';
   return {
     turn_index: index,
@@ -97,5 +111,6 @@ export function resetStorageAndConsole(): void {
   localStorage.clear();
   sessionStorage.clear();
   vi.restoreAllMocks();
-  for (const level of ['warn', 'error', 'info', 'debug'] as const) vi.spyOn(console, level).mockImplementation(() => {});
+  for (const level of ['warn', 'error', 'info', 'debug'] as const)
+    vi.spyOn(console, level).mockImplementation(() => {});
 }

@@ -66,7 +66,9 @@ export const useMetricsStore = create<MetricsState>()(
       sessions: [],
       getSession: (id) => entriesOf(get().sessions).find((s) => s.sessionId === id),
       getAllSessions: () =>
-        entriesOf(get().sessions).sort((a, b) => ((a.updatedAt ?? '') < (b.updatedAt ?? '') ? 1 : (a.updatedAt ?? '') > (b.updatedAt ?? '') ? -1 : 0)),
+        entriesOf(get().sessions).sort((a, b) =>
+          (a.updatedAt ?? '') < (b.updatedAt ?? '') ? 1 : (a.updatedAt ?? '') > (b.updatedAt ?? '') ? -1 : 0,
+        ),
       updateSession: (id, patch) =>
         set((s) => {
           const at = s.sessions.findIndex((e) => isRecord(e) && e.sessionId === id);

@@ -1,5 +1,11 @@
 // Keys for one run request, and the start-up load of keys into memory.
-import { inferProviderFromModelId, isKeyedProviderId, keyedProviderIds, providerShortLabel, type ModelEntry } from '@core/models/catalogue';
+import {
+  inferProviderFromModelId,
+  isKeyedProviderId,
+  keyedProviderIds,
+  providerShortLabel,
+  type ModelEntry,
+} from '@core/models/catalogue';
 import { legacyCopyRefused, loadApiKey, loadApiKeys, pendingLegacySettingsKeys } from '@core/models/keyStorage';
 import { useSettingsStore } from './settingsStore';
 import { isDesktopShell } from '@core/native';
@@ -47,7 +53,11 @@ export async function collectRunApiKeys(request: RunKeyRequest): Promise<RunKeyR
     // The catalogue knows providers whose ids carry no prefix; the prefix is the fallback.
     const entry = request.models.find((m) => m.id === request.summaryModelId);
     const provider =
-      entry && entry.provider !== 'ollama' ? entry.provider : entry ? undefined : inferProviderFromModelId(request.summaryModelId);
+      entry && entry.provider !== 'ollama'
+        ? entry.provider
+        : entry
+          ? undefined
+          : inferProviderFromModelId(request.summaryModelId);
     if (provider) extraProviders.push(provider);
   }
   if (request.synthesisModelId) {

@@ -20,8 +20,15 @@ test.each([
   store.getState().reset();
   const after = store.getState();
   expect(after).toMatchObject({
-    config: null, turns: [], isInitializing: false, isContinuing: false, error: null,
-    summaryModelId: null, summaryEnabled: true, debateMode: 'balanced', activeSessionId: null,
+    config: null,
+    turns: [],
+    isInitializing: false,
+    isContinuing: false,
+    error: null,
+    summaryModelId: null,
+    summaryEnabled: true,
+    debateMode: 'balanced',
+    activeSessionId: null,
   });
   expect(Object.values(after.cumulativeMetrics).every((v) => v === 0)).toBe(true);
 });

@@ -3,8 +3,16 @@ import { useCrossDialogueAdaptiveStore, useCrossDialogueStore, type ViewConfig }
 
 const t = (turn_index?: number, id = ''): Turn => ({ turn_index, turn_id: id, cycles: [] });
 const config: ViewConfig = {
-  selectedModels: ['a'], systemPrompts: {}, maxInputTokensPerModel: 1, maxOutputTokensPerModel: 1, initialPrompt: '',
-  summaryModelId: null, enableSummary: true, maxSummaryTokens: 1, debateMode: 'balanced', anonymizationEnabled: false,
+  selectedModels: ['a'],
+  systemPrompts: {},
+  maxInputTokensPerModel: 1,
+  maxOutputTokensPerModel: 1,
+  initialPrompt: '',
+  summaryModelId: null,
+  enableSummary: true,
+  maxSummaryTokens: 1,
+  debateMode: 'balanced',
+  anonymizationEnabled: false,
   synthesisAnonymizationEnabled: false,
 };
 
@@ -22,7 +30,9 @@ test('the adaptive store keeps 500 turns after the 501st and warns on the way', 
   expect(store.getState().turns).toHaveLength(500);
   expect(store.getState().turns[0].turn_index).toBe(1);
   expect(console.warn).toHaveBeenCalledWith(expect.stringContaining('Approaching memory cap (501/500 turns)'));
-  expect(console.warn).toHaveBeenCalledWith(expect.stringContaining('Memory cap reached (501 turns). Keeping last 500 turns. 1 older turn(s)'));
+  expect(console.warn).toHaveBeenCalledWith(
+    expect.stringContaining('Memory cap reached (501 turns). Keeping last 500 turns. 1 older turn(s)'),
+  );
 });
 
 test.each([
@@ -72,5 +82,14 @@ test('reset brings every field back', () => {
   const store = useCrossDialogueAdaptiveStore;
   store.setState({ turns: [t(1)], isContinuing: true, lastError: 'x', activeSessionId: 's', enableSummary: false });
   store.getState().reset();
-  expect(store.getState()).toMatchObject({ turns: [], isContinuing: false, lastError: null, activeSessionId: null, enableSummary: true, debateMode: 'balanced', adaptiveMetrics: null, config: null });
+  expect(store.getState()).toMatchObject({
+    turns: [],
+    isContinuing: false,
+    lastError: null,
+    activeSessionId: null,
+    enableSummary: true,
+    debateMode: 'balanced',
+    adaptiveMetrics: null,
+    config: null,
+  });
 });

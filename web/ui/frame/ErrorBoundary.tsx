@@ -21,7 +21,10 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
   render() {
     if (!this.state.failed) return this.props.children;
     return (
-      <div role="alert" className="flex h-screen flex-col items-center justify-center gap-3 bg-[#f5f6f4] p-6 text-center text-[#291934]">
+      <div
+        role="alert"
+        className="flex h-screen flex-col items-center justify-center gap-3 bg-[#f5f6f4] p-6 text-center text-[#291934]"
+      >
         <h1 className="font-strategy-title text-lg">
           <Trans i18n={i18n} i18nKey="common:app.errorTitle" />
         </h1>

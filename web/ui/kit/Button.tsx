@@ -8,7 +8,8 @@ const variantClasses: Record<ButtonVariant, string> = {
   default: 'bg-[#291934] text-[#f8f9f4] hover:bg-[#50475e]',
   outline: 'border border-border bg-white text-foreground hover:bg-muted',
   ghost: 'bg-transparent text-foreground hover:bg-muted',
-  launch: 'border-2 border-[#50475e] bg-[#50475e] text-[#f8f9f4] hover:bg-[#291934] hover:border-[#291934] font-strategy-title',
+  launch:
+    'border-2 border-[#50475e] bg-[#50475e] text-[#f8f9f4] hover:bg-[#291934] hover:border-[#291934] font-strategy-title',
 };
 
 const sizeClasses: Record<ButtonSize, string> = {

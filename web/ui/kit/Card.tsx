@@ -4,7 +4,12 @@ import { mergeClassNames } from './mergeClassNames';
 type DivProps = HTMLAttributes<HTMLDivElement>;
 
 export function Card({ className, ...props }: DivProps) {
-  return <div className={mergeClassNames('rounded-lg border border-border bg-white text-foreground shadow-sm', className)} {...props} />;
+  return (
+    <div
+      className={mergeClassNames('rounded-lg border border-border bg-white text-foreground shadow-sm', className)}
+      {...props}
+    />
+  );
 }
 
 export function CardHeader({ className, ...props }: DivProps) {

@@ -81,7 +81,11 @@ export function Select({
   };
 
   return (
-    <div ref={rootRef} className={mergeClassNames('relative min-w-0', className)} onKeyDown={(e) => e.key === 'Escape' && setOpen(false)}>
+    <div
+      ref={rootRef}
+      className={mergeClassNames('relative min-w-0', className)}
+      onKeyDown={(e) => e.key === 'Escape' && setOpen(false)}
+    >
       <button
         id={id}
         type="button"
@@ -100,7 +104,9 @@ export function Select({
           triggerClassName,
         )}
       >
-        <span className={mergeClassNames('min-w-0 truncate', !selected && 'text-muted-foreground')}>{selected ? selected.label : placeholder}</span>
+        <span className={mergeClassNames('min-w-0 truncate', !selected && 'text-muted-foreground')}>
+          {selected ? selected.label : placeholder}
+        </span>
         <Icon role="chevronDown" className={mergeClassNames('h-4 w-4 shrink-0 opacity-60', chevronClassName)} />
       </button>
       {open && (
@@ -111,19 +117,22 @@ export function Select({
           className="absolute left-0 top-full z-50 mt-1 max-h-72 w-full overflow-auto rounded-md border border-border bg-white py-1 shadow-lg"
         >
           {options.map((option, index) => {
-            if (option.isSeparator) return <li key={`sep-${index}`} role="separator" className="my-1 border-t border-[#c9c2cc]" />;
+            if (option.isSeparator)
+              return <li key={`sep-${index}`} role="separator" className="my-1 border-t border-[#c9c2cc]" />;
             if (option.isGroupHeader) {
               return (
-                <li key={`hdr-${option.value}-${index}`} role="presentation" className={mergeClassNames('px-3 pt-2 pb-1 text-xs font-bold text-foreground', groupHeaderClassName)}>
+                <li
+                  key={`hdr-${option.value}-${index}`}
+                  role="presentation"
+                  className={mergeClassNames('px-3 pt-2 pb-1 text-xs font-bold text-foreground', groupHeaderClassName)}
+                >
                   {option.label}
                 </li>
               );
             }
             const active = option.value === value;
             const tooltip = getOptionTooltip?.(option);
-            const body = (
-              <span className="block w-full truncate">{option.label}</span>
-            );
+            const body = <span className="block w-full truncate">{option.label}</span>;
             return (
               <li
                 key={option.value}

@@ -1,4 +1,13 @@
-import { useCallback, useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type ReactNode,
+} from 'react';
 import { createPortal } from 'react-dom';
 import { mergeClassNames } from './mergeClassNames';
 
@@ -65,7 +74,10 @@ export function placeTooltip(
     }
   };
   const fits = (p: Placement) =>
-    p.top >= EDGE && p.left >= EDGE && p.top + box.height <= viewport.height - EDGE && p.left + box.width <= viewport.width - EDGE;
+    p.top >= EDGE &&
+    p.left >= EDGE &&
+    p.top + box.height <= viewport.height - EDGE &&
+    p.left + box.width <= viewport.width - EDGE;
   const opposite: Record<TooltipSide, TooltipSide> = { top: 'bottom', bottom: 'top', left: 'right', right: 'left' };
   let placed = at(side);
   if (!fits(placed) && fits(at(opposite[side]))) placed = at(opposite[side]);

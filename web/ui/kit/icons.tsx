@@ -1,7 +1,27 @@
 import type { LucideIcon, LucideProps } from 'lucide-react';
 import {
-  AlertTriangle, ArrowLeft, ArrowRight, Check, ChevronDown, ChevronLeft, ChevronRight, ChevronUp, CircleCheck,
-  Copy, File, Gauge, Globe, Info, LoaderCircle, Lock, RefreshCw, RotateCcw, Save, ServerOff, Settings, X,
+  AlertTriangle,
+  ArrowLeft,
+  ArrowRight,
+  Check,
+  ChevronDown,
+  ChevronLeft,
+  ChevronRight,
+  ChevronUp,
+  CircleCheck,
+  Copy,
+  File,
+  Gauge,
+  Globe,
+  Info,
+  LoaderCircle,
+  Lock,
+  RefreshCw,
+  RotateCcw,
+  Save,
+  ServerOff,
+  Settings,
+  X,
 } from 'lucide-react';
 
 /** The icon set by role, so that views name what an icon means rather than which glyph it is. */

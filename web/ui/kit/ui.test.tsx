@@ -20,7 +20,13 @@ describe('Select', () => {
 
   test('headers and separators cannot be chosen; an option can; the placeholder shows without a value', () => {
     const onValueChange = vi.fn();
-    render(<Select options={options} onValueChange={onValueChange} getOptionTooltip={(o) => (o.value === 'gpt-b' ? 'tip' : undefined)} />);
+    render(
+      <Select
+        options={options}
+        onValueChange={onValueChange}
+        getOptionTooltip={(o) => (o.value === 'gpt-b' ? 'tip' : undefined)}
+      />,
+    );
     const trigger = screen.getByRole('combobox');
     expect(trigger).toHaveTextContent('Select...');
     fireEvent.click(trigger);
@@ -113,8 +119,18 @@ describe('Tooltip', () => {
   test.each([
     ['top fits', { top: 100, left: 100, width: 20, height: 20 }, 'top', { top: 64, left: 60 }],
     ['top flips to bottom near the edge', { top: 10, left: 100, width: 20, height: 20 }, 'top', { top: 36, left: 60 }],
-    ['right flips to the left near the edge', { top: 100, left: 950, width: 20, height: 20 }, 'right', { top: 95, left: 844 }],
-    ['a box that fits neither side is clamped on screen', { top: 100, left: 0, width: 20, height: 20 }, 'top', { top: 64, left: 8 }],
+    [
+      'right flips to the left near the edge',
+      { top: 100, left: 950, width: 20, height: 20 },
+      'right',
+      { top: 95, left: 844 },
+    ],
+    [
+      'a box that fits neither side is clamped on screen',
+      { top: 100, left: 0, width: 20, height: 20 },
+      'top',
+      { top: 64, left: 8 },
+    ],
   ] as const)('placement: %s', (_n, anchor, side, expected) => {
     expect(placeTooltip(anchor, { width: 100, height: 30 }, side, { width: 1000, height: 800 })).toEqual(expected);
   });

@@ -11,7 +11,13 @@ export function ReasoningIcon({ label }: { label: string }) {
       role="img"
       aria-label={label}
       className="inline-block h-3 w-3 shrink-0 bg-current"
-      style={{ maskImage: 'url(/reasoning.svg)', WebkitMaskImage: 'url(/reasoning.svg)', maskSize: 'contain', WebkitMaskSize: 'contain', maskRepeat: 'no-repeat' }}
+      style={{
+        maskImage: 'url(/reasoning.svg)',
+        WebkitMaskImage: 'url(/reasoning.svg)',
+        maskSize: 'contain',
+        WebkitMaskSize: 'contain',
+        maskRepeat: 'no-repeat',
+      }}
     />
   );
 }

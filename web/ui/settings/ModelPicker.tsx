@@ -3,7 +3,13 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperti
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
 import { Icon, Tooltip, mergeClassNames } from '@ui/kit';
-import { getModelDisplayName, getModelWarning, isReasoningModel, isWebAccessModel, type ModelEntry } from '@core/models/catalogue';
+import {
+  getModelDisplayName,
+  getModelWarning,
+  isReasoningModel,
+  isWebAccessModel,
+  type ModelEntry,
+} from '@core/models/catalogue';
 import { getProviderLabel, groupByProvider, sortByAverageCost } from '@core/models/pricing';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { KeyMissingIcon, ModelTooltipContent, ReasoningIcon, WarningIcon, WebAccessIcon } from './ModelMarks';
@@ -46,7 +52,12 @@ export function placeModelList(
       maxHeight: Math.min(above - EDGE, limit),
     };
   }
-  return { left: trigger.left, width: trigger.width, top: trigger.bottom + GAP, maxHeight: Math.min(below - EDGE, limit) };
+  return {
+    left: trigger.left,
+    width: trigger.width,
+    top: trigger.bottom + GAP,
+    maxHeight: Math.min(below - EDGE, limit),
+  };
 }
 
 export function ModelPicker({
@@ -130,7 +141,10 @@ export function ModelPicker({
         <span className={mergeClassNames('truncate', !triggerText && 'text-muted-foreground')}>
           {triggerText || placeholder}
         </span>
-        <Icon role="chevronDown" className={mergeClassNames('h-4 w-4 shrink-0 transition-transform', open && 'rotate-180')} />
+        <Icon
+          role="chevronDown"
+          className={mergeClassNames('h-4 w-4 shrink-0 transition-transform', open && 'rotate-180')}
+        />
       </button>
       {open &&
         createPortal(
@@ -158,7 +172,9 @@ export function ModelPicker({
                         side="top"
                         delay={200}
                         className="block w-full"
-                        content={<ModelTooltipContent model={model} models={models} webLine={web} reasoningLine={reasoning} />}
+                        content={
+                          <ModelTooltipContent model={model} models={models} webLine={web} reasoningLine={reasoning} />
+                        }
                       >
                         <button
                           type="button"
@@ -166,7 +182,9 @@ export function ModelPicker({
                           aria-selected={selected}
                           aria-disabled={!providerUsable}
                           data-model-id={model.id}
-                          title={!providerUsable && titleApiKeyRequired ? titleApiKeyRequired(providerLabel) : undefined}
+                          title={
+                            !providerUsable && titleApiKeyRequired ? titleApiKeyRequired(providerLabel) : undefined
+                          }
                           onClick={() => {
                             if (!providerUsable) return;
                             onValueChange(model.id);

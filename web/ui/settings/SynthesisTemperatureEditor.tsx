@@ -2,7 +2,12 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Icon, Tooltip } from '@ui/kit';
-import { editableSynthesisModes, synthesisModeIconUrl, synthesisModeNameKey, type SynthesisMode } from '@core/debate/modes';
+import {
+  editableSynthesisModes,
+  synthesisModeIconUrl,
+  synthesisModeNameKey,
+  type SynthesisMode,
+} from '@core/debate/modes';
 import {
   clampTemperature,
   maxTemperatureForModel,
@@ -27,7 +32,11 @@ export interface SynthesisTemperatureEditorProps {
 const PREFIX = 'strategies:crossDialogueAdaptive.view.messages';
 
 /** The table default of a model and mode, before any user setting. */
-export function defaultSynthesisTemperature(modelId: string, mode: SynthesisMode, params: SynthesisGenerationParams): number {
+export function defaultSynthesisTemperature(
+  modelId: string,
+  mode: SynthesisMode,
+  params: SynthesisGenerationParams,
+): number {
   const row = Object.hasOwn(synthesisGenerationDefaults, modelId) ? synthesisGenerationDefaults[modelId] : undefined;
   return (
     row?.[mode]?.temperature ??
@@ -54,7 +63,15 @@ function ModeIcon({ mode, size }: { mode: SynthesisMode; size: number }) {
     <span
       aria-hidden
       className="inline-block shrink-0 bg-current"
-      style={{ width: size, height: size, maskImage: url, WebkitMaskImage: url, maskSize: 'contain', WebkitMaskSize: 'contain', maskRepeat: 'no-repeat' }}
+      style={{
+        width: size,
+        height: size,
+        maskImage: url,
+        WebkitMaskImage: url,
+        maskSize: 'contain',
+        WebkitMaskSize: 'contain',
+        maskRepeat: 'no-repeat',
+      }}
     />
   );
 }
@@ -126,7 +143,11 @@ export function SynthesisTemperatureEditor({
       >
         <span className="flex items-center gap-1.5">
           <TemperatureIcon className="h-3.5 w-3.5" />
-          <Tooltip content={t(`${PREFIX}.synthesisGenerationParams.synthesisTemperatureConfigTooltip`)} variant="header" side="top">
+          <Tooltip
+            content={t(`${PREFIX}.synthesisGenerationParams.synthesisTemperatureConfigTooltip`)}
+            variant="header"
+            side="top"
+          >
             <span className="cursor-help underline decoration-dotted">
               {t(`${PREFIX}.synthesisGenerationParams.synthesisTemperatureConfigTitle`)}
             </span>
@@ -141,7 +162,8 @@ export function SynthesisTemperatureEditor({
         <div className="space-y-2 border-t border-border bg-[#f5f5f3] p-3">
           {modelIds.map((modelId) => {
             const fixed = synthesisFixedTemperature(modelId);
-            const lockLabel = fixed === undefined ? undefined : t('common:modelTemperatureLock.tooltip', { value: fixed });
+            const lockLabel =
+              fixed === undefined ? undefined : t('common:modelTemperatureLock.tooltip', { value: fixed });
             return (
               <div key={modelId} className="rounded-md border border-border bg-white p-2" data-model-id={modelId}>
                 <div className="mb-2 flex items-center gap-2 text-xs font-medium">
@@ -151,11 +173,17 @@ export function SynthesisTemperatureEditor({
                 <div
                   className="grid gap-2"
                   // Up to three columns, none narrower than 6.5rem: the sidebar is narrower than a small screen.
-                  style={{ gridTemplateColumns: 'repeat(auto-fill, minmax(max(6.5rem, calc((100% - 1rem) / 3)), 1fr))' }}
+                  style={{
+                    gridTemplateColumns: 'repeat(auto-fill, minmax(max(6.5rem, calc((100% - 1rem) / 3)), 1fr))',
+                  }}
                 >
                   {editableSynthesisModes.map((mode) => {
                     const fallback = defaultSynthesisTemperature(modelId, mode, synthesisGenerationParams);
-                    const resolved = resolveSynthesisGenerationParams(modelId, mode, synthesisGenerationParams).temperature;
+                    const resolved = resolveSynthesisGenerationParams(
+                      modelId,
+                      mode,
+                      synthesisGenerationParams,
+                    ).temperature;
                     const value = fixed ?? clampTemperature(modelId, resolved ?? fallback);
                     const name = t(synthesisModeNameKey(mode), { defaultValue: mode });
                     return (

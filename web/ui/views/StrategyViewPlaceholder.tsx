@@ -12,7 +12,10 @@ export default function StrategyViewPlaceholder(_props: StrategyViewProps) {
   const { t } = useTranslation('orchestration');
   return (
     <div data-main-scroll className="h-full overflow-auto px-6 py-10">
-      <p className="mx-auto max-w-xl text-center font-strategy-title text-sm text-muted-foreground" data-testid="strategy-view-placeholder">
+      <p
+        className="mx-auto max-w-xl text-center font-strategy-title text-sm text-muted-foreground"
+        data-testid="strategy-view-placeholder"
+      >
         {t('orchestration:frame.viewUnavailable')}
       </p>
     </div>

@@ -37,8 +37,9 @@ def model_output(outcome: ModelOutcome) -> dict:
     return out
 
 
-def _step(step_type: str, model_id: str, frame_id: str, system: str, prompt: str, mode_meta: dict,
-          payload: dict) -> dict:
+def _step(
+    step_type: str, model_id: str, frame_id: str, system: str, prompt: str, mode_meta: dict, payload: dict
+) -> dict:
     return {
         "step_type": step_type,
         "executor": "llm",
@@ -94,37 +95,66 @@ def debate_turn(
     steps = []
     for call, outcome in zip(calls, outcomes):
         step_metrics = {
-            "tokens_in": outcome.tokens_in, "tokens_out": outcome.tokens_out,
-            "latency_ms": outcome.latency_ms, "cost_eur": outcome.cost_eur,
-            **figures, "context_summary_performed": False, "scoring_only_performed": False,
-            "divergence_level": divergence, "router_metrics": router_metrics,
+            "tokens_in": outcome.tokens_in,
+            "tokens_out": outcome.tokens_out,
+            "latency_ms": outcome.latency_ms,
+            "cost_eur": outcome.cost_eur,
+            **figures,
+            "context_summary_performed": False,
+            "scoring_only_performed": False,
+            "divergence_level": divergence,
+            "router_metrics": router_metrics,
         }
         if adaptive is not None:
             step_metrics["adaptive_metrics"] = adaptive
             step_metrics["router_recommendations"] = recommendations
-        steps.append(_step("generate", call.model_id, f"{'initial' if turn_index == 0 else 'cross'}-{call.model_id}",
-                           call.system, call.prompt, meta, {
-                               "outputs": [model_output(outcome)],
-                               "metrics": step_metrics,
-                               "metadata": {"debate_mode": mode, "divergence_level": divergence,
-                                            "temperature": call.temperature},
-                               "debate_mode": mode,
-                               "turn_label": f"Tour {turn_index}",
-                           }))
+        steps.append(
+            _step(
+                "generate",
+                call.model_id,
+                f"{'initial' if turn_index == 0 else 'cross'}-{call.model_id}",
+                call.system,
+                call.prompt,
+                meta,
+                {
+                    "outputs": [model_output(outcome)],
+                    "metrics": step_metrics,
+                    "metadata": {"debate_mode": mode, "divergence_level": divergence, "temperature": call.temperature},
+                    "debate_mode": mode,
+                    "turn_label": f"Tour {turn_index}",
+                },
+            )
+        )
     if s_out is not None:
         call = summary[0]
-        steps.append(_step("summarize", s_out.model_id, "context-summary", call.system, call.prompt, meta, {
-            "outputs": [],
-            "metrics": {
-                **figures, "tokens_in": s_out.tokens_in, "tokens_out": s_out.tokens_out,
-                "latency_ms": s_out.latency_ms, "cost_eur": s_out.cost_eur,
-                "context_summary_performed": True, "context_summary_model": s_out.model_id,
-                "context_summary": s_out.text, "context_summary_tokens_in": s_out.tokens_in,
-                "context_summary_tokens_out": s_out.tokens_out, "context_summary_cost": s_out.cost_eur,
-                "scoring_only_performed": False,
-            },
-            "metadata": {"debate_mode": mode, "divergence_level": divergence},
-        }))
+        steps.append(
+            _step(
+                "summarize",
+                s_out.model_id,
+                "context-summary",
+                call.system,
+                call.prompt,
+                meta,
+                {
+                    "outputs": [],
+                    "metrics": {
+                        **figures,
+                        "tokens_in": s_out.tokens_in,
+                        "tokens_out": s_out.tokens_out,
+                        "latency_ms": s_out.latency_ms,
+                        "cost_eur": s_out.cost_eur,
+                        "context_summary_performed": True,
+                        "context_summary_model": s_out.model_id,
+                        "context_summary": s_out.text,
+                        "context_summary_tokens_in": s_out.tokens_in,
+                        "context_summary_tokens_out": s_out.tokens_out,
+                        "context_summary_cost": s_out.cost_eur,
+                        "scoring_only_performed": False,
+                    },
+                    "metadata": {"debate_mode": mode, "divergence_level": divergence},
+                },
+            )
+        )
     steps[-1]["output_payload"]["strategy_specific_state"] = state_part
     return {
         "turn_index": turn_index,
@@ -170,14 +200,27 @@ def synthesis_turn(
     }
     if outcome.reasoning:
         fields["synthesis_reasoning"] = outcome.reasoning
-    step = _step("synthesis", outcome.model_id, f"synthesis-{mode}", call.system, call.prompt, {}, {
-        "outputs": [model_output(outcome)],
-        "metrics": {"tokens_in": outcome.tokens_in, "tokens_out": outcome.tokens_out,
-                    "latency_ms": outcome.latency_ms, "cost_eur": outcome.cost_eur, **figures},
-        "metadata": {"synthesis_mode": mode},
-        "model_id": outcome.model_id,
-        "response_text": outcome.text,
-    })
+    step = _step(
+        "synthesis",
+        outcome.model_id,
+        f"synthesis-{mode}",
+        call.system,
+        call.prompt,
+        {},
+        {
+            "outputs": [model_output(outcome)],
+            "metrics": {
+                "tokens_in": outcome.tokens_in,
+                "tokens_out": outcome.tokens_out,
+                "latency_ms": outcome.latency_ms,
+                "cost_eur": outcome.cost_eur,
+                **figures,
+            },
+            "metadata": {"synthesis_mode": mode},
+            "model_id": outcome.model_id,
+            "response_text": outcome.text,
+        },
+    )
     return {
         "turn_index": turn_index,
         "turn_id": str(uuid.uuid4()),

@@ -56,11 +56,21 @@ def missing_key_message(provider: str) -> str:
 
 
 async def _ask(client: HttpClient, provider: str, model: str, call: ModelCall, key: Optional[str]):
-    return await providers.chat(client, provider, ChatRequest(
-        model=model, system=call.system, prompt=call.prompt, api_key=key,
-        temperature=call.temperature, top_p=call.top_p, max_tokens=call.max_tokens,
-        thinking_level=call.thinking_level, web_search=call.web_search,
-    ))
+    return await providers.chat(
+        client,
+        provider,
+        ChatRequest(
+            model=model,
+            system=call.system,
+            prompt=call.prompt,
+            api_key=key,
+            temperature=call.temperature,
+            top_p=call.top_p,
+            max_tokens=call.max_tokens,
+            thinking_level=call.thinking_level,
+            web_search=call.web_search,
+        ),
+    )
 
 
 async def run_model(
@@ -78,8 +88,13 @@ async def run_model(
     key = keys.get(provider) if provider else None
     try:
         if provider is None:
-            raise ProviderError("unknown", call.model_id, f"fournisseur inconnu pour le modèle « {call.model_id} »",
-                                None, "UnknownProvider")
+            raise ProviderError(
+                "unknown",
+                call.model_id,
+                f"fournisseur inconnu pour le modèle « {call.model_id} »",
+                None,
+                "UnknownProvider",
+            )
         if provider != "ollama" and not key:
             raise ProviderError(provider, call.model_id, missing_key_message(provider), None, "MissingApiKey")
         try:
@@ -88,30 +103,52 @@ async def run_model(
             substitute = providers.fallback_for(provider, call.model_id) if first.allows_fallback else None
             if substitute is None:
                 raise
-            outcome.fallback = {"provider": provider, "from_model": call.model_id, "to_model": substitute,
-                                "reason": str(first), "attempt": 1}
+            outcome.fallback = {
+                "provider": provider,
+                "from_model": call.model_id,
+                "to_model": substitute,
+                "reason": str(first),
+                "attempt": 1,
+            }
             log.warning("repli %s -> %s (%s)", call.model_id, substitute, first.status)
             if emit:
                 await emit({"type": "fallback_in_progress", **outcome.fallback})
             reply = await _ask(client, provider, substitute, call, key)
             outcome.served_model = substitute
         if not reply.text.strip():
-            raise ProviderError(provider, outcome.served_model,
-                                "réponse vide (no response) : limite de tokens de sortie atteinte ?", None,
-                                "EmptyResponse")
+            raise ProviderError(
+                provider,
+                outcome.served_model,
+                "réponse vide (no response) : limite de tokens de sortie atteinte ?",
+                None,
+                "EmptyResponse",
+            )
     except Exception as exc:  # one model's failure, whatever its kind, must not end the turn
         if not isinstance(exc, ProviderError):
             log.warning("réponse inattendue pour %s (%s)", call.model_id, type(exc).__name__)
-            exc = ProviderError(provider or "unknown", outcome.served_model,
-                                f"réponse inattendue du fournisseur ({type(exc).__name__})", None, "UnexpectedResponse")
+            exc = ProviderError(
+                provider or "unknown",
+                outcome.served_model,
+                f"réponse inattendue du fournisseur ({type(exc).__name__})",
+                None,
+                "UnexpectedResponse",
+            )
         outcome.error = str(exc)
         outcome.error_type = exc.error_type
         outcome.is_quota_error = exc.is_quota
         outcome.latency_ms = int((time.perf_counter() - started) * 1000)
         log.warning("échec du modèle %s : %s", call.model_id, exc.error_type)
         if emit:
-            await emit({"type": "model_error", "model_id": call.model_id, "error_type": exc.error_type,
-                        "error_message": outcome.error, "index": index, "is_quota_error": exc.is_quota})
+            await emit(
+                {
+                    "type": "model_error",
+                    "model_id": call.model_id,
+                    "error_type": exc.error_type,
+                    "error_message": outcome.error,
+                    "index": index,
+                    "is_quota_error": exc.is_quota,
+                }
+            )
         return outcome
     outcome.text = reply.text
     outcome.reasoning = reply.reasoning
@@ -120,9 +157,15 @@ async def run_model(
     outcome.latency_ms = int((time.perf_counter() - started) * 1000)
     outcome.cost_eur = cost_eur(outcome.served_model, provider, reply.tokens_in, reply.tokens_out)
     if emit:
-        event = {"type": "model_response", "model_id": call.model_id, "response_text": outcome.text,
-                 "tokens_in": outcome.tokens_in, "tokens_out": outcome.tokens_out,
-                 "latency_ms": outcome.latency_ms, "cost_eur": outcome.cost_eur}
+        event = {
+            "type": "model_response",
+            "model_id": call.model_id,
+            "response_text": outcome.text,
+            "tokens_in": outcome.tokens_in,
+            "tokens_out": outcome.tokens_out,
+            "latency_ms": outcome.latency_ms,
+            "cost_eur": outcome.cost_eur,
+        }
         if outcome.reasoning:
             event["reasoning"] = outcome.reasoning
         await emit(event)

@@ -10,37 +10,47 @@ CHARS_PER_TOKEN = 4
 ELLIPSIS = "\n[…]"
 
 LANGUAGES = {
-    "fr": "French", "en": "English", "es": "Spanish", "it": "Italian", "de": "German", "nl": "Dutch",
-    "pt": "Portuguese", "pl": "Polish", "sv": "Swedish", "da": "Danish", "nb": "Norwegian", "no": "Norwegian",
+    "fr": "French",
+    "en": "English",
+    "es": "Spanish",
+    "it": "Italian",
+    "de": "German",
+    "nl": "Dutch",
+    "pt": "Portuguese",
+    "pl": "Polish",
+    "sv": "Swedish",
+    "da": "Danish",
+    "nb": "Norwegian",
+    "no": "Norwegian",
 }
 
 DEBATE_MODE_INSTRUCTIONS = {
     "convergent": "Seek common ground: acknowledge what is valid in the other participant's reply, "
-                  "reconcile the positions and build towards a shared conclusion.",
+    "reconcile the positions and build towards a shared conclusion.",
     "constructive": "Build on the other participant's ideas: extend them, add nuance and point out gaps "
-                    "in a cooperative spirit.",
+    "in a cooperative spirit.",
     "balanced": "Weigh the other participant's reply fairly: say where you agree, where you disagree, and why.",
     "critical": "Scrutinise the other participant's reply: challenge weak arguments, unsupported claims "
-                "and missing evidence, and defend your own position firmly.",
+    "and missing evidence, and defend your own position firmly.",
     "refutative": "Refute the other participant's main claims systematically: expose their flaws, "
-                  "give counter-arguments and counter-examples, and do not concede without strong reasons.",
+    "give counter-arguments and counter-examples, and do not concede without strong reasons.",
 }
 
 SYNTHESIS_INSTRUCTIONS = {
     "meta": "Write a meta-analysis of the debate: how the participants reasoned, which strategies of "
-            "argument they used, how the exchange evolved and what it reveals about the question.",
+    "argument they used, how the exchange evolved and what it reveals about the question.",
     "balanced": "Write an integrative synthesis: the main positions, the points of agreement, the remaining "
-                "differences, and an integrated view that combines the strongest contributions.",
+    "differences, and an integrated view that combines the strongest contributions.",
     "emergent": "Analyse emergence: ideas, framings or questions that appeared through the exchange and "
-                "that neither participant stated at the start.",
+    "that neither participant stated at the start.",
     "disagreements": "Map the tensions: every point of disagreement, its nature (facts, values, definitions, "
-                     "method), how strong it is and whether it moved during the debate.",
+    "method), how strong it is and whether it moved during the debate.",
     "archaeology": "Write a critical archaeology: the hidden assumptions, implicit values and blind spots "
-                   "that underlie each participant's arguments.",
+    "that underlie each participant's arguments.",
     "prospective": "Open the horizon of possibilities: scenarios, consequences and directions for further "
-                   "inquiry that the debate suggests.",
+    "inquiry that the debate suggests.",
     "argumentative_evaluation": "Evaluate the argumentation: the soundness, evidence and rhetorical quality "
-                                "of each participant's arguments, with a reasoned verdict on which were strongest.",
+    "of each participant's arguments, with a reasoned verdict on which were strongest.",
     "orientation": "Give an orientation: where the debate stands and which questions would move it forward.",
 }
 
@@ -72,16 +82,24 @@ def system_prompt(model_id: str, others: list[str], config: dict, aliases: dict,
         parts.append(own.strip())
     names = ", ".join(label(o, aliases) for o in others)
     if aliases.get(model_id):
-        parts.append(f"You take part in a debate as \"{aliases[model_id]}\" with {names}. "
-                     "Do not reveal or guess the identity of any model.")
+        parts.append(
+            f'You take part in a debate as "{aliases[model_id]}" with {names}. '
+            "Do not reveal or guess the identity of any model."
+        )
     else:
         parts.append(f"You take part in a debate with {names}.")
     parts.append(language_instruction(locale))
     return "\n\n".join(parts)
 
 
-def fit_sections(head: list[str], optional_newest_first: list[str], tail: list[str], budget: int, system: str,
-         shrink: tuple[str, int]) -> str:
+def fit_sections(
+    head: list[str],
+    optional_newest_first: list[str],
+    tail: list[str],
+    budget: int,
+    system: str,
+    shrink: tuple[str, int],
+) -> str:
     """Joins head, as many optional sections (newest first, shown oldest first)
     as the budget allows, and tail. When head and tail alone do not fit, the
     section named by `shrink` ("head" or "tail", index) is cut."""
@@ -150,8 +168,10 @@ def continue_prompt(
     shrink = len(required)
     required.append(f"Last reply of {other}:\n{other_reply}")
     if intervention and focus_only:
-        required.append(f"The user intervenes:\n{intervention}\n\n"
-                        "Focus your answer on this intervention only; use the debate above as context.")
+        required.append(
+            f"The user intervenes:\n{intervention}\n\n"
+            "Focus your answer on this intervention only; use the debate above as context."
+        )
     else:
         if intervention:
             required.append(f"The user intervenes:\n{intervention}\nTake this intervention into account.")
@@ -160,11 +180,14 @@ def continue_prompt(
     return fit_sections(head, history, required, budget, system, shrink=("tail", shrink))
 
 
-def summary_prompt(previous: Optional[str], exchanges: list[dict], subject: str, max_tokens: int, aliases: dict,
-                   budget: int) -> tuple[str, str]:
-    system = ("You condense debates. Write a faithful, neutral summary that keeps each participant's positions, "
-              f"arguments and points of agreement and disagreement, in at most {max_tokens} tokens. "
-              "Write in the language of the debate.")
+def summary_prompt(
+    previous: Optional[str], exchanges: list[dict], subject: str, max_tokens: int, aliases: dict, budget: int
+) -> tuple[str, str]:
+    system = (
+        "You condense debates. Write a faithful, neutral summary that keeps each participant's positions, "
+        f"arguments and points of agreement and disagreement, in at most {max_tokens} tokens. "
+        "Write in the language of the debate."
+    )
     head = [f"Debate subject:\n{subject}"]
     if previous:
         head.append(f"Summary of the earlier part of the debate:\n{previous}")
@@ -173,12 +196,21 @@ def summary_prompt(previous: Optional[str], exchanges: list[dict], subject: str,
     return system, fit_sections(head, history, tail, budget, system, shrink=("head", 0))
 
 
-def synthesis_prompt(mode: str, subject: str, exchanges: list[dict], summary: Optional[str], aliases: dict,
-                     locale: Optional[str], budget: int) -> tuple[str, str, bool]:
+def synthesis_prompt(
+    mode: str,
+    subject: str,
+    exchanges: list[dict],
+    summary: Optional[str],
+    aliases: dict,
+    locale: Optional[str],
+    budget: int,
+) -> tuple[str, str, bool]:
     """Returns (system, prompt, whether the context summary stood in for older turns)."""
-    system = ("You are an expert analyst of debates. "
-              f"{SYNTHESIS_INSTRUCTIONS.get(mode, SYNTHESIS_INSTRUCTIONS['balanced'])} "
-              f"Use Markdown headings and lists. {language_instruction(locale)}")
+    system = (
+        "You are an expert analyst of debates. "
+        f"{SYNTHESIS_INSTRUCTIONS.get(mode, SYNTHESIS_INSTRUCTIONS['balanced'])} "
+        f"Use Markdown headings and lists. {language_instruction(locale)}"
+    )
     history = [exchange_text(e, aliases) for e in reversed(exchanges)]
     room = budget - estimate_tokens(system) - estimate_tokens(subject) - 64
     fits_whole = sum(estimate_tokens(h) + 1 for h in history) <= room

@@ -26,7 +26,7 @@ def similarity(a: str, b: str) -> float:
 
 def mean_similarity(answers: list[str]) -> float:
     """Mean similarity over every pair of answers (0 with fewer than two)."""
-    pairs = [(a, b) for i, a in enumerate(answers) for b in answers[i + 1:]]
+    pairs = [(a, b) for i, a in enumerate(answers) for b in answers[i + 1 :]]
     return sum(similarity(a, b) for a, b in pairs) / len(pairs) if pairs else 0.0
 
 
@@ -37,7 +37,7 @@ def interaction_depth(answer: str, answered: Optional[str]) -> float:
 
 
 def _snap(level: float) -> float:
-    return min(LEVELS, key=lambda l: abs(l - level))
+    return min(LEVELS, key=lambda candidate: abs(candidate - level))
 
 
 def recommend(turn_index: int, answers: list[str], depths: list[float], level: float) -> dict:
@@ -45,12 +45,16 @@ def recommend(turn_index: int, answers: list[str], depths: list[float], level: f
     mean_depth = sum(depths) / len(depths) if depths else 0.0
     if sim >= HIGH_SIMILARITY:
         recommended = _snap(min(1.0, level + 0.25))
-        reasoning = (f"Les réponses convergent fortement (similarité {sim:.2f}) : "
-                     "augmenter la divergence pour relancer le débat.")
+        reasoning = (
+            f"Les réponses convergent fortement (similarité {sim:.2f}) : "
+            "augmenter la divergence pour relancer le débat."
+        )
     elif sim <= LOW_SIMILARITY and mean_depth < LOW_DEPTH and turn_index > 0:
         recommended = _snap(max(0.0, level - 0.25))
-        reasoning = (f"Les modèles se répondent peu (similarité {sim:.2f}, profondeur {mean_depth:.2f}) : "
-                     "réduire la divergence pour recentrer l'échange.")
+        reasoning = (
+            f"Les modèles se répondent peu (similarité {sim:.2f}, profondeur {mean_depth:.2f}) : "
+            "réduire la divergence pour recentrer l'échange."
+        )
     else:
         recommended = _snap(level)
         reasoning = f"Échange équilibré (similarité {sim:.2f}) : conserver le niveau actuel."

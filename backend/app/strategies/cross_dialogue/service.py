@@ -8,8 +8,14 @@ import time
 from typing import Optional
 
 from ... import metrics, providers
-from ...generation import DIVERGENCE, SYNTHESIS_MODES, debate_generation, mode_for_divergence, normalize_mode, \
-    synthesis_temperature
+from ...generation import (
+    DIVERGENCE,
+    SYNTHESIS_MODES,
+    debate_generation,
+    mode_for_divergence,
+    normalize_mode,
+    synthesis_temperature,
+)
 from ...pricing import price_of
 from ...providers import HttpClient
 from ...schemas import RunRequest
@@ -98,19 +104,37 @@ class CrossDialogue:
             aliases = letter_aliases(config.get("selected_models") or [])
         summary, _ = state.context_summary(session)
         system, prompt, used_summary = prompts.synthesis_prompt(
-            mode, config.get("initial_prompt") or "", self._exchanges(session), summary, aliases, req.locale,
-            SYNTHESIS_INPUT_BUDGET)
-        call = ModelCall(model, system, prompt, max_tokens=sp.max_synthesis_tokens or 4000,
-                         temperature=synthesis_temperature(model, mode, sp.synthesis_generation_params))
+            mode,
+            config.get("initial_prompt") or "",
+            self._exchanges(session),
+            summary,
+            aliases,
+            req.locale,
+            SYNTHESIS_INPUT_BUDGET,
+        )
+        call = ModelCall(
+            model,
+            system,
+            prompt,
+            max_tokens=sp.max_synthesis_tokens or 4000,
+            temperature=synthesis_temperature(model, mode, sp.synthesis_generation_params),
+        )
         outcome = await run_model(self.client, call, req.keys(), 0, emit)
         if not outcome.ok:
             raise OrchestrationError(outcome.error)
         debate = state.debate_turns(session)
         turn = assembly.synthesis_turn(
-            turn_index=session.next_turn_index, strategy_id=req.strategy_id, profile_id=req.profile_id,
-            params_echo=sp.dict(exclude_none=True), call=call, outcome=outcome, mode=mode,
+            turn_index=session.next_turn_index,
+            strategy_id=req.strategy_id,
+            profile_id=req.profile_id,
+            params_echo=sp.dict(exclude_none=True),
+            call=call,
+            outcome=outcome,
+            mode=mode,
             number=len(state.syntheses(session)) + 1,
-            after_turn=max(turn_index_of(t) for t in debate) if debate else 0, used_summary=used_summary)
+            after_turn=max(turn_index_of(t) for t in debate) if debate else 0,
+            used_summary=used_summary,
+        )
         return self._commit(session, turn, replace=False)
 
     # --- hooks ---------------------------------------------------------------
@@ -132,12 +156,14 @@ class CrossDialogue:
     def _exchanges(self, session: Session) -> list[dict]:
         return state.exchanges(session)
 
-    def _depths(self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict],
-                initial: bool) -> list[float]:
+    def _depths(
+        self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict], initial: bool
+    ) -> list[float]:
         """Interaction depth of each answer with the reply it answered."""
         models = [c.model_id for c in calls]
-        answered = [None if initial else latest_reply(previous, models[(i + 1) % len(models)])
-                    for i in range(len(models))]
+        answered = [
+            None if initial else latest_reply(previous, models[(i + 1) % len(models)]) for i in range(len(models))
+        ]
         return [router.interaction_depth(o.text, a) for o, a in zip(outcomes, answered)]
 
     def _decorate(self, turn: dict, calls: list[ModelCall]) -> None:
@@ -153,9 +179,17 @@ class CrossDialogue:
 
     def _update_config(self, config: dict, req: RunRequest) -> None:
         sp = req.strategy_params
-        for key in ("max_input_tokens_per_model", "max_output_tokens_per_model", "summary_model_id",
-                    "enable_summary", "summary_every_n_turns", "max_summary_tokens", "debate_mode",
-                    "model_generation_params", "router_auto_adjust_enabled"):
+        for key in (
+            "max_input_tokens_per_model",
+            "max_output_tokens_per_model",
+            "summary_model_id",
+            "enable_summary",
+            "summary_every_n_turns",
+            "max_summary_tokens",
+            "debate_mode",
+            "model_generation_params",
+            "router_auto_adjust_enabled",
+        ):
             value = getattr(sp, key)
             if value is not None:
                 config[key] = value
@@ -207,22 +241,44 @@ class CrossDialogue:
                 other = models[(i + 1) % len(models)]
                 mine = intervention if not target or target == model else None
                 prompt = prompts.continue_prompt(
-                    model_id=model, other_id=other, subject=subject,
-                    other_reply=latest_reply(ex, other), own_reply=ex[-1]["responses"].get(model),
-                    earlier=earlier, summary=summary, intervention=mine,
-                    focus_only=bool(sp.intervention_focus_only and mine), mode=mode, aliases=aliases,
-                    budget=budget, system=system)
+                    model_id=model,
+                    other_id=other,
+                    subject=subject,
+                    other_reply=latest_reply(ex, other),
+                    own_reply=ex[-1]["responses"].get(model),
+                    earlier=earlier,
+                    summary=summary,
+                    intervention=mine,
+                    focus_only=bool(sp.intervention_focus_only and mine),
+                    mode=mode,
+                    aliases=aliases,
+                    budget=budget,
+                    system=system,
+                )
             gen = debate_generation(model, mode, overrides)
-            calls.append(ModelCall(model, system, prompt, max_out, gen["temperature"], gen["top_p"],
-                                   gen["thinking_level"], bool(req.use_web_search)))
+            calls.append(
+                ModelCall(
+                    model,
+                    system,
+                    prompt,
+                    max_out,
+                    gen["temperature"],
+                    gen["top_p"],
+                    gen["thinking_level"],
+                    bool(req.use_web_search),
+                )
+            )
         return calls
 
     def _summary_model(self, config: dict, keys: dict) -> Optional[str]:
         chosen = (config.get("summary_model_id") or "").strip()
         if chosen:
             return chosen
-        usable = [m for m in config["selected_models"]
-                  if (p := providers.provider_for_model(m)) and (p == "ollama" or p in keys)]
+        usable = [
+            m
+            for m in config["selected_models"]
+            if (p := providers.provider_for_model(m)) and (p == "ollama" or p in keys)
+        ]
         return min(usable, key=lambda m: sum(price_of(m, providers.provider_for_model(m))), default=None)
 
     async def _debate_turn(self, session: Session, req: RunRequest, emit: Emit, initial: bool) -> dict:
@@ -237,8 +293,11 @@ class CrossDialogue:
         all_ok = all(o.ok for o in outcomes)
 
         previous = self._exchanges(session) if not initial else []
-        this = {"turn_index": turn_index, "intervention": None if initial else req.strategy_params.user_intervention,
-                "responses": {o.model_id: o.text for o in outcomes if o.ok}}
+        this = {
+            "turn_index": turn_index,
+            "intervention": None if initial else req.strategy_params.user_intervention,
+            "responses": {o.model_id: o.text for o in outcomes if o.ok},
+        }
         summary_model = self._summary_model(config, keys) if state.setting(config, "enable_summary") else None
         summary = None
         debate_count = (0 if initial else len(state.debate_turns(session))) + 1
@@ -265,7 +324,9 @@ class CrossDialogue:
             "max_summary_tokens": state.setting(config, "max_summary_tokens"),
             "max_input_tokens_per_model": state.setting(config, "max_input_tokens_per_model"),
             "max_output_tokens_per_model": state.setting(config, "max_output_tokens_per_model"),
-            "debate_mode": mode, "debateMode": mode, "divergence_level": divergence,
+            "debate_mode": mode,
+            "debateMode": mode,
+            "divergence_level": divergence,
             "anonymization_enabled": bool(config.get("model_aliases")),
         }
         if summary_model:
@@ -273,10 +334,19 @@ class CrossDialogue:
         if recs:
             echo["router_recommendations"] = recs
         turn = assembly.debate_turn(
-            turn_index=turn_index, strategy_id=session.strategy_id,
+            turn_index=turn_index,
+            strategy_id=session.strategy_id,
             user_message=req.user_message if initial else (req.strategy_params.user_intervention or req.user_message),
-            profile_id=req.profile_id, params_echo=echo, calls=calls, outcomes=outcomes, summary=summary,
-            mode=mode, divergence=divergence, adaptive=adaptive, recommendations=recs, latency_ms=latency,
+            profile_id=req.profile_id,
+            params_echo=echo,
+            calls=calls,
+            outcomes=outcomes,
+            summary=summary,
+            mode=mode,
+            divergence=divergence,
+            adaptive=adaptive,
+            recommendations=recs,
+            latency_ms=latency,
             state_part={session.strategy_id: {"global_summary": new_summary or "", "turn_count": debate_count}},
         )
         self._decorate(turn, calls)
@@ -288,14 +358,21 @@ class CrossDialogue:
             return _result(session, turn, totals, self._strategy_state(session))
         return self._commit(session, turn, replace=initial)
 
-    async def _summarize(self, session: Session, req: RunRequest, model: str, exchanges: list[dict],
-                         keys: dict) -> Optional[tuple[ModelCall, ModelOutcome]]:
+    async def _summarize(
+        self, session: Session, req: RunRequest, model: str, exchanges: list[dict], keys: dict
+    ) -> Optional[tuple[ModelCall, ModelOutcome]]:
         config = session.config
         previous, covered = state.context_summary(session)
         fresh = [e for e in exchanges if e["turn_index"] > covered]
         max_tokens = int(state.setting(config, "max_summary_tokens"))
-        system, prompt = prompts.summary_prompt(previous, fresh, config.get("initial_prompt") or "", max_tokens,
-                                                config.get("model_aliases") or {}, SYNTHESIS_INPUT_BUDGET)
+        system, prompt = prompts.summary_prompt(
+            previous,
+            fresh,
+            config.get("initial_prompt") or "",
+            max_tokens,
+            config.get("model_aliases") or {},
+            SYNTHESIS_INPUT_BUDGET,
+        )
         call = ModelCall(model, system, prompt, max_tokens=max_tokens, temperature=0.3)
         outcome = await run_model(self.client, call, keys, 0, None)
         if not outcome.ok:
@@ -325,8 +402,11 @@ def latest_reply(exchanges: list[dict], model: str) -> str:
 
 
 def _result(session: Session, turn: dict, totals: dict, strategy_state: dict) -> dict:
-    figures = {k: v for k, v in turn["cycles"][0]["steps"][0]["output_payload"]["metrics"].items()
-               if k.endswith("_total_turn") or k == "cost_eur_turn"}
+    figures = {
+        k: v
+        for k, v in turn["cycles"][0]["steps"][0]["output_payload"]["metrics"].items()
+        if k.endswith("_total_turn") or k == "cost_eur_turn"
+    }
     return {
         "session_id": session.session_id,
         "strategy_id": session.strategy_id,

@@ -11,9 +11,19 @@ from ...generation import DIVERGENCE, normalize_mode
 from ...sessions import Session, turn_index_of
 
 CONFIG_KEYS = (
-    "selected_models", "system_prompts", "initial_prompt", "max_input_tokens_per_model",
-    "max_output_tokens_per_model", "summary_model_id", "enable_summary", "summary_every_n_turns",
-    "max_summary_tokens", "model_aliases", "debate_mode", "model_generation_params", "router_auto_adjust_enabled",
+    "selected_models",
+    "system_prompts",
+    "initial_prompt",
+    "max_input_tokens_per_model",
+    "max_output_tokens_per_model",
+    "summary_model_id",
+    "enable_summary",
+    "summary_every_n_turns",
+    "max_summary_tokens",
+    "model_aliases",
+    "debate_mode",
+    "model_generation_params",
+    "router_auto_adjust_enabled",
 )
 DEFAULTS = {
     "max_input_tokens_per_model": 8000,
@@ -59,8 +69,13 @@ def exchanges(session: Session) -> list[dict]:
         if responses:
             result.append({"turn_index": turn_index_of(turn), "intervention": intervention, "responses": responses})
     if not result and session.seed.get("last_responses"):
-        result.append({"turn_index": session.next_turn_index - 1, "intervention": None,
-                       "responses": dict(session.seed["last_responses"])})
+        result.append(
+            {
+                "turn_index": session.next_turn_index - 1,
+                "intervention": None,
+                "responses": dict(session.seed["last_responses"]),
+            }
+        )
     return result
 
 
@@ -92,19 +107,21 @@ def syntheses(session: Session) -> list[dict]:
         if not metrics.is_analysis(turn):
             continue
         sp = turn.get("strategy_params") or {}
-        records.append({
-            "synthesis_id": sp.get("synthesis_id"),
-            "synthesis_number": sp.get("synthesis_number"),
-            "model_id": sp.get("synthesis_model_id") or "",
-            "synthesis_mode": sp.get("synthesis_mode"),
-            "synthesis_text": sp.get("synthesis_text") or "",
-            "timestamp": sp.get("synthesis_timestamp"),
-            "turn_index": sp.get("synthesis_turn_index", turn_index_of(turn)),
-            "tokens_in": sp.get("synthesis_tokens_in", 0),
-            "tokens_out": sp.get("synthesis_tokens_out", 0),
-            "cost_eur": sp.get("synthesis_cost_eur", 0),
-            "used_summary": bool(sp.get("synthesis_used_summary")),
-        })
+        records.append(
+            {
+                "synthesis_id": sp.get("synthesis_id"),
+                "synthesis_number": sp.get("synthesis_number"),
+                "model_id": sp.get("synthesis_model_id") or "",
+                "synthesis_mode": sp.get("synthesis_mode"),
+                "synthesis_text": sp.get("synthesis_text") or "",
+                "timestamp": sp.get("synthesis_timestamp"),
+                "turn_index": sp.get("synthesis_turn_index", turn_index_of(turn)),
+                "tokens_in": sp.get("synthesis_tokens_in", 0),
+                "tokens_out": sp.get("synthesis_tokens_out", 0),
+                "cost_eur": sp.get("synthesis_cost_eur", 0),
+                "used_summary": bool(sp.get("synthesis_used_summary")),
+            }
+        )
     return records
 
 
@@ -169,6 +186,9 @@ def seed_from_state(state: Optional[dict], strategy_id: str) -> tuple[dict, dict
     if not isinstance(part, dict):
         part = next((v for v in state.values() if isinstance(v, dict)), {})
     config = part.get("config") if isinstance(part.get("config"), dict) else {}
-    seed = {k: part[k] for k in ("global_summary", "last_summary_turn_index", "last_responses", "next_turn_index")
-            if k in part}
+    seed = {
+        k: part[k]
+        for k in ("global_summary", "last_summary_turn_index", "last_responses", "next_turn_index")
+        if k in part
+    }
     return dict(config), seed

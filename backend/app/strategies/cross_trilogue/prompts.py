@@ -18,22 +18,22 @@ MIN_REPLY_TOKENS = 32
 
 MODE_INSTRUCTIONS = {
     "convergent": "Look for common ground with both participants: acknowledge what holds in each reply, "
-                  "reconcile the three positions and work towards a conclusion all three could share.",
+    "reconcile the three positions and work towards a conclusion all three could share.",
     "constructive": "Build on both participants' ideas: extend them, connect them with each other, add nuance "
-                    "and point out what is missing, in a cooperative spirit.",
+    "and point out what is missing, in a cooperative spirit.",
     "balanced": "Weigh both replies fairly: say where you agree and where you disagree with each participant, "
-                "and why.",
+    "and why.",
     "critical": "Scrutinise both replies: challenge the weak arguments, unsupported claims and missing "
-                "evidence of each participant, and hold your own position firmly.",
+    "evidence of each participant, and hold your own position firmly.",
     "refutative": "Take apart the main claims of both participants one by one: expose their flaws, bring "
-                  "counter-arguments and counter-examples, and concede nothing without strong reasons.",
+    "counter-arguments and counter-examples, and concede nothing without strong reasons.",
 }
 
 
 def rotation(models: list[str], model_id: str) -> list[str]:
     """The other models, starting after this one in session order."""
     i = models.index(model_id)
-    return models[i + 1:] + models[:i]
+    return models[i + 1 :] + models[:i]
 
 
 def answer_order(targets: list[str], own_reply: Optional[str], replies: dict[str, str]) -> list[str]:
@@ -45,16 +45,27 @@ def answer_order(targets: list[str], own_reply: Optional[str], replies: dict[str
 
 
 def note(model_id: str, targets: list[str], order: list[str], budgets: dict) -> dict:
-    return {"for_model_id": model_id, "targets": list(targets), "order": list(order),
-            "recent_window": RECENT_WINDOW, "budgets_applied": budgets}
+    return {
+        "for_model_id": model_id,
+        "targets": list(targets),
+        "order": list(order),
+        "recent_window": RECENT_WINDOW,
+        "budgets_applied": budgets,
+    }
 
 
 def initial_prompt(subject: str, budget: int, system: str) -> str:
     return fit_sections(
-        [f"Debate subject:\n{subject}"], [],
-        ["State your own position on this subject with your main arguments. Two other participants answer "
-         "the same subject at the same time; afterwards each of you answers the two others."],
-        budget, system, shrink=("head", 0))
+        [f"Debate subject:\n{subject}"],
+        [],
+        [
+            "State your own position on this subject with your main arguments. Two other participants answer "
+            "the same subject at the same time; afterwards each of you answers the two others."
+        ],
+        budget,
+        system,
+        shrink=("head", 0),
+    )
 
 
 def continue_prompt(
@@ -83,8 +94,10 @@ def continue_prompt(
     own_tokens = min(OWN_REPLY_TOKENS, max(MIN_REPLY_TOKENS, room // 4))
     own = f"Your previous reply:\n{clip(own_reply, own_tokens)}" if own_reply else None
     if intervention and focus_only:
-        closing = (f"The user intervenes:\n{intervention}\n\n"
-                   "Answer this intervention only; the debate above is context, not something to reply to.")
+        closing = (
+            f"The user intervenes:\n{intervention}\n\n"
+            "Answer this intervention only; the debate above is context, not something to reply to."
+        )
     else:
         names = [label(t, aliases) for t in order]
         closing = f"Answer {' and '.join(names)}, starting with {names[0]}. {MODE_INSTRUCTIONS[mode]}"
@@ -100,7 +113,7 @@ def continue_prompt(
             clipped.append(target)
         quoted.append(f"Last reply of {label(target, aliases)}:\n{clip(reply, share)}")
     tail = ([own] if own else []) + quoted + [closing]
-    recent = earlier[-(RECENT_WINDOW - 1):] if RECENT_WINDOW > 1 else []
+    recent = earlier[-(RECENT_WINDOW - 1) :] if RECENT_WINDOW > 1 else []
     history = [exchange_text(e, aliases) for e in reversed(recent)]
     prompt = fit_sections(head, history, tail, budget, system, shrink=("head", len(head) - 1))
     budgets = {"max_input_tokens": budget, "reply_tokens_each": share, "clipped_replies": clipped}

@@ -24,14 +24,17 @@ log = logging.getLogger("quillastro.cross_trilogue")
 
 STRATEGY_IDS = ("cross_trilogue", "cross_trilogue_adaptive")
 NOT_THREE = "Un trilogue demande exactement trois modèles différents ({} reçu(s))."
-RESTORE_NOT_THREE = ("Restauration impossible pour la stratégie {} : trois modèles attendus, "
-                     "{} trouvé(s) dans les tours et l'état transmis.")
+RESTORE_NOT_THREE = (
+    "Restauration impossible pour la stratégie {} : trois modèles attendus, "
+    "{} trouvé(s) dans les tours et l'état transmis."
+)
 UNKNOWN_TARGET = "Le modèle visé par l'intervention ({}) ne participe pas à ce trilogue."
 
 
 @dataclass
 class TargetedCall(ModelCall):
     """A model call with its target note: whom it answers and under which budgets."""
+
     note: dict = field(default_factory=dict)
 
 
@@ -80,18 +83,38 @@ class CrossTrilogue(CrossDialogue):
                 targets = [] if focus else others
                 order = prompts.answer_order(targets, own, replies)
                 prompt, budgets = prompts.continue_prompt(
-                    subject=subject, summary=summary, earlier=earlier, own_reply=own, order=order,
-                    replies=replies, intervention=mine, focus_only=focus, mode=mode, aliases=aliases,
-                    budget=budget, system=system)
+                    subject=subject,
+                    summary=summary,
+                    earlier=earlier,
+                    own_reply=own,
+                    order=order,
+                    replies=replies,
+                    intervention=mine,
+                    focus_only=focus,
+                    mode=mode,
+                    aliases=aliases,
+                    budget=budget,
+                    system=system,
+                )
             gen = debate_generation(model, mode, overrides)
-            calls.append(TargetedCall(
-                model, system, prompt, max_out, gen["temperature"], gen["top_p"], gen["thinking_level"],
-                bool(req.use_web_search),
-                note=prompts.note(model, targets, order, {**budgets, "max_output_tokens": max_out})))
+            calls.append(
+                TargetedCall(
+                    model,
+                    system,
+                    prompt,
+                    max_out,
+                    gen["temperature"],
+                    gen["top_p"],
+                    gen["thinking_level"],
+                    bool(req.use_web_search),
+                    note=prompts.note(model, targets, order, {**budgets, "max_output_tokens": max_out}),
+                )
+            )
         return calls
 
-    def _depths(self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict],
-                initial: bool) -> list[float]:
+    def _depths(
+        self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict], initial: bool
+    ) -> list[float]:
         """Each answer's mean depth with the replies it answered (0 when it
         answered none: the first turn, or the user alone)."""
         depths = []
@@ -108,7 +131,8 @@ class CrossTrilogue(CrossDialogue):
         for step in turn["cycles"][0]["steps"]:
             if step["step_type"] == "generate":
                 step["output_payload"]["meta"] = {
-                    "trilogue": {**notes[step["model_ids"][0]], "targets_used": [dict(n) for n in notes.values()]}}
+                    "trilogue": {**notes[step["model_ids"][0]], "targets_used": [dict(n) for n in notes.values()]}
+                }
             else:
                 # The views take every id a debate step names for one of the
                 # session's models, and refuse a session naming a fourth; the
