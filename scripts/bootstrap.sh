@@ -12,7 +12,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev openssl libssl-dev ca-certificates
   xvfb xauth xdg-utils procps iproute2
   python3 python3-venv python3-fastapi python3-uvicorn python3-httpx python3-pytest
-  python3-anyio python3-docx
+  python3-anyio python3-docx python3-uvloop python3-httptools
   nodejs npm chromium
   clang-format clang-tidy black flake8
 )

@@ -10,7 +10,7 @@ from typing import Any
 
 from fastapi import APIRouter, BackgroundTasks, Body, FastAPI, HTTPException, Request
 from fastapi.exceptions import RequestValidationError
-from fastapi.responses import JSONResponse, StreamingResponse
+from fastapi.responses import JSONResponse, Response
 
 from . import limits, logbook, providers
 from .providers import PROVIDER_LABELS, ProviderError
@@ -149,8 +149,44 @@ def _event(payload: Any) -> bytes:
     return f"data: {data}\n\n".encode("utf-8", "backslashreplace")
 
 
+class EventStream(Response):
+    """A turn's events as server-sent events. The turn is already running when
+    this answer starts: the provider calls go out while the answer's head is
+    sent. A client that goes away stops the turn, so nothing more is spent on
+    it."""
+
+    def __init__(self, events: asyncio.Queue, task: asyncio.Task) -> None:
+        # No content-length: the body is as long as the turn.
+        self.status_code = 200
+        self.background = None
+        self.raw_headers = [
+            (b"content-type", b"text/event-stream; charset=utf-8"),
+            (b"cache-control", b"no-cache"),
+            (b"x-accel-buffering", b"no"),
+        ]
+        self.events = events
+        self.task = task
+
+    async def __call__(self, scope, receive, send) -> None:
+        async def until_gone() -> None:
+            while (await receive())["type"] != "http.disconnect":
+                pass
+
+        watcher = asyncio.create_task(until_gone())
+        watcher.add_done_callback(lambda w: w.cancelled() or self.task.cancel())
+        try:
+            await send({"type": "http.response.start", "status": self.status_code, "headers": self.raw_headers})
+            while (event := await self.events.get()) is not None:
+                await send({"type": "http.response.body", "body": _event(event), "more_body": True})
+            await send({"type": "http.response.body", "body": _event("[DONE]"), "more_body": False})
+        finally:
+            watcher.cancel()
+            if not self.task.done():
+                self.task.cancel()
+
+
 @api.post("/orchestrator/run/stream")
-async def run_stream(req: RunRequest, request: Request) -> StreamingResponse:
+async def run_stream(req: RunRequest, request: Request) -> EventStream:
     log.info("run %s", req.safe_summary())
     reason = request.app.state.store.writable_error()
     if reason:
@@ -176,21 +212,9 @@ async def run_stream(req: RunRequest, request: Request) -> StreamingResponse:
             log.exception("échec du run (%s)", type(exc).__name__)
             await queue.put({"type": "error", "message": "Erreur interne du service d'orchestration."})
         finally:
-            await queue.put(None)
+            queue.put_nowait(None)
 
-    async def body():
-        task = asyncio.create_task(work())
-        try:
-            while (event := await queue.get()) is not None:
-                yield _event(event)
-            yield _event("[DONE]")
-        finally:
-            if not task.done():  # the client went away: stop spending on its turn
-                task.cancel()
-
-    return StreamingResponse(
-        body(), media_type="text/event-stream", headers={"Cache-Control": "no-cache", "X-Accel-Buffering": "no"}
-    )
+    return EventStream(queue, asyncio.create_task(work()))
 
 
 @api.post("/orchestrator/restore-session")

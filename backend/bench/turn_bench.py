@@ -18,16 +18,57 @@ import argparse
 import http.client
 import json
 import statistics
+import subprocess
+import sys
 import tempfile
 import time
 import uuid
 from pathlib import Path
 
 
-from tests.conftest import Service, run_request
-from tests.fake_provider import FakeProvider, RunningServer
+from tests.conftest import Service, _free_port, run_request
 
 A, B, C = "gpt-4o", "claude-sonnet-4-6", "gemini-2.5-pro"
+
+
+class FakeProcess:
+    """The fake provider in a process of its own, as a real provider is: in
+    this one it would share the interpreter lock with the benchmark's client
+    and answer late whenever the client parses an event."""
+
+    def __init__(self) -> None:
+        self.port = _free_port()
+        self.base = f"http://127.0.0.1:{self.port}"
+        self.proc = subprocess.Popen(
+            [sys.executable, "-m", "tests.fake_provider", "--port", str(self.port)],
+            cwd=Path(__file__).resolve().parents[1],
+            stdout=subprocess.DEVNULL,
+        )
+        self.control = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        deadline = time.time() + 20
+        while True:
+            try:
+                self.reset({})
+                return
+            except OSError:
+                if time.time() > deadline:
+                    raise
+                self.control.close()
+                time.sleep(0.05)
+
+    def _call(self, method: str, path: str, body=None):
+        self.control.request(method, path, body=json.dumps(body).encode() if body is not None else None)
+        return json.loads(self.control.getresponse().read())
+
+    def reset(self, script: dict) -> None:
+        self._call("POST", "/_fake/script", script)
+
+    def requests(self) -> list[dict]:
+        return self._call("GET", "/_fake/requests")
+
+    def stop(self) -> None:
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
 
 
 def timed_turn(client: http.client.HTTPConnection, body: dict) -> tuple[float, dict[str, float]]:
@@ -56,7 +97,7 @@ def timed_turn(client: http.client.HTTPConnection, body: dict) -> tuple[float, d
 
 def session_turns(
     client: http.client.HTTPConnection,
-    fake: FakeProvider,
+    fake: FakeProcess,
     turns: int,
     slowest: int,
     models: tuple[str, ...],
@@ -65,10 +106,10 @@ def session_turns(
     sid = str(uuid.uuid4())
     ratios, delays = [], []
     for n in range(turns):
-        fake.requests.clear()
+        seen = len(fake.requests())
         body = run_request(sid, "initial" if n == 0 else "continue", models=models, strategy=strategy)
         wall, received = timed_turn(client, body)
-        for req in fake.requests:
+        for req in fake.requests()[seen:]:
             delays.append((received[req["model"]] - req["answered_at"]) * 1000)
         ratios.append(wall / slowest)
         print(f"turn {n}: wall {wall:7.1f} ms  slowest model {slowest} ms  ratio {wall / slowest:.3f}")
@@ -102,14 +143,12 @@ def main() -> None:
     args = parser.parse_args()
     pairs = _latencies(args.pairs, 2)
     trilogue = _latencies(args.trilogue, 3)[0]
-    fake = FakeProvider()
-    provider = RunningServer(fake.app).start()
-    service = Service(Path(tempfile.mkdtemp(prefix="quillastro-bench-")), provider.base)
+    fake = FakeProcess()
+    service = Service(Path(tempfile.mkdtemp(prefix="quillastro-bench-")), fake.base)
     try:
         client = http.client.HTTPConnection("127.0.0.1", service.port, timeout=60)
         fast, slow = pairs[0]
         fake.reset({"models": {A: {"latency_ms": fast}, B: {"latency_ms": slow}}})
-        fake.requests.clear()
         wall, _ = timed_turn(client, run_request(str(uuid.uuid4()), models=(A, B)))
         print(
             f"turn straight after the first /health answer ({fast} / {slow} ms): wall {wall:.1f} ms, "
@@ -136,7 +175,7 @@ def main() -> None:
             session_turns(client, fake, args.turns, max(trilogue), (A, B, C), "cross_trilogue")
     finally:
         service.stop()
-        provider.stop()
+        fake.stop()
 
 
 if __name__ == "__main__":

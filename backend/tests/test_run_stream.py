@@ -1,3 +1,4 @@
+import time
 import uuid
 
 import pytest
@@ -57,6 +58,16 @@ def test_answers_are_flushed_before_the_slower_model_is_done(client, fake):
         assert all("answered_at" not in r for r in fake.requests_for(B))
         for _ in lines:
             pass
+
+
+def test_a_client_that_leaves_mid_turn_stops_the_turn_and_nothing_is_kept(client, fake):
+    fake.reset({"models": {A: {"latency_ms": 50}, B: {"latency_ms": 800}}})
+    sid = new_id()
+    with client.stream("POST", "/orchestrator/run/stream", json=run_request(sid)) as response:
+        assert A in next(line for line in response.iter_lines() if line.startswith("data: "))
+    time.sleep(1.2)  # past the slower model's answer: a turn still running would be stored by now
+    events = stream(client, run_request(sid, "continue"))
+    assert "Aucun état de dialogue trouvé" in events[-2]["message"]
 
 
 def test_continue_answers_the_other_model_with_next_index(client, fake):
