@@ -11,12 +11,15 @@ and its event on the stream. Each series is a new session on one service,
 started like the supervisor starts it; the turns begin a second after its
 first /health answer, as no page can send one sooner (it must show its
 screen first). One turn sent straight after that answer is shown apart.
+Last, each pair's two calls through a bare relay (bench/relay_floor.py) show
+the best this machine allows.
 """
 from __future__ import annotations
 
 import argparse
 import http.client
 import json
+import socket
 import statistics
 import subprocess
 import sys
@@ -44,7 +47,6 @@ class FakeProcess:
             cwd=Path(__file__).resolve().parents[1],
             stdout=subprocess.DEVNULL,
         )
-        self.control = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
         deadline = time.time() + 20
         while True:
             try:
@@ -53,12 +55,16 @@ class FakeProcess:
             except OSError:
                 if time.time() > deadline:
                     raise
-                self.control.close()
                 time.sleep(0.05)
 
     def _call(self, method: str, path: str, body=None):
-        self.control.request(method, path, body=json.dumps(body).encode() if body is not None else None)
-        return json.loads(self.control.getresponse().read())
+        # A connection per call: the fake closes idle ones between series.
+        control = http.client.HTTPConnection("127.0.0.1", self.port, timeout=10)
+        try:
+            control.request(method, path, body=json.dumps(body).encode() if body is not None else None)
+            return json.loads(control.getresponse().read())
+        finally:
+            control.close()
 
     def reset(self, script: dict) -> None:
         self._call("POST", "/_fake/script", script)
@@ -71,14 +77,16 @@ class FakeProcess:
         self.proc.wait(timeout=10)
 
 
-def timed_turn(client: http.client.HTTPConnection, body: dict) -> tuple[float, dict[str, float]]:
+def timed_turn(
+    client: http.client.HTTPConnection, body: dict, path: str = "/api/orchestrator/run/stream"
+) -> tuple[float, dict[str, float]]:
     # http.client sends headers and body in one write: no Nagle/delayed-ACK
     # stall of the client's own making in the figures.
     received: dict[str, float] = {}
     started = time.perf_counter()
     client.request(
         "POST",
-        "/api/orchestrator/run/stream",
+        path,
         body=json.dumps(body).encode(),
         headers={"Content-Type": "application/json"},
     )
@@ -123,6 +131,15 @@ def session_turns(
     )
 
 
+def relay_floor(relay: http.client.HTTPConnection, fake: FakeProcess, turns: int, slowest: int) -> None:
+    walls = []
+    for _ in range(turns):
+        body = {"port": fake.port, "models": [A, B], "prompt": "x" * 3000}
+        walls.append(timed_turn(relay, body, "/")[0])
+    wall = statistics.median(walls)
+    print(f"a bare relay of the same two calls: median {wall:.1f} ms  ratio {wall / slowest:.3f}")
+
+
 def _latencies(text: str, count: int) -> list[tuple[int, ...]]:
     series = [tuple(int(ms) for ms in item.split("/")) for item in text.split(",") if item.strip()]
     if any(len(s) != count for s in series):
@@ -145,7 +162,21 @@ def main() -> None:
     trilogue = _latencies(args.trilogue, 3)[0]
     fake = FakeProcess()
     service = Service(Path(tempfile.mkdtemp(prefix="quillastro-bench-")), fake.base)
+    relay_port = _free_port()
+    relay_process = subprocess.Popen(
+        [sys.executable, "-m", "uvicorn", "bench.relay_floor:app", "--port", str(relay_port), "--log-level", "warning"],
+        cwd=Path(__file__).resolve().parents[1],
+    )
     try:
+        deadline = time.time() + 20
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", relay_port), timeout=1).close()
+                break
+            except OSError:
+                if time.time() > deadline:
+                    raise
+                time.sleep(0.05)
         client = http.client.HTTPConnection("127.0.0.1", service.port, timeout=60)
         fast, slow = pairs[0]
         fake.reset({"models": {A: {"latency_ms": fast}, B: {"latency_ms": slow}}})
@@ -173,7 +204,16 @@ def main() -> None:
             )
             print("trilogue, three models ({} / {} / {} ms)".format(*trilogue))
             session_turns(client, fake, args.turns, max(trilogue), (A, B, C), "cross_trilogue")
+        if args.only != "trilogue":
+            for fast, slow in pairs:
+                fake.reset({"models": {A: {"latency_ms": fast}, B: {"latency_ms": slow}}})
+                relay = http.client.HTTPConnection("127.0.0.1", relay_port, timeout=60)
+                print(f"floor of this machine ({fast} / {slow} ms)")
+                relay_floor(relay, fake, args.turns, max(fast, slow))
+                relay.close()
     finally:
+        relay_process.terminate()
+        relay_process.wait(timeout=10)
         service.stop()
         fake.stop()
 
