@@ -13,7 +13,7 @@ const TEXTS_ID = 'virtual:interface-texts';
 type LanguageTexts = Record<string, Record<string, TranslationTree>>;
 interface InterfaceTexts {
   texts: LanguageTexts;
-  /** Shipped in the first script: the default language and the fallback. */
+  /** Shipped in the first script: the default language. */
   bundled: string[];
   /** Loaded on demand. */
   others: string[];
@@ -37,7 +37,8 @@ function runModule<T>(path: string) {
 export async function readInterfaceTexts(folder: string): Promise<InterfaceTexts> {
   const languagesPath = join(webDir, 'i18n', 'languages.ts');
   const { module: languages } = await runModule<typeof import('./i18n/languages')>(languagesPath);
-  const bundled = [languages.DEFAULT_LANGUAGE, languages.FALLBACK_LANGUAGE];
+  // The fallback is needed only for a key the shown language lacks, so it loads after the first render.
+  const bundled = [languages.DEFAULT_LANGUAGE];
   const others = languages.SUPPORTED_LANGUAGES.filter((language) => !bundled.includes(language));
   const names = readdirSync(folder)
     .filter((name) => /\.tsx?$/.test(name) && !/\.(test|d)\.tsx?$/.test(name))
@@ -53,19 +54,22 @@ export async function readInterfaceTexts(folder: string): Promise<InterfaceTexts
   return { texts: languages.mergeResourceBundles(bundles), bundled, others, files };
 }
 
+// A large literal costs the page more to parse and run than the same text read by JSON.parse.
+const jsonValue = (value: unknown) => `JSON.parse(${JSON.stringify(JSON.stringify(value))})`;
+
 /** The code of the texts entry: the bundled languages inline, one loader per other language. */
 export function textsEntryCode({ texts, bundled, others }: InterfaceTexts): string {
   const inline = Object.fromEntries(bundled.map((language) => [language, texts[language] ?? {}]));
   const loaders = others.map(
     (language) => `  ${JSON.stringify(language)}: () => import(${JSON.stringify(`${TEXTS_ID}/${language}`)}),`,
   );
-  return `export const bundled = ${JSON.stringify(inline)};\nexport const loaders = {\n${loaders.join('\n')}\n};\n`;
+  return `export const bundled = ${jsonValue(inline)};\nexport const loaders = {\n${loaders.join('\n')}\n};\n`;
 }
 
 /**
  * The interface texts without their authoring form: each bundle file keeps all
  * languages of its area, but the page gets them one language per chunk, so the
- * first script carries only the bundled languages.
+ * first script carries only the default language.
  */
 function interfaceTexts(): Plugin {
   const folder = join(webDir, 'i18n', 'resources');
@@ -107,7 +111,7 @@ function interfaceTexts(): Plugin {
       if (id === resolvedId(TEXTS_ID)) return textsEntryCode(found);
       const language = id.slice(resolvedId(`${TEXTS_ID}/`).length);
       if (!found.others.includes(language)) this.error(`"${language}" is not an interface language loaded on demand`);
-      return `export default ${JSON.stringify(found.texts[language] ?? {})};\n`;
+      return `export default ${jsonValue(found.texts[language] ?? {})};\n`;
     },
     configureServer(server) {
       for (const event of ['add', 'change', 'unlink'] as const)
@@ -142,6 +146,8 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     chunkSizeWarningLimit: 4096,
+    // WebKitGTK and Chromium both know modulepreload; the polyfill would only weigh on the first script.
+    modulePreload: { polyfill: false },
   },
   test: {
     environment: 'jsdom',

@@ -1,5 +1,5 @@
-// What the first screen loads: the first script with the French and English texts
-// only, another language's texts before the first render, the compression worker
+// What the first screen loads: the first script with the French texts only,
+// another language's texts before the first render (the fallback's after it), the compression worker
 // of the session map, and the woff2 fonts alone.
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -11,13 +11,12 @@ import { expect, test } from './fixtures';
 const distDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'dist');
 const mainScript = () => readFileSync(join(distDir, 'index.html'), 'utf8').match(/<script[^>]+src="\/([^"]+\.js)"/)![1];
 
-test('the first script holds French and English texts only; a German page is German from its first render', async ({
+test('the first script holds the French texts only; a German page is German from its first render', async ({
   newPage,
 }) => {
   const script = readFileSync(join(distDir, mainScript()), 'utf8');
   expect(script).toContain(frameTexts['fr-FR'].common.app.errorHint);
-  expect(script).toContain(frameTexts['en-US'].common.app.errorHint);
-  for (const language of ['de', 'it', 'pl'] as const)
+  for (const language of ['en-US', 'de', 'it', 'pl'] as const)
     expect(script).not.toContain(frameTexts[language].common.app.errorHint);
 
   const page = await newPage({ locale: 'de-DE' });
@@ -46,6 +45,9 @@ test('the first script holds French and English texts only; a German page is Ger
     scripts.some((path) => /\/de-[\w-]+\.js$/.test(path)),
     'German texts fetched',
   ).toBe(true);
+  await expect
+    .poll(() => scripts.some((path) => /\/en-US-[\w-]+\.js$/.test(path)), { message: 'the fallback fetched after' })
+    .toBe(true);
   expect(
     scripts.filter((path) => /\/(it|es|pl|pt|nl|sv|da|no)-[\w-]+\.js$/.test(path)),
     'no other language',
@@ -53,9 +55,13 @@ test('the first script holds French and English texts only; a German page is Ger
 });
 
 test('the shipped compression worker gives the stored form the page itself would write', async ({ newPage }) => {
-  const worker = readFileSync(join(distDir, mainScript()), 'utf8').match(
-    /assets\/mapCompression\.worker-[\w-]+\.js/,
-  )![0];
+  // The worker comes with the session storage code, which loads after the first script.
+  const scripts = readdirSync(join(distDir, 'assets')).filter((name) => name.endsWith('.js'));
+  const worker = `assets/${scripts.find((name) => /^mapCompression\.worker-[\w-]+\.js$/.test(name))}`;
+  expect(
+    scripts.some((name) => readFileSync(join(distDir, 'assets', name), 'utf8').includes(worker)),
+    'a chunk of the page starts it',
+  ).toBe(true);
   const text = JSON.stringify({
     state: { sessions: { s1: { id: 's1', title: 'Débat № 1 — 🙂', turns: [] } } },
     version: 1,

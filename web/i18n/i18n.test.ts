@@ -1,5 +1,4 @@
 import frameBundle from '@i18n/resources/frame';
-import trilogueBundle from '@i18n/resources/trilogue';
 import { bundled, loaders } from 'virtual:interface-texts';
 import { i18n, loadLanguageTexts } from './index';
 import { LANGUAGE_STORAGE_KEY, SUPPORTED_LANGUAGES, type TranslationTree } from './languages';
@@ -73,29 +72,44 @@ const placeholders = (text: string) => [...text.matchAll(/\{\{\s*(\w+)\s*\}\}/g)
 // A plural suffix such as {{turnsPlural}} only suits languages that form plurals that way.
 const required = (text: string) => placeholders(text).filter((name) => !name.endsWith('Plural'));
 
-test.each([
-  ['frame', frameBundle as Record<string, Record<string, TranslationTree>>],
-  ['trilogue', trilogueBundle as Record<string, Record<string, TranslationTree>>],
-])('the %s bundle has every key, with the same placeholders, in all eleven languages', (_name, bundle) => {
-  const reference = leafTexts(bundle['en-US']);
-  for (const language of SUPPORTED_LANGUAGES) {
-    const texts = leafTexts(bundle[language]);
-    expect([...texts.keys()].sort(), language).toEqual([...reference.keys()].sort());
-    for (const [key, text] of texts) {
-      const english = reference.get(key)!;
-      expect(required(text), `${language} ${key}`).toEqual(required(english));
-      expect(placeholders(english), `${language} ${key}`).toEqual(expect.arrayContaining(placeholders(text)));
-      expect(text.trim(), `${language} ${key}`).not.toBe('');
-    }
-  }
+const pluralOther = (key: string) => key.replace(/_(zero|two|few|many)$/, '_other');
+
+// Every bundle file, checked whole: the first render does not wait for the fallback, so a key
+// missing from one language would show raw until the fallback is in.
+const bundleFiles = import.meta.glob<{ default: Record<string, Record<string, TranslationTree>> }>('./resources/*.ts', {
+  eager: true,
 });
 
+test.each(Object.entries(bundleFiles).map(([path, module]) => [path.replace(/^.*\/|\.ts$/g, ''), module.default]))(
+  'the %s bundle has every key, with the same placeholders, in all eleven languages',
+  (_name, bundle) => {
+    const reference = leafTexts(bundle['en-US']);
+    for (const language of SUPPORTED_LANGUAGES) {
+      const texts = leafTexts(bundle[language]);
+      expect(
+        [...reference.keys()].filter((key) => !texts.has(key)),
+        `${language} lacks`,
+      ).toEqual([]);
+      // Beyond the English keys, only the plural forms a language has and English has not.
+      const extra = [...texts.keys()].filter((key) => !reference.has(key));
+      expect(
+        extra.filter((key) => !reference.has(pluralOther(key))),
+        `${language} adds`,
+      ).toEqual([]);
+      for (const [key, text] of texts) {
+        const english = reference.get(key) ?? reference.get(pluralOther(key))!;
+        expect(required(text), `${language} ${key}`).toEqual(required(english));
+        expect(placeholders(english), `${language} ${key}`).toEqual(expect.arrayContaining(placeholders(text)));
+        expect(text.trim(), `${language} ${key}`).not.toBe('');
+      }
+    }
+  },
+);
+
 describe('texts loaded on demand', () => {
-  test('only French and English come with the first script; each other language has a loader', () => {
-    expect(Object.keys(bundled).sort()).toEqual(['en-US', 'fr-FR']);
-    expect(Object.keys(loaders).sort()).toEqual(
-      SUPPORTED_LANGUAGES.filter((l) => l !== 'fr-FR' && l !== 'en-US').sort(),
-    );
+  test('only French comes with the first script; each other language, the fallback too, has a loader', () => {
+    expect(Object.keys(bundled)).toEqual(['fr-FR']);
+    expect(Object.keys(loaders).sort()).toEqual(SUPPORTED_LANGUAGES.filter((l) => l !== 'fr-FR').sort());
   });
 
   test('a switch to a language not loaded yet waits for its texts, then shows and keeps it', async () => {

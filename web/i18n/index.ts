@@ -14,7 +14,8 @@ import {
 type LanguageTexts = Record<string, TranslationTree>;
 
 // Every area ships its own bundle file; the build hands them over one language
-// per chunk. The default and fallback languages come with the first script.
+// per chunk. The default language comes with the first script; the fallback
+// loads at once but the first render does not wait for it.
 const loading = new Map<string, Promise<LanguageTexts>>();
 
 /** The texts of one interface language, loaded once; an unknown language has none. */
@@ -70,8 +71,7 @@ const startingLanguage = resolveInterfaceLanguage(
 // The language shown is the one kept for the next start.
 i18n.on('languageChanged', storeLanguage);
 
-/** Settles when the texts of the starting language are in; the first render waits for it. */
-export const i18nReady: Promise<unknown> = i18n
+void i18n
   .use(languageChunks)
   .use(initReactI18next)
   .init({
@@ -89,6 +89,20 @@ export const i18nReady: Promise<unknown> = i18n
     returnNull: false,
     initAsync: false,
     react: { useSuspense: false },
+  })
+  .catch((error: unknown) => console.error('[i18n] The interface texts could not be loaded:', error));
+
+/**
+ * Settles when the texts of the starting language are in; the first render waits
+ * for it, not for the fallback: every language has every key (i18n.test.ts), so
+ * no text on screen needs the fallback meanwhile.
+ */
+export const i18nReady: Promise<unknown> = loadLanguageTexts(startingLanguage)
+  .then((texts) => {
+    // The backend puts them in too; whichever comes first, the first render has them.
+    for (const namespace of NAMESPACES)
+      if (!i18n.hasResourceBundle(startingLanguage, namespace))
+        i18n.addResourceBundle(startingLanguage, namespace, texts[namespace] ?? {});
   })
   .catch((error: unknown) => console.error('[i18n] The interface texts could not be loaded:', error));
 

@@ -1,6 +1,6 @@
 // @vitest-environment node
 // The build's hand-over of the interface texts: the bundle files run as they are,
-// one language per chunk, French and English inline in the first script.
+// one language per chunk, French alone inline in the first script.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -19,8 +19,8 @@ test('every language of the bundle files comes out as the files give it', async 
   );
   const found = await readInterfaceTexts(resourcesDir);
   expect(found.texts).toEqual(expected);
-  expect(found.bundled).toEqual(['fr-FR', 'en-US']);
-  expect(found.others).toEqual(SUPPORTED_LANGUAGES.filter((l) => l !== 'fr-FR' && l !== 'en-US'));
+  expect(found.bundled).toEqual(['fr-FR']);
+  expect(found.others).toEqual(SUPPORTED_LANGUAGES.filter((l) => l !== 'fr-FR'));
   expect(found.files).toEqual(
     expect.arrayContaining([join(resourcesDir, 'frame.ts'), join(resourcesDir, 'models.ts')]),
   );
@@ -47,7 +47,8 @@ test('bundle files merge in name order, tests and declarations aside; the entry 
     });
 
     const code = textsEntryCode(found);
-    expect(code).toContain('"fr-FR":{"common":{"a":"B"');
+    const bundled = /^export const bundled = (.*);$/m.exec(code)![1];
+    expect(new Function(`return ${bundled};`)()).toEqual({ 'fr-FR': { common: { a: 'B', b: 'b', c: 'c' } } });
     expect(code).not.toContain('Bd');
     for (const language of found.others) expect(code).toContain(`import("virtual:interface-texts/${language}")`);
   } finally {

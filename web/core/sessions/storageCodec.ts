@@ -1,8 +1,9 @@
 // How session values are laid out in local storage, and how they are read back.
 import { compressValue, decodeStoredValue, isPlainJson } from './compression';
 import { sessionMapWriter } from './mapWriter';
+import { isRecord } from './records';
 
-export { compressValue, decodeStoredValue, isPlainJson };
+export { compressValue, decodeStoredValue, isPlainJson, isRecord };
 
 export const SESSION_SNAPSHOTS_KEY = 'quillastro-session-snapshots';
 export const SESSION_METAS_KEY = 'quillastro-session-metas';
@@ -18,10 +19,6 @@ export function isQuotaError(error: unknown): boolean {
   if (!error || typeof error !== 'object') return false;
   const { name, message } = error as { name?: unknown; message?: unknown };
   return name === 'QuotaExceededError' || (typeof message === 'string' && message.toLowerCase().includes('quota'));
-}
-
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 export type SnapshotMapRead =

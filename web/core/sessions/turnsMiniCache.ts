@@ -1,7 +1,7 @@
 // Recent turns of the two most recently used sessions, kept in session storage so that
 // they survive a page reload within one run. Every failure is logged and swallowed.
 import type { Turn } from '@core/service/types';
-import { isRecord } from './storageCodec';
+import { isRecord } from './records';
 import type { TurnsMiniCache, TurnsMiniCacheEntry } from './types';
 
 export const TURNS_MINI_CACHE_KEY = 'quillastro-turns-mini-cache-v1';

@@ -2,7 +2,7 @@
 import { create } from 'zustand';
 import { createJSONStorage, persist } from 'zustand/middleware';
 import type { Turn } from '@core/service/types';
-import { isRecord } from '@core/sessions/storageCodec';
+import { isRecord } from '@core/sessions/records';
 import {
   getTurnsFromMiniCache,
   MINI_CACHE_MAX_TURNS,

@@ -3,6 +3,7 @@ import type { Turn } from '@core/service/types';
 import type { ViewConfig } from './crossDialogueStores';
 import type { DebateMode } from '@core/debate/modes';
 import { emptyCumulativeMetrics, type CumulativeMetrics } from '@core/debate/turnMetrics';
+import { registerSessionViewStores } from './sessionViewStores';
 
 export interface AlternatingDialogueState {
   config: ViewConfig | null;
@@ -49,3 +50,5 @@ export const useAlternatingDialogueStore = createAlternatingStore();
 
 /** Memory only: the adaptive alternating view's state. */
 export const useAlternatingDialogueAdaptiveStore = createAlternatingStore();
+
+registerSessionViewStores(useAlternatingDialogueStore, useAlternatingDialogueAdaptiveStore);

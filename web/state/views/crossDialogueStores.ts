@@ -5,6 +5,7 @@ import type { ModelGenerationOverrides, ModelGenerationParams } from '@core/deba
 import type { DebateMode } from '@core/debate/modes';
 import type { CrossConfig } from '@core/debate/crossDialogue';
 import { emptyCumulativeMetrics, type AdaptiveMetrics, type CumulativeMetrics } from '@core/debate/turnMetrics';
+import { registerSessionViewStores } from './sessionViewStores';
 
 /** The configuration a launch stores; the screens' logic builds it. */
 export type ViewConfig = CrossConfig;
@@ -142,3 +143,5 @@ export const useCrossDialogueStore = create<CrossDialogueState>()((set) => ({
   ...baseActions<CrossDialogueState>(set, (turns, turn) => upsertTurnByIndex(turns, turn).slice(-PLAIN_TURN_CAP)),
   reset: () => set(baseInitialState()),
 }));
+
+registerSessionViewStores(useCrossDialogueStore, useCrossDialogueAdaptiveStore);

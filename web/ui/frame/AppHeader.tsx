@@ -2,10 +2,13 @@ import type { RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { StrategyId } from '@core/service/types';
 import { useSessionTopBarStore } from '@state/frame/sessionTopBar';
-import { useSettingsStore } from '@state/settings/settingsStore';
+import { settingsStoreModule } from '@state/frame/deferredStores';
 import { StrategyPicker } from './StrategyPicker';
+import { useDeferredModule } from './useDeferredModule';
 import { StrategyTooltipContent } from './StrategyTooltipContent';
-import { Button, Icon, Tooltip } from '@ui/kit';
+import { Button } from '@ui/kit/Button';
+import { Icon } from '@ui/kit/icons';
+import { Tooltip } from '@ui/kit/Tooltip';
 
 export interface AppHeaderProps {
   strategyId: StrategyId;
@@ -21,6 +24,35 @@ function scrollMain(mainAreaRef: RefObject<HTMLElement | null>, where: 'top' | '
   target.scrollTo({ top: where === 'top' ? 0 : target.scrollHeight, behavior: 'smooth' });
 }
 
+type SettingsStoreModule = typeof import('@state/settings/settingsStore');
+
+function SessionInfoToggle({ settings }: { settings: SettingsStoreModule }) {
+  const { t } = useTranslation('common');
+  const { useSettingsStore } = settings;
+  const infoOpen = useSettingsStore((s) => s.sessionInfoLineOpen);
+  const setInfoOpen = useSettingsStore((s) => s.setSessionInfoLineOpen);
+  return (
+    <Tooltip
+      variant="header"
+      side="bottom"
+      compact
+      content={t(infoOpen ? 'common:actions.hideSessionInfo' : 'common:actions.showSessionInfo')}
+    >
+      <Button
+        variant="ghost"
+        size="sm"
+        aria-expanded={infoOpen}
+        aria-controls="session-info-line"
+        className="font-strategy-title text-xs font-semibold text-[#291934]"
+        onClick={() => setInfoOpen(!infoOpen)}
+      >
+        {t('common:labels.session')}
+        <Icon role={infoOpen ? 'chevronUp' : 'chevronDown'} className="h-3.5 w-3.5" />
+      </Button>
+    </Tooltip>
+  );
+}
+
 export function AppHeader({
   strategyId,
   onStrategyChange,
@@ -30,8 +62,8 @@ export function AppHeader({
 }: AppHeaderProps) {
   const { t } = useTranslation(['common', 'strategies']);
   const slot = useSessionTopBarStore((s) => s.slot);
-  const infoOpen = useSettingsStore((s) => s.sessionInfoLineOpen);
-  const setInfoOpen = useSettingsStore((s) => s.setSessionInfoLineOpen);
+  // The toggle shows only with a session on screen, whose view has loaded the settings store by then.
+  const settings = useDeferredModule(settingsStoreModule);
   const showInfoToggle = Boolean(slot?.hasTurns && slot.hasMetrics);
 
   return (
@@ -68,26 +100,7 @@ export function AppHeader({
       </div>
 
       <div className="flex shrink-0 items-center gap-1">
-        {showInfoToggle && (
-          <Tooltip
-            variant="header"
-            side="bottom"
-            compact
-            content={t(infoOpen ? 'common:actions.hideSessionInfo' : 'common:actions.showSessionInfo')}
-          >
-            <Button
-              variant="ghost"
-              size="sm"
-              aria-expanded={infoOpen}
-              aria-controls="session-info-line"
-              className="font-strategy-title text-xs font-semibold text-[#291934]"
-              onClick={() => setInfoOpen(!infoOpen)}
-            >
-              {t('common:labels.session')}
-              <Icon role={infoOpen ? 'chevronUp' : 'chevronDown'} className="h-3.5 w-3.5" />
-            </Button>
-          </Tooltip>
-        )}
+        {showInfoToggle && settings && <SessionInfoToggle settings={settings} />}
         <Tooltip variant="header" side="bottom" compact content={t('common:actions.scrollToTop')}>
           <Button
             variant="ghost"

@@ -1,5 +1,4 @@
 import { Component, type ErrorInfo, type ReactNode } from 'react';
-import { Trans } from 'react-i18next';
 import { i18n } from '@i18n';
 
 interface State {
@@ -25,18 +24,14 @@ export class ErrorBoundary extends Component<{ children: ReactNode }, State> {
         role="alert"
         className="flex h-screen flex-col items-center justify-center gap-3 bg-[#f5f6f4] p-6 text-center text-[#291934]"
       >
-        <h1 className="font-strategy-title text-lg">
-          <Trans i18n={i18n} i18nKey="common:app.errorTitle" />
-        </h1>
-        <p className="max-w-md text-sm">
-          <Trans i18n={i18n} i18nKey="common:app.errorHint" />
-        </p>
+        <h1 className="font-strategy-title text-lg">{i18n.t('common:app.errorTitle')}</h1>
+        <p className="max-w-md text-sm">{i18n.t('common:app.errorHint')}</p>
         <button
           type="button"
           className="rounded-md bg-[#291934] px-4 py-2 text-sm text-[#f8f9f4] hover:bg-[#50475e]"
           onClick={() => window.location.reload()}
         >
-          <Trans i18n={i18n} i18nKey="common:app.reload" />
+          {i18n.t('common:app.reload')}
         </button>
       </div>
     );

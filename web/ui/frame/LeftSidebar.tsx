@@ -8,7 +8,9 @@ import {
   storeLeftSidebarOpen,
   storeLeftSidebarWidth,
 } from '@state/frame/leftSidebarState';
-import { Button, Icon, Tooltip } from '@ui/kit';
+import { Button } from '@ui/kit/Button';
+import { Icon } from '@ui/kit/icons';
+import { Tooltip } from '@ui/kit/Tooltip';
 import { useUiStore } from '@state/frame/useUiStore';
 import { HistoryRail } from '@ui/history/HistoryRail';
 import { useSnapshotImport } from '@ui/history/useSnapshotImport';

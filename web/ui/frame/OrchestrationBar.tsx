@@ -2,9 +2,10 @@ import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
 import { fetchStrategyList } from '@core/service/http';
 import { runStartupSync, serviceReadiness, type ServiceReadiness } from '@core/frame/startupSync';
-import { Icon, mergeClassNames, type IconRole } from '@ui/kit';
+import { Icon, type IconRole } from '@ui/kit/icons';
+import { mergeClassNames } from '@ui/kit/mergeClassNames';
 import { useUiStore } from '@state/frame/useUiStore';
-import { useSettingsStore } from '@state/settings/settingsStore';
+import { settingsStoreModule } from '@state/frame/deferredStores';
 
 const statusLook: Record<ServiceReadiness, { icon: IconRole; className: string; spin?: boolean }> = {
   checking: { icon: 'spinner', className: 'text-[#8c8491]', spin: true },
@@ -26,9 +27,14 @@ export function OrchestrationBar() {
     () =>
       runStartupSync({
         recoveryTick: backendRecoveryTick,
-        fetchStrategyList,
-        getLastModelSync: () => useSettingsStore.getState().lastModelSync,
-        syncAvailableModels: () => useSettingsStore.getState().syncAvailableModels(),
+        // The settings store comes in alongside, so that the date of the last sync is known when asked.
+        fetchStrategyList: () =>
+          Promise.allSettled([fetchStrategyList(), settingsStoreModule.load()]).then(([list]) =>
+            list.status === 'fulfilled' ? list.value : Promise.reject(list.reason),
+          ),
+        getLastModelSync: () => settingsStoreModule.loaded()?.useSettingsStore.getState().lastModelSync ?? null,
+        syncAvailableModels: () =>
+          settingsStoreModule.load().then(({ useSettingsStore }) => useSettingsStore.getState().syncAvailableModels()),
         setStartupComplete: (complete) => useUiStore.getState().setStartupComplete(complete),
       }),
     [backendRecoveryTick],

@@ -76,7 +76,7 @@ function SlotOwner({ slot }: { slot: SessionTopBarSlot | null }) {
   return null;
 }
 
-test('the header shows the registered slot and its session-information toggle', () => {
+test('the header shows the registered slot and its session-information toggle', async () => {
   const slot: SessionTopBarSlot = {
     strategyIconUrl: '/cross_dialogue.svg',
     strategyTitle: 'strategies:names.cross_dialogue',
@@ -94,7 +94,8 @@ test('the header shows the registered slot and its session-information toggle', 
   const bar = screen.getByTestId('session-top-bar');
   expect(bar).toHaveTextContent('Cross dialogue');
   expect(screen.getByRole('button', { name: 'Save' })).toBeInTheDocument();
-  const toggle = screen.getByRole('button', { name: /Session/ });
+  // The toggle comes with the settings store, which loads just after the first render.
+  const toggle = await screen.findByRole('button', { name: /Session/ });
   expect(toggle).toHaveAttribute('aria-expanded', 'true');
   fireEvent.click(toggle);
   expect(toggle).toHaveAttribute('aria-expanded', 'false');

@@ -1,9 +1,20 @@
+import { useCallback, useSyncExternalStore } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { StrategyId } from '@core/service/types';
 import { PICKER_STRATEGY_IDS, STRATEGY_ICON_URLS } from '@core/strategies';
 import { getStrategyLabel } from '@i18n';
-import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
-import { Select, type SelectOption } from '@ui/kit';
+import { orchestrationStoreModule } from '@state/frame/deferredStores';
+import { Select, type SelectOption } from '@ui/kit/Select';
+import { useDeferredModule } from './useDeferredModule';
+
+const noSubscription = () => () => {};
+
+/** Whether a run is marked as running; false until the orchestration store is in. */
+function useRunning(): boolean {
+  const store = useDeferredModule(orchestrationStoreModule)?.useOrchestrationStore;
+  const subscribe = useCallback((onChange: () => void) => store?.subscribe(onChange) ?? noSubscription(), [store]);
+  return useSyncExternalStore(subscribe, () => store?.getState().isRunning ?? false);
+}
 
 export interface StrategyPickerProps {
   value: StrategyId;
@@ -13,7 +24,7 @@ export interface StrategyPickerProps {
 export function StrategyPicker({ value, onChange }: StrategyPickerProps) {
   const { t, i18n } = useTranslation('strategies');
   // The picker is disabled while a run is marked as running.
-  const running = useOrchestrationStore((s) => s.isRunning);
+  const running = useRunning();
   // A session of a strategy without a picker entry still shows its name.
   const ids = PICKER_STRATEGY_IDS.includes(value) ? PICKER_STRATEGY_IDS : [...PICKER_STRATEGY_IDS, value];
   const options: SelectOption[] = ids.map((id) => ({

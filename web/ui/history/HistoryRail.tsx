@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { formatBytes } from '@core/sessions/storageUsage';
 import { useUiStore } from '@state/frame/useUiStore';
-import { Tooltip } from '@ui/kit';
+import { Tooltip } from '@ui/kit/Tooltip';
 
 export interface HistoryRailProps {
   onImport: () => void;
