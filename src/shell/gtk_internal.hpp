@@ -21,6 +21,8 @@ class GtkShellWindow final : public Window {
 
   GtkWindow* native() const { return window_; }
   WebKitWebView* view() const { return view_; }
+  // The web view comes after the window: see the shell's start-up.
+  void attach_view(WebKitWebView* view) { view_ = view; }
 
  private:
   std::string label_;

@@ -107,9 +107,10 @@ class AppImpl final : public App {
         end_process(101);
       }
     }
-    // The windows exist before the set-up hook, but their pages load (and the
-    // web processes start) and they show only after it: nothing slow comes
-    // before the hook starts the service.
+    // The windows exist before the set-up hook, but their web views (the web
+    // engine's start-up costs a few hundred milliseconds), their pages and
+    // their showing come after it: nothing slow comes before the hook starts
+    // the service, which then gets ready while the engine starts.
     for (auto [w, ws] : std::exchange(unopened_, {})) open_window(*w, *ws);
     loop_running_ = true;
     gtk_main();
@@ -303,29 +304,9 @@ class AppImpl final : public App {
   }
 
   void create_window(const WindowSettings& ws) {
-    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-    std::string script = bridge_script(invoke_key_, service_secret_);
-    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm, us);
-    webkit_user_script_unref(us);
-    webkit_user_content_manager_register_script_message_handler(ucm, kMessageHandler);
-
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_developer_extras(settings, ws.devtools);
-    webkit_settings_set_enable_javascript(settings, !ws.javascript_disabled);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-
-    WebKitWebContext* ctx = web_context();
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm,
-                                              "settings", settings, "is-controlled-by-automation", automation_,
-                                              nullptr));
-    g_object_unref(settings);
-    g_object_unref(ucm);
-
     GtkWidget* gw = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     auto* win = GTK_WINDOW(gw);
-    auto owned = std::make_unique<GtkShellWindow>(ws.label, win, view);
+    auto owned = std::make_unique<GtkShellWindow>(ws.label, win, nullptr);
     GtkShellWindow* w = owned.get();
     windows_.push_back(std::move(owned));
 
@@ -353,13 +334,7 @@ class AppImpl final : public App {
     }
     if (ws.maximized) gtk_window_maximize(win);
     if (ws.fullscreen) gtk_window_fullscreen(win);
-    gtk_container_add(GTK_CONTAINER(gw), GTK_WIDGET(view));
 
-    WebKitUserContentManager* cm = webkit_web_view_get_user_content_manager(view);
-    g_signal_connect(cm, (std::string("script-message-received::") + kMessageHandler).c_str(),
-                     G_CALLBACK(on_script_message), w);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), w);
     g_signal_connect(gw, "delete-event", G_CALLBACK(on_delete), w);
     g_signal_connect(gw, "destroy", G_CALLBACK(on_destroy), w);
     g_signal_connect(gw, "focus-in-event", G_CALLBACK(on_focus), w);
@@ -369,7 +344,38 @@ class AppImpl final : public App {
     unopened_.emplace_back(w, &ws);
   }
 
+  void attach_view(GtkShellWindow& w, const WindowSettings& ws) {
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    std::string script = bridge_script(invoke_key_, service_secret_);
+    WebKitUserScript* us = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, us);
+    webkit_user_script_unref(us);
+    webkit_user_content_manager_register_script_message_handler(ucm, kMessageHandler);
+
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, ws.devtools);
+    webkit_settings_set_enable_javascript(settings, !ws.javascript_disabled);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    WebKitWebContext* ctx = web_context();
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm,
+                                              "settings", settings, "is-controlled-by-automation", automation_,
+                                              nullptr));
+    g_object_unref(settings);
+    g_object_unref(ucm);
+    w.attach_view(view);
+    gtk_container_add(GTK_CONTAINER(w.native()), GTK_WIDGET(view));
+
+    WebKitUserContentManager* cm = webkit_web_view_get_user_content_manager(view);
+    g_signal_connect(cm, (std::string("script-message-received::") + kMessageHandler).c_str(),
+                     G_CALLBACK(on_script_message), &w);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &w);
+  }
+
   void open_window(GtkShellWindow& w, const WindowSettings& ws) {
+    attach_view(w, ws);
     webkit_web_view_load_uri(w.view(), manifest_.start_url().c_str());
     if (ws.visible) gtk_widget_show_all(GTK_WIDGET(w.native()));
     if (ws.visible && ws.focus) gtk_window_present(w.native());

@@ -1,8 +1,11 @@
 #include "platform/process.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -17,6 +20,81 @@ extern char** environ;
 
 namespace qa::platform {
 namespace fs = std::filesystem;
+
+namespace {
+
+// What the child does between its start and the program it runs.
+struct ChildSetup {
+  pid_t parent;
+  bool new_process_group;
+  bool die_with_parent;
+  int devnull;
+  int err_fd;
+  int err_pipe;
+  const char* cwd;
+  const char* file;
+  char* const* argv;
+  char* const* envp;
+};
+
+// Runs in the child, on its own stack but in the parent's memory: only
+// system calls, and nothing the parent reads afterwards but the error pipe.
+int child_main(void* arg) {
+  const auto& c = *static_cast<const ChildSetup*>(arg);
+  // Handlers are the parent's code: back to the defaults before any signal
+  // can reach this child (ignored signals stay ignored across exec, except
+  // SIGPIPE, which the service must feel).
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction old {};
+    if (sig == SIGKILL || sig == SIGSTOP || ::sigaction(sig, nullptr, &old) != 0) continue;
+    if (sig == SIGPIPE || old.sa_handler != SIG_IGN) ::sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (c.new_process_group) ::setpgid(0, 0);
+  int e = 0;
+  if (c.die_with_parent) {
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) e = errno;
+    // The parent died before the line above: nobody would end us later.
+    else if (::getppid() != c.parent) ::_exit(127);
+  }
+  if (!e && (::dup2(c.devnull, 1) < 0 || ::dup2(c.err_fd, 2) < 0)) e = errno;
+  // No descriptor of the program leaks into the service.
+  if (!e) ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+  if (!e && c.cwd && ::chdir(c.cwd) != 0) e = errno;
+  if (!e) {
+    ::execve(c.file, c.argv, c.envp);
+    e = errno;
+  }
+  ssize_t w = ::write(c.err_pipe, &e, sizeof e);
+  (void)w;
+  ::_exit(127);
+}
+
+// The child shares the parent's memory until it runs its program, as
+// posix_spawn does: a fork would copy the whole page table of a process
+// that maps a web engine, and every page the window then writes would fault
+// while the copy lives. The calling thread waits until the program starts
+// (or the child gives up); signals stay blocked in it meanwhile.
+// Returns the child's id, or -errno.
+pid_t start_child(ChildSetup& setup) {
+  constexpr std::size_t kStack = 64 * 1024;
+  void* stack = ::mmap(nullptr, kStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return -errno;
+  sigset_t all, saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+  pid_t pid = ::clone(child_main, static_cast<char*>(stack) + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &setup);
+  int e = errno;
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  ::munmap(stack, kStack);
+  return pid < 0 ? -e : pid;
+}
+
+}  // namespace
 
 std::string os_error_text(int code) {
   return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
@@ -162,7 +240,7 @@ LaunchResult launch(const LaunchSpec& spec) {
     file = absolute.string();
   }
 
-  // Everything the child needs is built before fork: after it only
+  // Everything the child needs is built before it starts: in it only
   // async-signal-safe calls are allowed.
   std::vector<std::string> argv_s;
   argv_s.push_back(spec.program);
@@ -199,35 +277,18 @@ LaunchResult launch(const LaunchSpec& spec) {
   }
   int err_fd = spec.stderr_fd >= 0 ? spec.stderr_fd : devnull;
 
-  const pid_t parent = ::getpid();
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigaction(SIGPIPE, &dfl, nullptr);
-    if (spec.new_process_group) setpgid(0, 0);
-    int e = 0;
-    if (spec.die_with_parent) {
-      if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) e = errno;
-      // The parent died before the line above: nobody would end us later.
-      else if (::getppid() != parent) ::_exit(127);
-    }
-    if (!e && (::dup2(devnull, 1) < 0 || ::dup2(err_fd, 2) < 0)) e = errno;
-    // No descriptor of the program leaks into the service.
-    if (!e) ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    if (!e && !cwd.empty() && ::chdir(cwd.c_str()) != 0) e = errno;
-    if (!e) {
-      ::execve(file.c_str(), argv.data(), envp.data());
-      e = errno;
-    }
-    ssize_t w = ::write(errpipe[1], &e, sizeof e);
-    (void)w;
-    ::_exit(127);
-  }
-  int fork_errno = errno;
+  ChildSetup setup{::getpid(),
+                   spec.new_process_group,
+                   spec.die_with_parent,
+                   devnull,
+                   err_fd,
+                   errpipe[1],
+                   cwd.empty() ? nullptr : cwd.c_str(),
+                   file.c_str(),
+                   argv.data(),
+                   envp.data()};
+  pid_t pid = start_child(setup);
+  int fork_errno = pid < 0 ? -pid : 0;
   ::close(errpipe[1]);
   ::close(devnull);
   if (pid < 0) {
