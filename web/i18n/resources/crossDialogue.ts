@@ -533,7 +533,7 @@ const it: Phrases = {
   adaptiveLimit: 'Lunghezza massima di ogni riassunto, tra 300 e 2000 token.',
   maxInputTokensDescription: 'Contesto massimo inviato a ogni modello per turno (da 1 a 10000 token).',
   maxOutputTokensDescription: 'Lunghezza massima della risposta di ogni modello (da 1 a 10000 token).',
-  sessionTurnsOnly: '{{turns}} turn{{turnsPlural}}',
+  sessionTurnsOnly: 'Turni: {{turns}}',
   guidanceTooltip: 'Il tuo testo viene dato a entrambi i modelli prima delle loro prossime risposte.',
   focusToggleTooltip: 'I modelli rispondono solo al tuo intervento, non l’uno all’altro.',
   synthesisCardTitleFormat: 'Analisi {{number}} · {{mode}} · {{modelName}}',
