@@ -1,5 +1,6 @@
 // Benchmark of the built interface: sizes (initial script and total; raw, gzip,
-// Brotli) and the time to the first render in Chromium. Prints figures only.
+// Brotli), the times to the first render, the first paint and the first screen in
+// Chromium, and the scripts fetched before that paint. Prints figures only.
 //
 // Usage: npm run bench [-- runs]   (default 7 page loads)
 import { spawnSync } from 'node:child_process';
@@ -122,6 +123,8 @@ const browser = await chromium.launch({
 });
 const firstRender = [];
 const fcp = [];
+const firstScreen = [];
+let beforePaint = [];
 try {
   for (let i = 0; i < runs; i++) {
     const context = await browser.newContext({ locale: 'en-US' });
@@ -129,24 +132,37 @@ try {
     await page.addInitScript(() => {
       const observer = new MutationObserver(() => {
         const root = document.getElementById('root');
-        if (root && root.childElementCount > 0) {
-          window.__firstRenderMs = performance.now();
+        if (root && root.childElementCount > 0) window.__firstRenderMs ??= performance.now();
+        // The first screen: the strategy's view in place of its loading line.
+        if (document.querySelector('main > :not([role="status"])')) {
+          window.__firstScreenMs = performance.now();
           observer.disconnect();
         }
       });
       observer.observe(document, { childList: true, subtree: true });
     });
     await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(() => window.__firstRenderMs !== undefined);
+    await page.waitForFunction(() => window.__firstScreenMs !== undefined);
     await page.waitForTimeout(50);
-    const m = await page.evaluate(() => ({
-      render: window.__firstRenderMs,
-      fcp: performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null,
-    }));
+    const m = await page.evaluate(() => {
+      const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null;
+      return {
+        render: window.__firstRenderMs,
+        screen: window.__firstScreenMs,
+        fcp: paint,
+        scripts: performance
+          .getEntriesByType('resource')
+          .filter((e) => e.initiatorType === 'script' || e.name.endsWith('.js'))
+          .filter((e) => paint !== null && e.startTime < paint)
+          .map((e) => ({ name: new URL(e.name).pathname, size: e.encodedBodySize })),
+      };
+    });
     // The first load warms the browser; it is not counted.
     if (i > 0 || runs === 1) {
       firstRender.push(m.render);
+      firstScreen.push(m.screen);
       if (m.fcp !== null) fcp.push(m.fcp);
+      beforePaint = m.scripts;
     }
     await context.close();
   }
@@ -164,3 +180,10 @@ const stats = (xs) => {
 console.log('Chromium, from navigation start (cold context, warm browser):');
 console.log(`  first render of the root     ${stats(firstRender)}`);
 console.log(`  first contentful paint       ${stats(fcp)}`);
+console.log(`  first screen (strategy view) ${stats(firstScreen)}`);
+console.log(
+  `Scripts fetched before the first contentful paint (last run): ${beforePaint.length} files, ` +
+    `${kb(beforePaint.reduce((sum, s) => sum + s.size, 0))} raw`,
+);
+for (const s of [...beforePaint].sort((a, b) => b.size - a.size))
+  console.log(`  ${kb(s.size).padStart(10)}  ${s.name}`);

@@ -2,7 +2,7 @@
 // fake provider: configure, launch, stream, continue with an intervention, force a
 // debate mode, analyse, cancel, save, reload; and a failing provider.
 import type { Page } from '@playwright/test';
-import { enterProviderKeys, expect, runRequests, test, withFakeProvider } from './fixtures';
+import { enterProviderKeys, expect, heavyLibraryRequests, runRequests, test, withFakeProvider } from './fixtures';
 
 const OPENAI_KEY = 'sk-e2e-openai-5b1c';
 const MISTRAL_KEY = 'e2e-mistral-8d2f';
@@ -49,11 +49,14 @@ test('a whole adaptive cross dialogue: launch, stream, continue, mode, analysis,
   const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 } });
   page.on('dialog', (dialog) => void dialog.accept());
   const sent = runRequests(page);
+  const heavy = heavyLibraryRequests(page);
   await configure(page);
+  expect(heavy(), 'the configuration screen draws no chart and no Markdown').toEqual([]);
 
   // Launch: the fast answer shows while the slow model still runs, then both.
   await page.getByTestId('cross-launch').click();
   await expect(page.getByText('Fast answer 1.')).toBeVisible({ timeout: 20_000 });
+  expect(heavy(), 'the session screen fetched what it draws with').toEqual(['charts', 'markdown']);
   expect(await page.getByText('Slow answer 1.').count(), 'the slow model has not answered yet').toBe(0);
   await expect(page.getByText('Slow answer 1.')).toBeVisible({ timeout: 20_000 });
   expect(sent[0]).toMatchObject({

@@ -3,7 +3,7 @@
 // and extra processes such as the fake provider.
 import { test as base, type BrowserContextOptions, type Page, type Request } from '@playwright/test';
 import { spawn, type ChildProcess } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer, type AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -265,4 +265,32 @@ export function runRequests(page: Page): SentRunRequest[] {
     if (request.url().endsWith('/api/orchestrator/run/stream')) sent.push(request.postDataJSON());
   });
   return sent;
+}
+
+// A text only each heavy library's built code carries: it finds the chunks that hold the library.
+const LIBRARY_MARKERS = {
+  charts: 'recharts-responsive-container',
+  markdown: 'micromarkExtensions',
+  word: 'wordprocessingml',
+} as const;
+export type HeavyLibrary = keyof typeof LIBRARY_MARKERS;
+
+/** Records the heavy libraries whose chunks the page requests from now on; reads them sorted. */
+export function heavyLibraryRequests(page: Page): () => HeavyLibrary[] {
+  const assets = join(webDir, 'dist', 'assets');
+  const holders = new Map<string, HeavyLibrary[]>();
+  for (const name of readdirSync(assets).filter((file) => file.endsWith('.js'))) {
+    const code = readFileSync(join(assets, name), 'utf8');
+    const held = (Object.keys(LIBRARY_MARKERS) as HeavyLibrary[]).filter((lib) => code.includes(LIBRARY_MARKERS[lib]));
+    if (held.length > 0) holders.set(`/assets/${name}`, held);
+  }
+  // Every library is in the build, so that no check passes by missing its chunk.
+  const built = new Set([...holders.values()].flat());
+  for (const lib of Object.keys(LIBRARY_MARKERS))
+    if (!built.has(lib as HeavyLibrary)) throw new Error(`no chunk holds ${lib}`);
+  const requested = new Set<HeavyLibrary>();
+  page.on('request', (request: Request) => {
+    for (const lib of holders.get(new URL(request.url()).pathname) ?? []) requested.add(lib);
+  });
+  return () => [...requested].sort();
 }

@@ -1,12 +1,13 @@
 // What the first screen loads: the first script with the French texts only,
 // another language's texts before the first render (the fallback's after it), the compression worker
-// of the session map, and the woff2 fonts alone.
+// of the session map, and the woff2 fonts alone; the chart, Markdown and Word
+// libraries wait for the screens that show them.
 import { readdirSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import lzString from 'lz-string';
 import frameTexts from '../i18n/resources/frame';
-import { expect, test } from './fixtures';
+import { expect, heavyLibraryRequests, test } from './fixtures';
 
 const distDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'dist');
 const mainScript = () => readFileSync(join(distDir, 'index.html'), 'utf8').match(/<script[^>]+src="\/([^"]+\.js)"/)![1];
@@ -52,6 +53,16 @@ test('the first script holds the French texts only; a German page is German from
     scripts.filter((path) => /\/(it|es|pl|pt|nl|sv|da|no)-[\w-]+\.js$/.test(path)),
     'no other language',
   ).toEqual([]);
+});
+
+test('the first screen fetches neither the chart, the Markdown nor the Word library', async ({ newPage }) => {
+  const page = await newPage({ locale: 'en-US' });
+  const heavy = heavyLibraryRequests(page);
+  await page.goto('/');
+  await expect(page.getByTestId('cross-config-adaptive')).toBeVisible();
+  // What loads just after the first render (stores, housekeeping, session opening) is in too.
+  await page.waitForLoadState('networkidle');
+  expect(heavy()).toEqual([]);
 });
 
 test('the shipped compression worker gives the stored form the page itself would write', async ({ newPage }) => {

@@ -5,7 +5,7 @@ import { synthesisModeIconUrl } from '@core/debate/modes';
 import type { SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
-import { MarkdownRenderer } from '@ui/views/shared/MarkdownRenderer';
+import { MarkdownText } from '@ui/views/shared/MarkdownText';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 
 export interface AnalysisCardProps {
@@ -79,7 +79,7 @@ function AnalysisCardImpl({ turn, adaptive, analysesBefore, turnsBefore }: Analy
       </div>
       <hr className="my-2" style={{ borderColor: muted }} />
       <div className="text-black">
-        <MarkdownRenderer text={sp.synthesis_text ?? ''} />
+        <MarkdownText text={sp.synthesis_text ?? ''} />
       </div>
       {sp.synthesis_reasoning?.trim() && (
         <details className="mt-2 border-t pt-2">

@@ -25,6 +25,7 @@ import { ModelPicker } from '@ui/settings/ModelPicker';
 import { DebateModeSelector } from '@ui/views/shared/DebateModeSelector';
 import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionLaunchingCard } from '@ui/views/shared/SessionLaunchingCard';
+import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
 import {
   AnalysisSection,
   analysisTooltipModes,
@@ -73,6 +74,9 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const analysing = busy === 'analysis';
   const continuing = isContinuing || busy === 'continue';
   const selected = config?.selectedModels ?? (adaptive ? form.selectedModels : []);
+
+  // The turns' Markdown and the metrics charts are fetched as the session appears, before its first card needs them.
+  useEffect(preloadSessionLibraries, []);
 
   // A new entry scrolls into view.
   useEffect(() => {

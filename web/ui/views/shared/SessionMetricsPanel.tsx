@@ -2,7 +2,6 @@
 // detailed table by models, summaries and analyses.
 import { memo, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { CartesianGrid, Line, LineChart, ResponsiveContainer, Tooltip as ChartTooltip, XAxis, YAxis } from 'recharts';
 import {
   costChartPoints,
   formatCostTick,
@@ -16,6 +15,7 @@ import { getModelDisplayName } from '@core/models/catalogue';
 import { formatCostEur } from '@core/models/pricing';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon } from '@ui/kit';
+import { ChartArea } from './ChartArea';
 
 export interface SessionMetricsPanelProps {
   cumulativeMetrics?: Partial<CumulativeMetrics> | null;
@@ -177,25 +177,28 @@ function SessionMetricsPanelImpl({
           {withCharts && (
             <div data-testid="tokens-chart">
               <div style={{ color: '#8c8491' }}>{t('metrics:tokensEvolution')}</div>
-              <ResponsiveContainer width="100%" height={100}>
-                <LineChart data={evolutionData as EvolutionPoint[]} margin={CHART_MARGIN}>
-                  <CartesianGrid strokeDasharray="3 3" />
-                  <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                  <YAxis width={48} tick={{ fontSize: 10 }} tickFormatter={formatTokenTick} />
-                  <ChartTooltip
-                    labelFormatter={turnTitle}
-                    formatter={(value) => [`${format(value)} ${lower('metrics:tokens')}`, t('metrics:tokens')]}
-                  />
-                  <Line
-                    type="linear"
-                    dataKey="tokens_total_cumulative"
-                    stroke="#8c8491"
-                    strokeWidth={2}
-                    dot={{ r: 2 }}
-                    isAnimationActive={false}
-                  />
-                </LineChart>
-              </ResponsiveContainer>
+              <ChartArea
+                height={100}
+                draw={({ CartesianGrid, Line, LineChart, Tooltip: ChartTooltip, XAxis, YAxis }) => (
+                  <LineChart data={evolutionData as EvolutionPoint[]} margin={CHART_MARGIN}>
+                    <CartesianGrid strokeDasharray="3 3" />
+                    <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
+                    <YAxis width={48} tick={{ fontSize: 10 }} tickFormatter={formatTokenTick} />
+                    <ChartTooltip
+                      labelFormatter={turnTitle}
+                      formatter={(value) => [`${format(value)} ${lower('metrics:tokens')}`, t('metrics:tokens')]}
+                    />
+                    <Line
+                      type="linear"
+                      dataKey="tokens_total_cumulative"
+                      stroke="#8c8491"
+                      strokeWidth={2}
+                      dot={{ r: 2 }}
+                      isAnimationActive={false}
+                    />
+                  </LineChart>
+                )}
+              />
             </div>
           )}
 
@@ -221,61 +224,64 @@ function SessionMetricsPanelImpl({
                   </label>
                 ))}
               </div>
-              <ResponsiveContainer width="100%" height={100}>
-                <LineChart data={costPoints} margin={CHART_MARGIN}>
-                  <CartesianGrid strokeDasharray="3 3" />
-                  <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                  <YAxis width={48} tick={{ fontSize: 10 }} tickFormatter={formatCostTick} />
-                  <ChartTooltip
-                    labelFormatter={turnTitle}
-                    formatter={(value, key) =>
-                      typeof value === 'number' && Number.isFinite(value)
-                        ? [euros(value), nameOf(String(key))]
-                        : ['—', t('metrics:cost')]
-                    }
-                  />
-                  <Line
-                    type="linear"
-                    dataKey="cost_eur_cumulative"
-                    stroke="#8c8491"
-                    strokeWidth={2}
-                    dot={{ r: 2 }}
-                    isAnimationActive={false}
-                  />
-                  {showPerModel &&
-                    lineModels.map((id) => (
+              <ChartArea
+                height={100}
+                draw={({ CartesianGrid, Line, LineChart, Tooltip: ChartTooltip, XAxis, YAxis }) => (
+                  <LineChart data={costPoints} margin={CHART_MARGIN}>
+                    <CartesianGrid strokeDasharray="3 3" />
+                    <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
+                    <YAxis width={48} tick={{ fontSize: 10 }} tickFormatter={formatCostTick} />
+                    <ChartTooltip
+                      labelFormatter={turnTitle}
+                      formatter={(value, key) =>
+                        typeof value === 'number' && Number.isFinite(value)
+                          ? [euros(value), nameOf(String(key))]
+                          : ['—', t('metrics:cost')]
+                      }
+                    />
+                    <Line
+                      type="linear"
+                      dataKey="cost_eur_cumulative"
+                      stroke="#8c8491"
+                      strokeWidth={2}
+                      dot={{ r: 2 }}
+                      isAnimationActive={false}
+                    />
+                    {showPerModel &&
+                      lineModels.map((id) => (
+                        <Line
+                          key={id}
+                          type="linear"
+                          dataKey={`cost_${id}`}
+                          stroke={providerModelColor(id, lineModels, models)}
+                          strokeWidth={1.5}
+                          dot={false}
+                          isAnimationActive={false}
+                        />
+                      ))}
+                    {showSummaries && (
                       <Line
-                        key={id}
                         type="linear"
-                        dataKey={`cost_${id}`}
-                        stroke={providerModelColor(id, lineModels, models)}
+                        dataKey="cost_eur_cumulative_summaries"
+                        stroke="#8c8491"
                         strokeWidth={1.5}
                         dot={false}
                         isAnimationActive={false}
                       />
-                    ))}
-                  {showSummaries && (
-                    <Line
-                      type="linear"
-                      dataKey="cost_eur_cumulative_summaries"
-                      stroke="#8c8491"
-                      strokeWidth={1.5}
-                      dot={false}
-                      isAnimationActive={false}
-                    />
-                  )}
-                  {showSyntheses && (
-                    <Line
-                      type="linear"
-                      dataKey="cost_eur_cumulative_syntheses"
-                      stroke="#c9c2cc"
-                      strokeWidth={1.5}
-                      dot={false}
-                      isAnimationActive={false}
-                    />
-                  )}
-                </LineChart>
-              </ResponsiveContainer>
+                    )}
+                    {showSyntheses && (
+                      <Line
+                        type="linear"
+                        dataKey="cost_eur_cumulative_syntheses"
+                        stroke="#c9c2cc"
+                        strokeWidth={1.5}
+                        dot={false}
+                        isAnimationActive={false}
+                      />
+                    )}
+                  </LineChart>
+                )}
+              />
             </div>
           )}
 

@@ -41,7 +41,7 @@ afterEach(async () => {
 });
 
 describe('TurnCard', () => {
-  it('shows the answers in model order, the streaming one with a spinner, and pads a missing model', () => {
+  it('shows the answers in model order, the streaming one with a spinner, and pads a missing model', async () => {
     render(
       <TurnCard
         turn={turn([
@@ -62,7 +62,8 @@ describe('TurnCard', () => {
     expect(within(boxes[1]).getByTestId('turn-response-streaming')).toBeInTheDocument();
     expect(screen.getByTestId('turn-number').textContent).toBe('2');
     expect(screen.getByTestId('turn-mode-badge').textContent).toBe('Tone : Balanced');
-    expect(screen.getByText('now').tagName).toBe('STRONG');
+    // The Markdown renderer loads with the first card that needs it.
+    expect((await screen.findByText('now')).tagName).toBe('STRONG');
   });
 
   it('the initial turn has neither badge nor targets, and is numbered by its index', () => {

@@ -22,7 +22,7 @@ import { formatCostEur } from '@core/models/pricing';
 import type { Turn } from '@core/service/types';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
-import { MarkdownRenderer } from './MarkdownRenderer';
+import { MarkdownText } from './MarkdownText';
 
 export interface TurnCardProps {
   turn: Turn;
@@ -117,7 +117,7 @@ function ResponseBox({
         </div>
       ) : (
         <>
-          <MarkdownRenderer text={response.responseText} className="text-black text-sm" />
+          <MarkdownText text={response.responseText} className="text-black text-sm" />
           {response.responseText !== '' && (
             <>
               <hr className="my-2 border-border" />
@@ -267,7 +267,7 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
             {t('strategies:crossDialogue.turnCard.userLabel')}
           </div>
           <hr className="my-2 border-border" />
-          <MarkdownRenderer text={turn.user_message} className="text-black text-[0.9375rem]" />
+          <MarkdownText text={turn.user_message} className="text-black text-[0.9375rem]" />
         </div>
       )}
 

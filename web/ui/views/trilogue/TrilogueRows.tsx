@@ -9,7 +9,7 @@ import type { Turn } from '@core/service/types';
 import { turnBadges, type FallbackInfo, type TrilogueItem, type TrilogueItemLookup } from '@core/trilogue/pivot';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
-import { MarkdownRenderer } from '@ui/views/shared/MarkdownRenderer';
+import { MarkdownText } from '@ui/views/shared/MarkdownText';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 
 export type RegisterRef = (turnIndex: number, element: HTMLElement | null) => void;
@@ -138,7 +138,7 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
               {item.error_message || t('errors:noResponse')}
             </p>
           ) : (
-            <MarkdownRenderer text={item.response_text} className="text-sm text-black" />
+            <MarkdownText text={item.response_text} className="text-sm text-black" />
           )}
           <span className="mt-2 text-[11px] text-[#8c8491]">
             {t('strategies:crossDialogue.turnCard.lengthCharacters', { count: [...item.response_text].length })}
@@ -194,7 +194,7 @@ export function UserMessageBox({ text }: { text: string }) {
     <div className="rounded-md bg-white p-3">
       <span className="text-xs font-semibold">{t('strategies:crossTrilogueAdaptive.view.messages.userLabel')}</span>
       <hr className="my-1 border-[#e0dee1]" />
-      <MarkdownRenderer text={text} className="text-sm" />
+      <MarkdownText text={text} className="text-sm" />
     </div>
   );
 }
@@ -402,7 +402,7 @@ export const TrilogueSynthesisRow = memo(function TrilogueSynthesisRow({
         )}
       </div>
       <hr className="border-[#8c8491]" />
-      <MarkdownRenderer text={p.synthesis_text} className="text-sm text-black" />
+      <MarkdownText text={p.synthesis_text} className="text-sm text-black" />
       {typeof p.synthesis_reasoning === 'string' && p.synthesis_reasoning.trim() && (
         <Reasoning text={p.synthesis_reasoning} />
       )}

@@ -35,6 +35,7 @@ import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
 import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
+import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
 import { TrilogueConfigurationPanel } from './TrilogueConfigurationPanel';
 import { TrilogueHeaderActions } from './TrilogueHeaderActions';
 import { TrilogueNextTurnCard } from './TrilogueNextTurnCard';
@@ -189,6 +190,11 @@ export function TrilogueView({
   // ---- which screen
   const firstTurnRunning = adaptive && trilogue.length === 0 && s.provisional !== null;
   const showPanel = !hasSession || firstTurnRunning;
+  // Turns are on their way: the libraries their rows and charts draw with are fetched now.
+  const turnsComing = hasSession || s.initialising || s.provisional !== null;
+  useEffect(() => {
+    if (turnsComing) preloadSessionLibraries();
+  }, [turnsComing]);
   const loading = adaptive && !hasSession && s.loadPending !== null;
 
   const selected = configuration?.selectedModels ?? [];
