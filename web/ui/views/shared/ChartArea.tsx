@@ -2,11 +2,11 @@
 // chart shown, not with the first screen, and a blank area of the chart's size
 // holds its place meanwhile.
 import { lazy, Suspense, type ReactElement } from 'react';
-import type * as Recharts from 'recharts';
+import type * as ChartParts from './chartParts';
 
-export type ChartLibrary = typeof Recharts;
+export type ChartLibrary = typeof ChartParts;
 
-export const loadChartLibrary = () => import('recharts');
+export const loadChartLibrary = () => import('./chartParts');
 
 interface ChartAreaProps {
   height: number;
