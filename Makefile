@@ -9,9 +9,12 @@ setup:
 web: setup
 	cd web && npm run build
 
+# The build also compiles the service's bytecode: its start then reads it
+# instead of compiling its modules, even where writing bytecode is off.
 build: web
 	cmake -S . -B build
 	cmake --build build -j$(JOBS)
+	backend/venv/bin/python -m compileall -q backend/app
 
 run: build
 	./build/quillastro
