@@ -15,5 +15,6 @@ test('the picker is disabled while a run is marked as running, once the orchestr
   act(() => useOrchestrationStore.setState({ isRunning: true }));
   await waitFor(() => expect(picker).toBeDisabled());
   act(() => useOrchestrationStore.setState({ isRunning: false }));
-  expect(picker).toBeEnabled();
+  // The picker subscribes once the store is in, which may be after it first read it.
+  await waitFor(() => expect(picker).toBeEnabled());
 });
