@@ -119,26 +119,6 @@ std::optional<std::string> parse_ipv4(std::string_view host) {
   return out;
 }
 
-bool forbidden_domain_char(unsigned char c) {
-  if (c <= 0x20 || c == 0x7F) return true;
-  switch (c) {
-    case '#':
-    case '%':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|': return true;
-    default: return false;
-  }
-}
-
 bool forbidden_host_char(unsigned char c) {
   switch (c) {
     case 0:
@@ -161,6 +141,9 @@ bool forbidden_host_char(unsigned char c) {
     default: return false;
   }
 }
+
+// A domain also refuses every control character, "%" and DEL.
+bool forbidden_domain_char(unsigned char c) { return c < 0x20 || c == '%' || c == 0x7F || forbidden_host_char(c); }
 
 // "[...]" in its canonical form: lower-case hex, the first longest run of
 // two or more zero pieces compressed, IPv4 tails written as hex pieces.

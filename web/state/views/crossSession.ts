@@ -72,7 +72,7 @@ import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { collectRunApiKeys } from '@state/settings/runKeys';
-import { logRunRequest, runContext } from '@state/views/runContext';
+import { collectSessionKeys, logRunRequest, runContext } from '@state/views/runContext';
 import { useSettingsStore, type SettingsState } from '@state/settings/settingsStore';
 import {
   upsertTurnByIndex,
@@ -414,21 +414,6 @@ export function createCrossSession(variant: CrossVariant, deps: CrossSessionDeps
     });
   }
 
-  async function collectKeys(
-    models: readonly string[],
-    summaryModelId: string | null,
-    enableSummary: boolean,
-    synthesisModelId?: string | null,
-  ) {
-    return deps.collectKeys({
-      modelIds: models,
-      models: deps.settings().models,
-      summaryModelId,
-      enableSummary,
-      synthesisModelId,
-    });
-  }
-
   // ---------------------------------------------------------------- launch
 
   async function launch(): Promise<void> {
@@ -466,7 +451,8 @@ export function createCrossSession(variant: CrossVariant, deps: CrossSessionDeps
     try {
       const settings = deps.settings();
       const summaryModel = f.summaryModelId ?? settings.defaultSummaryModelId ?? s.summaryModelId;
-      const keys = await collectKeys(
+      const keys = await collectSessionKeys(
+        deps,
         f.selectedModels,
         summaryModel,
         adaptive ? (f.enableSummary ?? s.enableSummary ?? true) : f.enableSummary,
@@ -536,7 +522,7 @@ export function createCrossSession(variant: CrossVariant, deps: CrossSessionDeps
 
   function readContinueKeys() {
     const { config, summaryModel, enableSummary } = continueInputs();
-    return collectKeys(config?.selectedModels ?? [], summaryModel || null, enableSummary);
+    return collectSessionKeys(deps, config?.selectedModels ?? [], summaryModel || null, enableSummary);
   }
 
   async function continueOnce(
@@ -723,7 +709,7 @@ export function createCrossSession(variant: CrossVariant, deps: CrossSessionDeps
       // in both screens.
       if (!(await restoreCurrent(sentSessionId))) return;
       const config = s.config as CrossConfig;
-      const keys = await collectKeys(config.selectedModels, null, false, f.analysisModelId);
+      const keys = await collectSessionKeys(deps, config.selectedModels, null, false, f.analysisModelId);
       if (keys.missingLabels.length > 0) {
         setError(t('errors:apiKeysMissing', { keys: keys.missingLabels.join(', ') }));
         return;

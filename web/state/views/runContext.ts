@@ -1,9 +1,9 @@
-// What the session views' run requests share: the context every request carries,
-// and their console log.
+// What the session views' run requests share: the keys they gather, the context
+// every request carries, and their console log.
 import type { RequestContext } from '@core/debate/crossDialogue';
 import { truncateResponseTextsForLogging } from '@core/service/logging';
 import type { RunRequest } from '@core/service/types';
-import { apiKeysOrNull } from '@state/settings/runKeys';
+import { apiKeysOrNull, type collectRunApiKeys } from '@state/settings/runKeys';
 import type { SettingsState } from '@state/settings/settingsStore';
 
 export interface RunContextSource {
@@ -28,4 +28,26 @@ export function runContext(
 export function logRunRequest(tag: string, label: string, request: RunRequest): void {
   const { api_keys: _keys, ...rest } = request;
   console.log(`${tag} ${label}`, truncateResponseTextsForLogging(rest));
+}
+
+export interface RunKeysSource {
+  collectKeys: typeof collectRunApiKeys;
+  settings: () => Pick<SettingsState, 'models'>;
+}
+
+/** The keys a run needs: its models', the summary model's when summaries are on, the analysis model's. */
+export function collectSessionKeys(
+  source: RunKeysSource,
+  models: readonly string[],
+  summaryModelId: string | null,
+  enableSummary: boolean,
+  synthesisModelId?: string | null,
+) {
+  return source.collectKeys({
+    modelIds: models,
+    models: source.settings().models,
+    summaryModelId,
+    enableSummary,
+    synthesisModelId,
+  });
 }

@@ -60,7 +60,7 @@ import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { collectRunApiKeys } from '@state/settings/runKeys';
-import { logRunRequest, runContext } from '@state/views/runContext';
+import { collectSessionKeys, logRunRequest, runContext } from '@state/views/runContext';
 import { useSettingsStore, type SettingsState } from '@state/settings/settingsStore';
 
 export const SAVE_STATUS_HOLD_MS = 2000;
@@ -353,21 +353,6 @@ export function createTrilogueSession(
     });
   }
 
-  async function collect(
-    models: readonly string[],
-    summaryModelId: string | null,
-    enableSummary: boolean,
-    synthesisModelId?: string | null,
-  ) {
-    return deps.collectKeys({
-      modelIds: models,
-      models: deps.settings().models,
-      summaryModelId,
-      enableSummary,
-      synthesisModelId,
-    });
-  }
-
   // ------------------------------------------------------------ first turn
 
   /** The panel's request: resolves once the first turn is stored, rejects with the failure's text. */
@@ -424,7 +409,7 @@ export function createTrilogueSession(
       if (adaptive) {
         const c = config as TrilogueConfiguration;
         models = c.selectedModels;
-        const keys = await collect(models, get().summaryModelId ?? '', get().enableSummary);
+        const keys = await collectSessionKeys(deps, models, get().summaryModelId ?? '', get().enableSummary);
         if (keys.missingLabels.length > 0) {
           set({ error: t('errors:apiKeysMissing', { keys: keys.missingLabels.join(', ') }) });
           return;
@@ -456,7 +441,7 @@ export function createTrilogueSession(
           return;
         }
         models = config?.selectedModels ?? (state?.model_ids as string[] | undefined) ?? [];
-        const keys = await collect(models, null, false);
+        const keys = await collectSessionKeys(deps, models, null, false);
         if (keys.missingLabels.length > 0) {
           set({ error: t('errors:apiKeysMissing', { keys: keys.missingLabels.join(', ') }) });
           return;
@@ -513,7 +498,7 @@ export function createTrilogueSession(
         config.selectedModels.length > 0
           ? config.selectedModels
           : ((get().trilogueState?.model_ids as string[] | undefined) ?? []);
-      const keys = await collect(models, null, false, modelId);
+      const keys = await collectSessionKeys(deps, models, null, false, modelId);
       if (keys.missingLabels.length > 0) {
         set({ error: t('errors:apiKeysMissing', { keys: keys.missingLabels.join(', ') }) });
         return;
