@@ -10,7 +10,7 @@ APT_PACKAGES=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver
   libsecret-1-dev libsecret-tools gnome-keyring dbus dbus-x11
   nlohmann-json3-dev libbrotli-dev brotli libcurl4-openssl-dev libsodium-dev openssl libssl-dev ca-certificates
-  xvfb xauth xdg-utils procps iproute2
+  xvfb xauth libxtst6 xdg-utils procps iproute2
   python3 python3-venv python3-fastapi python3-uvicorn python3-httpx python3-pytest
   python3-anyio python3-docx python3-uvloop python3-httptools
   nodejs npm chromium

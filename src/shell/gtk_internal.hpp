@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/shell.hpp"
@@ -33,5 +34,11 @@ class GtkShellWindow final : public Window {
 // The core plugins that need the toolkit: window and web view queries.
 std::unique_ptr<Plugin> make_window_plugin();
 std::unique_ptr<Plugin> make_webview_plugin();
+
+// The page's dialogs (alert, confirm, prompt, file input) as the program's
+// own, titled `title`, which outlives the view (gtk_page_dialogs.cpp).
+void attach_page_dialogs(WebKitWebView* view, const std::string& title);
+// Downloads ask where to save and tell the page where the file went.
+void attach_downloads(WebKitWebContext* context);
 
 }  // namespace qa::shell

@@ -281,6 +281,7 @@ class AppImpl final : public App {
     WebKitSecurityManager* sm = webkit_web_context_get_security_manager(ctx_);
     webkit_security_manager_register_uri_scheme_as_secure(sm, std::string(kPageScheme).c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(sm, std::string(kPageScheme).c_str());
+    attach_downloads(ctx_);
 #ifdef QUILLASTRO_TESTING
     // Test builds hand the main web view to a WebDriver session, and only
     // when the test asks for it.
@@ -372,6 +373,7 @@ class AppImpl final : public App {
                      G_CALLBACK(on_script_message), &w);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &w);
+    attach_page_dialogs(view, manifest_.product_name);
   }
 
   void open_window(GtkShellWindow& w, const WindowSettings& ws) {

@@ -303,7 +303,21 @@ class _XWindowAttributes(ctypes.Structure):
                 ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
 
 
+class _XSelectionEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
+class _XSelectionUnion(ctypes.Union):
+    _fields_ = [("xselection", _XSelectionEvent), ("pad", ctypes.c_long * 24)]
+
+
+_X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
 IS_VIEWABLE = 2
+SELECTION_NOTIFY = 31
+XK_RETURN = 0xFF0D
 
 
 class X11:
@@ -325,18 +339,35 @@ class X11:
         x.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
         x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_XWindowAttributes)]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XGetTransientForHint.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)]
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_ulong, ctypes.c_ulong]
+        x.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_void_p]
         x.XFree.argtypes = [ctypes.c_void_p]
         x.XGetWindowProperty.argtypes = [
             ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
             ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
         self.x = x
+        # Windows come and go while they are listed: a vanished one is skipped, not fatal.
+        self._ignore_errors = _X_ERROR_HANDLER(lambda display, event: 0)
+        x.XSetErrorHandler(self._ignore_errors)
         self.dpy = x.XOpenDisplay(None)
         if not self.dpy:
             raise RuntimeError("no X display")
         self.root = x.XDefaultRootWindow(self.dpy)
 
     def windows_named(self, title):
+        return [w for w, name in self.top_windows() if name == title]
+
+    def top_windows(self):
+        """(window, title) of every top-level window that has a title."""
         root_ret, parent, children, n = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
         self.x.XQueryTree(self.dpy, self.root, ctypes.byref(root_ret), ctypes.byref(parent), ctypes.byref(children),
                           ctypes.byref(n))
@@ -344,11 +375,52 @@ class X11:
         for i in range(n.value):
             name = ctypes.c_char_p()
             if self.x.XFetchName(self.dpy, children[i], ctypes.byref(name)) and name.value is not None:
-                if name.value.decode(errors="replace") == title:
-                    found.append(children[i])
+                found.append((children[i], name.value.decode(errors="replace")))
         if children:
             self.x.XFree(children)
         return found
+
+    def dialogs_of(self, main):
+        """(window, title) of the shown windows that belong to `main` (its dialogs)."""
+        owner = ctypes.c_ulong()
+        return [(w, title) for w, title in self.top_windows()
+                if self.map_state(w) == IS_VIEWABLE
+                and self.x.XGetTransientForHint(self.dpy, w, ctypes.byref(owner)) and owner.value == main]
+
+    def press_return(self, win):
+        """Gives `win` the keyboard focus and presses Return there, as a user would (XTest)."""
+        xtst = ctypes.CDLL("libXtst.so.6")
+        xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x.XSetInputFocus(self.dpy, win, 1, 0)
+        self.x.XSync(self.dpy, 0)
+        # The toolkit takes the focus change before the key arrives.
+        time.sleep(0.3)
+        code = self.x.XKeysymToKeycode(self.dpy, XK_RETURN)
+        xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x.XSync(self.dpy, 0)
+
+    def clipboard_text(self, timeout=5):
+        """The CLIPBOARD selection as UTF-8 text, asked of its owner; None when nobody answers."""
+        x = self.x
+        win = x.XCreateSimpleWindow(self.dpy, self.root, 0, 0, 1, 1, 0, 0, 0)
+        atom = lambda name: x.XInternAtom(self.dpy, name, 0)
+        prop = atom(b"QA_CLIPBOARD")
+        x.XConvertSelection(self.dpy, atom(b"CLIPBOARD"), atom(b"UTF8_STRING"), prop, win, 0)
+        x.XSync(self.dpy, 0)
+        event = _XSelectionUnion()
+        text = None
+        if wait_for(lambda: x.XCheckTypedWindowEvent(self.dpy, win, SELECTION_NOTIFY, ctypes.byref(event)), timeout,
+                    0.02) and event.xselection.property:
+            typ, fmt, n, after, data = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(),
+                                        ctypes.c_void_p())
+            x.XGetWindowProperty(self.dpy, win, prop, 0, 1 << 24, 1, 0, ctypes.byref(typ), ctypes.byref(fmt),
+                                 ctypes.byref(n), ctypes.byref(after), ctypes.byref(data))
+            if data:
+                text = ctypes.string_at(data, n.value).decode("utf-8", "replace")
+                x.XFree(data)
+        x.XDestroyWindow(self.dpy, win)
+        return text
 
     def pid_of(self, win):
         atom = self.x.XInternAtom(self.dpy, b"_NET_WM_PID", 0)

@@ -54,21 +54,8 @@ class CrossDialogueWindow(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.tmp, True)
 
     def test_a_debate_in_the_window(self):
-        base = start_fake_provider(self.tmp, SCRIPT, self.addCleanup)
-        sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
-                     QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
-        self.addCleanup(sb.close)
-        sb.link_project_service()
-        sb.start_with_webdriver()
-        ready = lambda: sb.script(
-            "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
-        self.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
-
         # The keys go to the credential store; the page reloaded reads them from there.
-        for provider, key in KEYS.items():
-            self.assertEqual(sb.invoke("api_key_save", {"provider": provider, "key": key}), {"ok": None})
-        reload_page(sb)
-        self.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
+        sb = start_with_keys(self, EXE, self.tmp)
         run_through_a_debate(self.assertTrue, sb)
 
         storage = sb.script(
@@ -79,6 +66,29 @@ class CrossDialogueWindow(unittest.TestCase):
         for provider in KEYS:
             self.assertEqual(sb.invoke("api_key_clear", {"provider": provider}), {"ok": None})
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+
+def service_state(sb):
+    return sb.script(
+        "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
+
+
+def start_with_keys(case, exe, folder, prepare=lambda sb: None):
+    """The program before a fake provider, its service ready and the keys in the credential store,
+    read from there by the page; `prepare(sandbox)` runs before the start."""
+    base = start_fake_provider(folder, SCRIPT, case.addCleanup)
+    sb = Sandbox(exe, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
+                 QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
+    case.addCleanup(sb.close)
+    prepare(sb)
+    sb.link_project_service()
+    sb.start_with_webdriver()
+    case.assertTrue(wait_for(lambda: service_state(sb) == "ready", 90, 0.2), f"service state: {service_state(sb)}")
+    for provider, key in KEYS.items():
+        case.assertEqual(sb.invoke("api_key_save", {"provider": provider, "key": key}), {"ok": None})
+    reload_page(sb)
+    case.assertTrue(wait_for(lambda: service_state(sb) == "ready", 30, 0.2))
+    return sb
 
 
 def run_through_a_debate(check, sb, continues=1):

@@ -1,5 +1,6 @@
 // Offers a file to the user through a blob address and a hidden link; the
 // desktop shell saves what the page offers this way.
+import { announceOfferedFile } from '@core/savedFiles';
 
 // WebKit may still be reading the blob after the click returns; releasing the
 // address at once can cancel the download there.
@@ -14,6 +15,7 @@ export function offerDownload(blob: Blob, fileName: string): void {
   document.body.appendChild(link);
   try {
     link.click();
+    announceOfferedFile(fileName);
   } finally {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), RELEASE_DELAY_MS);

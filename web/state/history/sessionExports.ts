@@ -1,5 +1,6 @@
 // Exports of a stored session, reading the stores at the moment of the call.
 import { currentLanguage, getStrategyLabel, i18n } from '@i18n';
+import { writeClipboardText } from '@core/clipboard';
 import { buildSessionDocx } from '@core/exports/docx';
 import { downloadJson, downloadMarkdown, offerDownload } from '@core/exports/download';
 import { buildExportFileName, snapshotFileName } from '@core/exports/fileNames';
@@ -86,19 +87,13 @@ export async function exportSessionForAnalysis(sessionId: string): Promise<Sessi
   return record;
 }
 
-export async function copySessionToClipboard(sessionId: string): Promise<boolean> {
-  const record = await exportSessionForAnalysis(sessionId);
-  if (!record) {
-    console.error(`${TAG} Export failure`, sessionId);
-    return false;
-  }
-  try {
-    await navigator.clipboard.writeText(JSON.stringify(record, null, 2));
-    return true;
-  } catch (error) {
-    console.error(`${TAG} Clipboard write failed:`, error);
-    return false;
-  }
+/** Call it inside the click: the clipboard write starts before the session is read. */
+export function copySessionToClipboard(sessionId: string): Promise<boolean> {
+  const text = exportSessionForAnalysis(sessionId).then((record) => {
+    if (!record) console.error(`${TAG} Export failure`, sessionId);
+    return record ? JSON.stringify(record, null, 2) : null;
+  });
+  return writeClipboardText(text);
 }
 
 /** What the Markdown and Word exports read: the given turns and the stores' entries of the session. */

@@ -2,6 +2,7 @@ import { useEffect } from 'react';
 import '@i18n';
 import { ClosingOverlay } from './ClosingOverlay';
 import { ErrorBoundary } from './ErrorBoundary';
+import { FileNotice } from './FileNotice';
 import { probeService, startHealthPolling } from '@state/frame/healthPolling';
 import { OrchestrationLayout } from './OrchestrationLayout';
 import { useAppCloseListener } from './useAppCloseListener';
@@ -30,6 +31,7 @@ export function App() {
       <ErrorBoundary>
         <OrchestrationLayout />
       </ErrorBoundary>
+      <FileNotice />
       <ClosingOverlay />
     </>
   );

@@ -28,7 +28,14 @@ export function useSnapshotImport({ onLoadSession, onSelectSession }: SnapshotIm
             `Fichier refusé: trop volumineux (plus de ${Math.round(IMPORT_LIMITS.maxBytes / 1024 / 1024)} Mo).`,
           );
         }
-        const data: unknown = JSON.parse(await file.text());
+        const content = await file.text();
+        let data: unknown;
+        try {
+          data = JSON.parse(content);
+        } catch {
+          // The engine's own parse message is English and technical.
+          throw new Error(t('common:alerts.notJsonFile'));
+        }
         const result = await importSessionSnapshot(data);
         if (result.mode === 'read_only') window.alert(READ_ONLY_IMPORT_NOTICE);
         onLoadSession(result.sessionId);

@@ -16,11 +16,13 @@ import { DebateModeSelector } from '@ui/views/shared/DebateModeSelector';
 import { SessionReadinessIndicator } from '@ui/views/shared/SessionReadinessIndicator';
 import { SessionStickyHeader } from '@ui/views/shared/SessionStickyHeader';
 import { strategyViewStyles } from '@ui/views/shared/strategyViewStyles';
+import { useServiceDown } from '@ui/views/shared/useServiceDown';
 import { AdvancedSettingsDialog } from './AdvancedSettingsDialog';
 import { CrossSessionFacts } from './CrossSessionFacts';
 import { SyncResultDialog } from './SyncResultDialog';
 
 export function CrossConfigurationScreen({ session }: { session: CrossSession }) {
+  const serviceDown = useServiceDown();
   const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
   const { variant } = session;
   const adaptive = variant.id === 'adaptive';
@@ -74,7 +76,7 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
   };
 
   const modeLabel = t(debateModeLabelKeys[form.debateMode], form.debateMode);
-  const canLaunch = !isInitializing && form.subject.trim() !== '' && slots.length >= 2;
+  const canLaunch = !serviceDown && !isInitializing && form.subject.trim() !== '' && slots.length >= 2;
   const divergencePrefix = `${keys}.divergence`;
 
   return (

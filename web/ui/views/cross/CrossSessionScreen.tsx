@@ -40,11 +40,13 @@ import {
 import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
 import { TurnCard } from '@ui/views/shared/TurnCard';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
+import { useServiceDown } from '@ui/views/shared/useServiceDown';
 import { AnalysisCard } from './AnalysisCard';
 import { CrossMetricsBlock } from './CrossMetricsBlock';
 import { CrossSessionFacts } from './CrossSessionFacts';
 
 export function CrossSessionScreen({ session }: { session: CrossSession }) {
+  const serviceDown = useServiceDown();
   const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
   const { variant } = session;
   const adaptive = variant.id === 'adaptive';
@@ -124,12 +126,17 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const loadingKey = adaptive
     ? 'strategies:crossDialogueAdaptive.view.messages.loadingTurn'
     : 'strategies:crossDialogue.view.messages.turnInProgress';
-  const cancelDisabled = deleting || continuing || provisional || (adaptive && restoring);
+  const cancelDisabled = serviceDown || deleting || continuing || provisional || (adaptive && restoring);
   const continueDisabled =
-    restoring || continuing || provisional || busy !== null || (!adaptive && (!config || entries.length === 0));
+    serviceDown ||
+    restoring ||
+    continuing ||
+    provisional ||
+    busy !== null ||
+    (!adaptive && (!config || entries.length === 0));
   const analysisReady = entries.length >= 2;
   const analysisDisabled =
-    !form.analysisModelId || restoring || analysing || provisional || busy !== null || !analysisReady;
+    serviceDown || !form.analysisModelId || restoring || analysing || provisional || busy !== null || !analysisReady;
 
   return (
     <div className="flex flex-col gap-4" data-testid={`cross-session-${variant.id}`}>

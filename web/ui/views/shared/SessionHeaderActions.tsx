@@ -14,7 +14,7 @@ import { ExportMenu } from '@ui/views/shared/ExportMenu';
 import { strategyViewStyles } from '@ui/views/shared/strategyViewStyles';
 
 export interface SessionHeaderActionsProps {
-  /** prefix of the test ids: `<prefix>-header-actions`, `<prefix>-save`, `<prefix>-new-session` */
+  /** prefix of the test ids: `<prefix>-header-actions`, `<prefix>-save`, `<prefix>-copy`, `<prefix>-new-session` */
   testIdPrefix: string;
   sessionId: string;
   status: SaveStatus;
@@ -124,6 +124,7 @@ export function SessionHeaderActions({
           disabled={copyDisabled}
           onClick={() => void copy()}
           aria-label={t('strategies:crossTrilogueAdaptive.view.tooltips.copySession')}
+          data-testid={`${testIdPrefix}-copy`}
         >
           <Icon role="copy" className="h-4 w-4" />
         </Button>

@@ -7,6 +7,7 @@ import {
   sessionReadinessState,
   type SessionReadinessState,
 } from '@core/debate/readiness';
+import { getBackendLogPaths, isDesktopShell } from '@core/native';
 import { probeLocalModelServer } from '@core/service/localModelServer';
 import { useUiStore } from '@state/frame/useUiStore';
 import { useSettingsStore } from '@state/settings/settingsStore';
@@ -84,6 +85,22 @@ function useReadinessState(): SessionReadinessState {
   });
 }
 
+/** The service's log folder, asked for while the shell's service is down. */
+function useLogFolder(wanted: boolean): string | null {
+  const [folder, setFolder] = useState<string | null>(null);
+  useEffect(() => {
+    if (!wanted) return;
+    let current = true;
+    void getBackendLogPaths().then((paths) => {
+      if (current) setFolder(paths?.logDir ?? null);
+    });
+    return () => {
+      current = false;
+    };
+  }, [wanted]);
+  return wanted ? folder : null;
+}
+
 /** Mounted only while busy, so the frames start again at the first one each time. */
 function AnimatedDots() {
   const [frame, setFrame] = useState(0);
@@ -107,6 +124,9 @@ const busyKeys: Partial<Record<SessionReadinessState, string>> = {
 export function SessionReadinessIndicator({ variant = 'panel' }: { variant?: ReadinessVariant }) {
   const { t } = useTranslation('orchestration');
   const state = useReadinessState();
+  // The shell starts the service itself: when it stays down, a restart of the program helps, not a reload.
+  const inShell = isDesktopShell();
+  const logFolder = useLogFolder(state === 'backendDown' && inShell);
   const header = variant === 'strategyHeader';
   const iconClass = header ? 'h-3 w-3 shrink-0' : 'h-3.5 w-3.5 shrink-0';
   const rowClass = mergeClassNames(
@@ -119,7 +139,8 @@ export function SessionReadinessIndicator({ variant = 'panel' }: { variant?: Rea
     color: strategyViewStyles.colors.muted,
     paddingLeft: header ? 0 : strategyViewStyles.indentLeft,
   };
-  const clamp = (lines: number) => (header ? (lines === 1 ? 'line-clamp-1' : 'line-clamp-2') : undefined);
+  const clamp = (lines: 1 | 2 | 3) =>
+    header ? { 1: 'line-clamp-1', 2: 'line-clamp-2', 3: 'line-clamp-3' }[lines] : undefined;
 
   if (state === 'ready') {
     const text = t('orchestration:sessionReadiness.ready');
@@ -134,12 +155,19 @@ export function SessionReadinessIndicator({ variant = 'panel' }: { variant?: Rea
     return (
       <div role="alert" className={rowClass} style={rowStyle} data-readiness={state}>
         <Icon role="serverOff" className={iconClass} style={{ color: strategyViewStyles.colors.primary }} />
-        <p className={mergeClassNames('italic font-light', clamp(2))}>
-          {t('orchestration:sessionReadiness.backendUnavailableBanner')}{' '}
-          <button type="button" className="underline" onClick={() => window.location.reload()}>
-            {t('orchestration:sessionReadiness.reload')}
-          </button>
-        </p>
+        {inShell ? (
+          <p className={mergeClassNames('italic font-light', clamp(3))} data-testid="readiness-service-stopped">
+            {t('orchestration:sessionReadiness.backendStopped')}
+            {logFolder && <> {t('orchestration:sessionReadiness.logFolder', { folder: logFolder })}</>}
+          </p>
+        ) : (
+          <p className={mergeClassNames('italic font-light', clamp(2))}>
+            {t('orchestration:sessionReadiness.backendUnavailableBanner')}{' '}
+            <button type="button" className="underline" onClick={() => window.location.reload()}>
+              {t('orchestration:sessionReadiness.reload')}
+            </button>
+          </p>
+        )}
       </div>
     );
   }

@@ -34,6 +34,7 @@ import { DebateModeSelector } from '@ui/views/shared/DebateModeSelector';
 import { SessionReadinessIndicator } from '@ui/views/shared/SessionReadinessIndicator';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 import { WebSearchSessionToggle } from '@ui/views/shared/WebSearchSessionToggle';
+import { useServiceDown } from '@ui/views/shared/useServiceDown';
 
 const DISABLE_SUMMARY = '__disable_summary__';
 const letters = ['A', 'B', 'C'] as const;
@@ -175,6 +176,7 @@ export function TrilogueConfigurationPanel({
   onConfigurationComplete,
 }: TrilogueConfigurationPanelProps) {
   const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
+  const serviceDown = useServiceDown();
   const adaptive = variant === 'adaptive';
   const keys = adaptive ? 'strategies:crossTrilogueAdaptive.view' : 'strategies:crossTrilogue.view';
   const tipKeys = adaptive
@@ -301,7 +303,7 @@ export function TrilogueConfigurationPanel({
   };
 
   const busy = launching || (!adaptive && isInitializing);
-  const canLaunch = !busy && subject.trim() !== '' && slots.length === 3;
+  const canLaunch = !serviceDown && !busy && subject.trim() !== '' && slots.length === 3;
   const modeName = (mode: DebateMode) => t(`strategies:crossDialogueAdaptive.view.debateModes.${mode}`, 'Balanced');
   const summaryOptions = [
     ...buildModelOptionsByCost(

@@ -28,6 +28,7 @@ import {
   useInterventionToggle,
 } from '@ui/views/shared/NextTurnPieces';
 import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
+import { useServiceDown } from '@ui/views/shared/useServiceDown';
 
 export interface TrilogueNextTurnCardProps {
   session: TrilogueSession;
@@ -58,6 +59,7 @@ export function TrilogueNextTurnCard({
     session.set({ intervention: '', focusOnly: false }),
   );
   const provisional = s.provisional !== null;
+  const serviceDown = useServiceDown();
   const nameOf = (id: string) => getModelDisplayName(id, models);
 
   const analysisModels = adaptive ? models.filter((m) => m.enabled && m.modelType !== 'dialogue') : models;
@@ -68,11 +70,18 @@ export function TrilogueNextTurnCard({
   );
 
   const continueDisabled =
-    s.continuing || provisional || (!adaptive && (s.restoring || !hasConfiguration || shownCount === 0));
-  const cancelDisabled = s.deleting || s.continuing || provisional || (!adaptive && (s.restoring || s.analysing));
+    serviceDown || s.continuing || provisional || (!adaptive && (s.restoring || !hasConfiguration || shownCount === 0));
+  const cancelDisabled =
+    serviceDown || s.deleting || s.continuing || provisional || (!adaptive && (s.restoring || s.analysing));
   const listsDisabled = s.restoring || s.analysing || provisional;
   const generateDisabled =
-    !s.analysisModelId || s.restoring || s.analysing || provisional || !hasConfiguration || shownCount === 0;
+    serviceDown ||
+    !s.analysisModelId ||
+    s.restoring ||
+    s.analysing ||
+    provisional ||
+    !hasConfiguration ||
+    shownCount === 0;
   const showAnalysis = adaptive ? shownCount >= 2 : shownCount >= 1;
 
   return (
