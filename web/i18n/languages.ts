@@ -103,3 +103,16 @@ export function mergeResourceBundles(
   }
   return merged;
 }
+
+/** The forms of a counted text; `few` and `many` only where the language has them. */
+export interface Plural {
+  one: string;
+  other: string;
+  few?: string;
+  many?: string;
+}
+
+/** A counted text under its key with i18next's plural suffixes ("key_one", "key_other", ...). */
+export function plural(key: string, forms: Plural): Record<string, string> {
+  return Object.fromEntries(Object.entries(forms).map(([form, text]) => [`${key}_${form}`, text]));
+}

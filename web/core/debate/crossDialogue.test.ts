@@ -1,3 +1,4 @@
+import type { ModelEntry } from '@core/models/catalogue';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   adaptiveVariant,
@@ -447,8 +448,8 @@ describe('ProvisionalTurnLifetime', () => {
 });
 
 describe('modelSyncSummary', () => {
-  const words = { available: 'available', new: 'new', unavailable: 'unavailable' };
-  it.each<[string, { id: string; enabled: boolean; provider: 'openai' | 'mistral' }[], string]>([
+  const word = (kind: string, count: number) => (count === 1 ? `${kind}(1)` : kind);
+  it.each<[string, { id: string; enabled: boolean; provider: string }[], string]>([
     ['nothing listed', [], ''],
     [
       'counts per provider',
@@ -458,7 +459,18 @@ describe('modelSyncSummary', () => {
         { id: 'gpt-4-turbo', enabled: false, provider: 'openai' },
         { id: 'mistral-tiny', enabled: true, provider: 'mistral' },
       ],
-      'Openai: 2 available, 1 new, 1 unavailable • Mistral: 1 available',
+      'OpenAI: 2 available, 1 new(1), 1 unavailable(1) • Mistral: 1 available(1)',
+    ],
+    [
+      // Providers keep their own spelling; an unknown one is capitalised.
+      'provider names',
+      [
+        { id: 'grok-4', enabled: true, provider: 'xai' },
+        { id: 'deepseek-chat', enabled: false, provider: 'deepseek' },
+        { id: 'jamba-large', enabled: true, provider: 'ai21' },
+        { id: 'other-model', enabled: true, provider: 'acme' },
+      ],
+      'xAI: 1 available(1), 1 new(1) • DeepSeek: 0 available, 1 unavailable(1) • AI21: 1 available(1), 1 new(1) • Acme: 1 available(1), 1 new(1)',
     ],
   ])('%s', (_case, after, expected) => {
     expect(
@@ -467,8 +479,8 @@ describe('modelSyncSummary', () => {
           { id: 'gpt-4o', enabled: true },
           { id: 'mistral-tiny', enabled: true },
         ],
-        after,
-        words,
+        after as { id: string; enabled: boolean; provider: ModelEntry['provider'] }[],
+        word,
       ),
     ).toBe(expected);
   });

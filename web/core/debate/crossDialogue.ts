@@ -1,6 +1,6 @@
 // The two cross dialogue screens share this logic: pre-checks, the request of each
 // action, the provisional streamed turn and the strategy state. Pure functions.
-import type { ModelEntry } from '@core/models/catalogue';
+import { providerShortLabel, providerShortLabels, type ModelEntry } from '@core/models/catalogue';
 import type {
   ApiKeyMap,
   OrchestratorResult,
@@ -631,10 +631,24 @@ export function configFromTurnParams(turn: Turn, request: RunRequest): CrossConf
  * The text of the sync result dialog: per provider of the new list, "<Provider>: <n> <available>"
  * with the new and unavailable counts when not zero, joined by " • "; "" when nothing is listed.
  */
+export type ModelSyncWord = 'available' | 'new' | 'unavailable';
+
+/** A provider as it writes its own name ("OpenAI", "xAI"); an unknown one capitalised. */
+function ownProviderName(provider: string): string {
+  return Object.hasOwn(providerShortLabels, provider)
+    ? providerShortLabel(provider)
+    : `${provider.charAt(0).toUpperCase()}${provider.slice(1)}`;
+}
+
+/**
+ * One line per provider of the synced list: "<Provider>: <n> available, <n> new, <n> unavailable",
+ * the provider by its own name ("OpenAI", "xAI"), each count with its word in the right number.
+ */
 export function modelSyncSummary(
   before: readonly Pick<ModelEntry, 'id' | 'enabled'>[],
   after: readonly Pick<ModelEntry, 'id' | 'enabled' | 'provider'>[],
-  words: { available: string; new: string; unavailable: string },
+  word: (kind: ModelSyncWord, count: number) => string,
+  { colon = ': ', providerName = ownProviderName }: { colon?: string; providerName?: (id: string) => string } = {},
 ): string {
   const known = new Set(before.map((m) => m.id));
   const counts = new Map<string, { available: number; fresh: number; unavailable: number }>();
@@ -651,9 +665,9 @@ export function modelSyncSummary(
   const lines: string[] = [];
   for (const [provider, c] of counts) {
     if (c.available + c.unavailable === 0) continue;
-    let line = `${provider.charAt(0).toUpperCase()}${provider.slice(1)}: ${c.available} ${words.available}`;
-    if (c.fresh) line += `, ${c.fresh} ${words.new}`;
-    if (c.unavailable) line += `, ${c.unavailable} ${words.unavailable}`;
+    let line = `${providerName(provider)}${colon}${c.available} ${word('available', c.available)}`;
+    if (c.fresh) line += `, ${c.fresh} ${word('new', c.fresh)}`;
+    if (c.unavailable) line += `, ${c.unavailable} ${word('unavailable', c.unavailable)}`;
     lines.push(line);
   }
   return lines.join(' • ');

@@ -5,6 +5,7 @@ import {
   buildEvolutionData,
   chartDisplay,
   darkenColor,
+  costTickDecimals,
   formatCostTick,
   formatTokenTick,
   providerModelColor,
@@ -61,18 +62,38 @@ describe('chart point rules', () => {
     expect(chartDisplay(count)).toBe(display);
   });
 
-  it.each([
-    [999, '999'],
-    [1000, '1k'],
-    [12_600, '13k'],
-  ])('token tick %i -> %s', (value, text) => expect(formatTokenTick(value)).toBe(text));
+  // Spaces compared plain: the platform writes no-break ones where the language wants them.
+  const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
 
   it.each([
-    [0.125, '0,13'],
-    [2, '2,00'],
-    [Number.NaN, '0'],
-    ['x', '0'],
-  ])('cost tick %j -> %s', (value, text) => expect(formatCostTick(value)).toBe(text));
+    [900, 'en-US', '900'],
+    [1800, 'en-US', '1.8K'],
+    [1800, 'fr-FR', '1,8 k'],
+    [12_600, 'en-US', '12.6K'],
+  ])('token tick %i in %s -> %s', (value, language, text) =>
+    expect(plain(formatTokenTick(value, language))).toBe(text),
+  );
+
+  it.each([
+    // Small costs keep two significant digits instead of reading 0,00 on every tick.
+    [[0.0031, 0.0008], 4],
+    [[0.05], 3],
+    [[0.5, 12], 2],
+    [[0.0000012], 6],
+    [[], 6],
+  ])('cost axis of %j has %i decimals', (costs, decimals) => {
+    expect(costTickDecimals(costs.map((c, turn) => ({ turn: turn + 1000, cost_eur_cumulative: c })))).toBe(decimals);
+  });
+
+  it.each([
+    [0.0016, 'fr-FR', 4, '0,0016'],
+    [0.0016, 'en-US', 4, '0.0016'],
+    [2, 'fr-FR', 2, '2,00'],
+    [Number.NaN, 'fr-FR', 2, '0'],
+    ['x', 'en-US', 2, '0'],
+  ])('cost tick %j in %s with %i decimals -> %s', (value, language, decimals, text) =>
+    expect(formatCostTick(value, language, decimals)).toBe(text),
+  );
 });
 
 function turn(

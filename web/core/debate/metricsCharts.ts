@@ -1,4 +1,5 @@
 // What the session metrics charts plot: model colours, chart points and axis labels.
+import { formatAmount, formatNumber } from '@core/localeFormat';
 import type { ModelEntry } from '@core/models/catalogue';
 import type { Turn } from '@core/service/types';
 import { calculateMetricsFromTurns } from '@core/sessions/metrics';
@@ -118,14 +119,24 @@ export function costChartPoints(points: readonly EvolutionPoint[]): Record<strin
   });
 }
 
-/** "12k" from 1,000 on, else the number. */
-export function formatTokenTick(value: number): string {
-  return value >= 1000 ? `${(value / 1000).toFixed(0)}k` : String(value);
+/** A token count on the axis in the language's short form: 900, "1.8K" (not "2k" beside "900"). */
+export function formatTokenTick(value: number, language: string): string {
+  return formatNumber(value, language, { notation: 'compact', maximumFractionDigits: 1 });
 }
 
-/** Two decimals with a decimal comma; "0" for anything that is not a number. */
-export function formatCostTick(value: unknown): string {
-  return typeof value === 'number' && Number.isFinite(value) ? value.toFixed(2).replace('.', ',') : '0';
+/** Decimals of the cost axis: enough for its highest value to keep two significant digits (from 2 to 6). */
+export function costTickDecimals(points: readonly Record<string, number>[]): number {
+  let max = 0;
+  for (const point of points)
+    for (const [field, value] of Object.entries(point))
+      if (field !== 'turn' && Number.isFinite(value)) max = Math.max(max, Math.abs(value));
+  for (let decimals = 2; decimals < 6; decimals += 1) if (max * 10 ** decimals >= 10) return decimals;
+  return 6;
+}
+
+/** A cost on the axis in the language's number form; "0" for anything that is not a number. */
+export function formatCostTick(value: unknown, language: string, decimals: number): string {
+  return typeof value === 'number' && Number.isFinite(value) ? formatAmount(value, language, decimals) : '0';
 }
 
 export const BASE_MAX_DEPTH = 50;

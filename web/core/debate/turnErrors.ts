@@ -3,12 +3,13 @@ import type { TranslateFn } from '@core/service/errors';
 import type { Turn } from '@core/service/types';
 import { outputsOf, stepsOf } from './turnMetrics';
 
-export type ModelErrorClass = 'quota' | 'context_length' | 'missing_api_key' | 'generic';
+export type ModelErrorClass = 'quota' | 'context_length' | 'missing_api_key' | 'invalid_api_key' | 'generic';
 
 const messageKeys: Readonly<Record<ModelErrorClass, string>> = Object.freeze({
   quota: 'errors:quotaError',
   context_length: 'errors:contextLengthError',
   missing_api_key: 'errors:missingApiKeyAtRuntime',
+  invalid_api_key: 'errors:invalidApiKeyError',
   generic: 'errors:partialModelError',
 });
 
@@ -41,12 +42,16 @@ export function getFailedModelIds(turn: Turn | null | undefined): string[] {
 const QUOTA = /(?<!\d)429(?!\d)|rate.?limit/i;
 const CONTEXT_LENGTH = /context.?length|maximum context|too many tokens|input too long/i;
 const MISSING_KEY = /API_KEY not set/i;
+// A key the provider refused: the user must mend the key, not retry the turn.
+const REFUSED_KEY =
+  /(?<!\d)401(?!\d)|unauthori[sz]ed|invalid[ _-]?api[ _-]?key|incorrect api key|api[ _-]?key[ _-](?:not[ _-]valid|invalid)|clé api .*refusée/i;
 
 export function classifyModelError(text: string | null | undefined): ModelErrorClass {
   const value = typeof text === 'string' ? text : '';
   if (QUOTA.test(value)) return 'quota';
   if (CONTEXT_LENGTH.test(value)) return 'context_length';
   if (MISSING_KEY.test(value)) return 'missing_api_key';
+  if (REFUSED_KEY.test(value)) return 'invalid_api_key';
   return 'generic';
 }
 

@@ -238,12 +238,16 @@ export function divergenceLabel(divergence: number | undefined, t: Translate): s
   return t(key, { defaultValue: fallback });
 }
 
-/** The first non-empty `turn_label` among the turn's step outputs. */
+/**
+ * The turn's number from the first non-empty `turn_label` among its step outputs. The service
+ * labels a turn with its own word ("Tour 0"); the heading has the word already, so only the
+ * number is kept ("Tour 0", not "Tour Tour 0"). A label without a number is kept whole.
+ */
 export function turnLabel(turn: Turn): string | undefined {
   for (const step of stepsOf(turn)) {
     const out = step.output_payload;
     const label = isObject(out) ? nonEmptyText(out.turn_label) : undefined;
-    if (label) return label;
+    if (label) return /(\d+)\D*$/.exec(label)?.[1] ?? label;
   }
   return undefined;
 }

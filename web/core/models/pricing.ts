@@ -1,4 +1,5 @@
 // Built-in prices, euro formatting and the model option builders of the selects.
+import { formatMoney } from '@core/localeFormat';
 import { providerShortLabels, type ModelEntry } from './catalogue';
 import prices from './modelPrices.json';
 
@@ -61,9 +62,9 @@ export function formatCostEur(value: unknown): string {
   return value.toFixed(decimals).replace('.', ',');
 }
 
-/** Price line amount: the price of 1,000 tokens. */
-export function formatPricePer1k(costPerToken: number): string {
-  return `${formatCostEur(costPerToken * 1000)}/1k`;
+/** Price line amount: the price of 1,000 tokens, as the language writes money. */
+export function formatPricePer1k(costPerToken: number, language: string): string {
+  return `${formatMoney(costPerToken * 1000, language)}/1k`;
 }
 
 // Everywhere but the missing-key list, ai21 is written in full and the local provider is named.

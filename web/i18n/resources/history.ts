@@ -669,7 +669,7 @@ const de = texts({
   history: {
     labels: ['Neue Sitzung', 'Noch keine Sitzungen'],
     showMore: 'Mehr anzeigen',
-    units: ['Runde', 'Runden', 'Token', 'Token'],
+    units: ['Runde', 'Runden', 'Token', 'Tokens'],
     tooltips: ['Diese Sitzung umbenennen', 'Diese Sitzung löschen', 'Exportieren'],
     confirmations: [
       'Möchten Sie diese Sitzung wirklich löschen?\n\n"{{preview}}"\n\nDiese Aktion kann nicht rückgängig gemacht werden.',
@@ -708,12 +708,12 @@ const de = texts({
     'Metriken pro Modell',
     'Gesamtmetriken',
     'Gesamtkosten',
-    'Token gesamt',
+    'Tokens gesamt',
     'Gesamtlatenz',
     'Metriken',
     'Gesamt',
   ],
-  columns: ['Modell', 'Token', 'Kosten (€)', '% Kosten', 'Latenz (ms)'],
+  columns: ['Modell', 'Tokens', 'Kosten (€)', '% Kosten', 'Latenz (ms)'],
   turn: [
     'Runde',
     'Debattenmodus',

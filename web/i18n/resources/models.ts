@@ -563,7 +563,7 @@ const it: ModelsTexts = {
             synthesisTemperatureConfigTooltip:
               'Temperatura di ogni modalità di analisi, per modello. Valori bassi danno analisi più stabili, valori alti analisi più inventive.',
           },
-          generationParams: { show: 'Mostra', hide: 'Nascondi', default: 'predefinita' },
+          generationParams: { show: 'Mostra', hide: 'Nascondi', default: 'predefinito' },
         },
       },
     },
@@ -1003,7 +1003,7 @@ const pt: ModelsTexts = {
             synthesisTemperatureConfigTooltip:
               'Temperatura de cada modo de análise, por modelo. Valores baixos dão análises mais estáveis; valores altos, mais inventivas.',
           },
-          generationParams: { show: 'Mostrar', hide: 'Ocultar', default: 'predefinição' },
+          generationParams: { show: 'Mostrar', hide: 'Ocultar', default: 'predefinido' },
         },
       },
     },

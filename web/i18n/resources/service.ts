@@ -16,7 +16,8 @@ export default {
         'Le stockage local est plein. Les anciennes sessions ont été nettoyées automatiquement. Veuillez relancer la suite du dialogue.',
       streamEndedWithoutResult: 'Le flux de réponse s’est terminé sans résultat.',
       http: 'Le service local a refusé la requête (HTTP {{status}}) : {{message}}',
-      network: 'Impossible de joindre le service local. Vérifiez qu’il est démarré, puis réessayez.',
+      network:
+        'Impossible de joindre le service local. Réessayez dans un instant ; si le problème persiste, redémarrez Quillastro.',
       generic: 'Une erreur est survenue ({{context}}) : {{message}}',
       unknown: 'Une erreur inconnue est survenue ({{context}}).',
       emptyResponse: 'Le service a renvoyé une réponse vide.',
@@ -37,7 +38,7 @@ export default {
         'Local storage is full. Old sessions have been automatically cleaned. Please try continuing the dialogue again.',
       streamEndedWithoutResult: 'The response stream ended without a result.',
       http: 'The local service refused the request (HTTP {{status}}): {{message}}',
-      network: 'Cannot reach the local service. Check that it is running, then try again.',
+      network: 'Cannot reach the local service. Try again in a moment; if it keeps failing, restart Quillastro.',
       generic: 'An error occurred ({{context}}): {{message}}',
       unknown: 'An unknown error occurred ({{context}}).',
       emptyResponse: 'The service returned an empty response.',
@@ -51,14 +52,15 @@ export default {
       orchestratorNoResult: 'El orquestador no devolvió ningún resultado.',
       unknownOrchestration: 'Error de orquestación desconocido.',
       noStrategySelected: 'No se ha seleccionado ninguna estrategia.',
-      emptyPromptForStrategy: 'Introduce un prompt para esta estrategia.',
+      emptyPromptForStrategy: 'Introduzca un prompt para esta estrategia.',
       sessionRestoreFailed:
-        'No se pudo restaurar la sesión: instantánea incompleta (sin turnos). Vuelve a cargar la sesión desde el historial.',
+        'No se pudo restaurar la sesión: instantánea incompleta (sin turnos). Vuelva a cargar la sesión desde el historial.',
       localStorageQuotaExceeded:
-        'El almacenamiento local está lleno. Las sesiones antiguas se han limpiado automáticamente. Intenta continuar el diálogo de nuevo.',
+        'El almacenamiento local está lleno. Las sesiones antiguas se han limpiado automáticamente. Intente continuar el diálogo de nuevo.',
       streamEndedWithoutResult: 'El flujo de respuesta terminó sin resultado.',
       http: 'El servicio local rechazó la solicitud (HTTP {{status}}): {{message}}',
-      network: 'No se puede conectar con el servicio local. Comprueba que está en marcha y vuelve a intentarlo.',
+      network:
+        'No se puede conectar con el servicio local. Vuelva a intentarlo en un momento; si el problema persiste, reinicie Quillastro.',
       generic: 'Se ha producido un error ({{context}}): {{message}}',
       unknown: 'Se ha producido un error desconocido ({{context}}).',
       emptyResponse: 'El servicio devolvió una respuesta vacía.',
@@ -79,7 +81,8 @@ export default {
         'La memoria locale è piena. Le sessioni meno recenti sono state eliminate automaticamente. Prova a continuare di nuovo il dialogo.',
       streamEndedWithoutResult: 'Il flusso di risposta si è concluso senza risultato.',
       http: 'Il servizio locale ha rifiutato la richiesta (HTTP {{status}}): {{message}}',
-      network: 'Impossibile raggiungere il servizio locale. Verifica che sia avviato, poi riprova.',
+      network:
+        'Impossibile raggiungere il servizio locale. Riprova tra un momento; se il problema persiste, riavvia Quillastro.',
       generic: 'Si è verificato un errore ({{context}}): {{message}}',
       unknown: 'Si è verificato un errore sconosciuto ({{context}}).',
       emptyResponse: 'Il servizio ha restituito una risposta vuota.',
@@ -100,7 +103,8 @@ export default {
         'Der lokale Speicher ist voll. Ältere Sitzungen wurden automatisch bereinigt. Bitte versuche erneut, den Dialog fortzusetzen.',
       streamEndedWithoutResult: 'Der Antwortstream endete ohne Ergebnis.',
       http: 'Der lokale Dienst hat die Anfrage abgelehnt (HTTP {{status}}): {{message}}',
-      network: 'Der lokale Dienst ist nicht erreichbar. Prüfe, ob er läuft, und versuche es erneut.',
+      network:
+        'Der lokale Dienst ist nicht erreichbar. Versuchen Sie es gleich noch einmal; bleibt das Problem bestehen, starten Sie Quillastro neu.',
       generic: 'Ein Fehler ist aufgetreten ({{context}}): {{message}}',
       unknown: 'Ein unbekannter Fehler ist aufgetreten ({{context}}).',
       emptyResponse: 'Der Dienst hat eine leere Antwort geliefert.',
@@ -121,7 +125,8 @@ export default {
         'De lokale opslag is vol. Oude sessies zijn automatisch opgeruimd. Probeer de dialoog opnieuw voort te zetten.',
       streamEndedWithoutResult: 'De antwoordstream eindigde zonder resultaat.',
       http: 'De lokale dienst heeft het verzoek geweigerd (HTTP {{status}}): {{message}}',
-      network: 'De lokale dienst is niet bereikbaar. Controleer of hij draait en probeer het opnieuw.',
+      network:
+        'De lokale dienst is niet bereikbaar. Probeer het zo opnieuw; blijft het probleem bestaan, start Quillastro dan opnieuw.',
       generic: 'Er is een fout opgetreden ({{context}}): {{message}}',
       unknown: 'Er is een onbekende fout opgetreden ({{context}}).',
       emptyResponse: 'De dienst gaf een leeg antwoord terug.',
@@ -142,7 +147,8 @@ export default {
         'O armazenamento local está cheio. As sessões antigas foram limpas automaticamente. Tente continuar o diálogo novamente.',
       streamEndedWithoutResult: 'O fluxo de resposta terminou sem resultado.',
       http: 'O serviço local recusou o pedido (HTTP {{status}}): {{message}}',
-      network: 'Não é possível contactar o serviço local. Verifique se está em execução e tente novamente.',
+      network:
+        'Não é possível contactar o serviço local. Tente novamente dentro de momentos; se o problema persistir, reinicie o Quillastro.',
       generic: 'Ocorreu um erro ({{context}}): {{message}}',
       unknown: 'Ocorreu um erro desconhecido ({{context}}).',
       emptyResponse: 'O serviço devolveu uma resposta vazia.',
@@ -163,7 +169,8 @@ export default {
         'Pamięć lokalna jest pełna. Starsze sesje zostały automatycznie usunięte. Spróbuj ponownie kontynuować dialog.',
       streamEndedWithoutResult: 'Strumień odpowiedzi zakończył się bez wyniku.',
       http: 'Lokalna usługa odrzuciła żądanie (HTTP {{status}}): {{message}}',
-      network: 'Nie można połączyć się z lokalną usługą. Sprawdź, czy działa, i spróbuj ponownie.',
+      network:
+        'Nie można połączyć się z lokalną usługą. Spróbuj ponownie za chwilę; jeśli problem się powtarza, uruchom ponownie Quillastro.',
       generic: 'Wystąpił błąd ({{context}}): {{message}}',
       unknown: 'Wystąpił nieznany błąd ({{context}}).',
       emptyResponse: 'Usługa zwróciła pustą odpowiedź.',
@@ -184,7 +191,8 @@ export default {
         'Den lokala lagringen är full. Äldre sessioner har rensats automatiskt. Försök att fortsätta dialogen igen.',
       streamEndedWithoutResult: 'Svarsströmmen avslutades utan resultat.',
       http: 'Den lokala tjänsten avvisade begäran (HTTP {{status}}): {{message}}',
-      network: 'Det går inte att nå den lokala tjänsten. Kontrollera att den körs och försök igen.',
+      network:
+        'Det går inte att nå den lokala tjänsten. Försök igen om en stund; om problemet kvarstår, starta om Quillastro.',
       generic: 'Ett fel uppstod ({{context}}): {{message}}',
       unknown: 'Ett okänt fel uppstod ({{context}}).',
       emptyResponse: 'Tjänsten returnerade ett tomt svar.',
@@ -205,7 +213,8 @@ export default {
         'Den lokale lagerplads er fuld. Ældre sessioner er blevet ryddet automatisk. Prøv at fortsætte dialogen igen.',
       streamEndedWithoutResult: 'Svarstrømmen sluttede uden resultat.',
       http: 'Den lokale tjeneste afviste anmodningen (HTTP {{status}}): {{message}}',
-      network: 'Den lokale tjeneste kan ikke nås. Kontrollér, at den kører, og prøv igen.',
+      network:
+        'Den lokale tjeneste kan ikke nås. Prøv igen om et øjeblik; hvis problemet fortsætter, så genstart Quillastro.',
       generic: 'Der opstod en fejl ({{context}}): {{message}}',
       unknown: 'Der opstod en ukendt fejl ({{context}}).',
       emptyResponse: 'Tjenesten returnerede et tomt svar.',
@@ -226,7 +235,8 @@ export default {
         'Den lokale lagringsplassen er full. Eldre økter er ryddet automatisk. Prøv å fortsette dialogen på nytt.',
       streamEndedWithoutResult: 'Svarstrømmen ble avsluttet uten resultat.',
       http: 'Den lokale tjenesten avviste forespørselen (HTTP {{status}}): {{message}}',
-      network: 'Får ikke kontakt med den lokale tjenesten. Kontroller at den kjører, og prøv igjen.',
+      network:
+        'Får ikke kontakt med den lokale tjenesten. Prøv igjen om litt; hvis problemet vedvarer, start Quillastro på nytt.',
       generic: 'Det oppstod en feil ({{context}}): {{message}}',
       unknown: 'Det oppstod en ukjent feil ({{context}}).',
       emptyResponse: 'Tjenesten returnerte et tomt svar.',

@@ -28,6 +28,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'La clé API de {{models}} a été refusée (invalide ou expirée). Vérifiez-la dans les paramètres des clés API, puis relancez le tour.',
       quotaError:
         'Le modèle {{models}} a atteint sa limite de requêtes. Patientez un moment avant de relancer le tour.',
       contextLengthError:
@@ -96,15 +98,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Tour initial',
-          crossTurn: 'Tour croisé {{number}}',
+          crossTurn: 'Tour croisé n° {{number}}',
           userLabel: 'Utilisateur',
           mode: 'Mode',
           tone: 'Ton',
-          byRouter: 'par le routeur',
           anonymized: 'Anonymisé',
           anonymizedTooltip: 'Les modèles se voient sous un alias.',
-          lengthCharacters_one: '{{count}} caractère',
-          lengthCharacters_other: '{{count}} caractères',
+          lengthCharacters_one: 'Longueur : {{count}} caractère',
+          lengthCharacters_other: 'Longueur : {{count}} caractères',
           modeLabels: {
             convergent: 'Convergent',
             constructive: 'Constructif',
@@ -155,6 +156,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'The API key for {{models}} was refused (invalid or expired). Check it in the API keys settings, then retry the turn.',
       quotaError: 'Model {{models}} has reached its request limit. Wait a moment before retrying the turn.',
       contextLengthError:
         'Model {{models}} cannot process such a long context. Start a new session or change the model.',
@@ -221,15 +224,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Initial turn',
-          crossTurn: 'Cross turn {{number}}',
+          crossTurn: 'Cross turn #{{number}}',
           userLabel: 'User',
           mode: 'Mode',
           tone: 'Tone',
-          byRouter: 'by the router',
           anonymized: 'Anonymized',
           anonymizedTooltip: 'The models see each other under an alias.',
-          lengthCharacters_one: '{{count}} character',
-          lengthCharacters_other: '{{count}} characters',
+          lengthCharacters_one: 'Length: {{count}} character',
+          lengthCharacters_other: 'Length: {{count}} characters',
           modeLabels: {
             convergent: 'Convergent',
             constructive: 'Constructive',
@@ -241,7 +243,7 @@ export default {
         view: {
           messages: {
             focusToggleLabel: 'Focus on the intervention',
-            turnInProgress: 'Turn in progress…',
+            turnInProgress: 'Turn in progress...',
           },
         },
       },
@@ -280,12 +282,14 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'La clave API de {{models}} fue rechazada (no válida o caducada). Compruébela en los ajustes de claves API y repita el turno.',
       quotaError:
-        'El modelo {{models}} ha alcanzado su límite de solicitudes. Espera un momento antes de repetir el turno.',
+        'El modelo {{models}} ha alcanzado su límite de solicitudes. Espere un momento antes de repetir el turno.',
       contextLengthError:
         'El modelo {{models}} no puede procesar un contexto tan largo. Inicia una nueva sesión o cambia de modelo.',
       missingApiKeyAtRuntime:
-        'Clave API no configurada ({{models}}). En la aplicación de escritorio, introduce tus claves en Ajustes; el archivo backend/.env del modo de desarrollo no se usa.',
+        'Clave API no configurada ({{models}}). En la aplicación de escritorio, introduzca sus claves en Ajustes; el archivo backend/.env del modo de desarrollo no se usa.',
       partialModelError:
         'El modelo {{models}} no pudo responder. La sesión no se ha modificado; puedes repetir el turno.',
       invalidTurnLegacy: 'Turno no válido (guardado por una versión anterior)',
@@ -347,15 +351,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Turno inicial',
-          crossTurn: 'Turno cruzado {{number}}',
+          crossTurn: 'Turno cruzado n.º {{number}}',
           userLabel: 'Usuario',
           mode: 'Modo',
           tone: 'Tono',
-          byRouter: 'por el router',
           anonymized: 'Anonimizado',
           anonymizedTooltip: 'Los modelos se ven bajo un alias.',
-          lengthCharacters_one: '{{count}} carácter',
-          lengthCharacters_other: '{{count}} caracteres',
+          lengthCharacters_one: 'Longitud: {{count}} carácter',
+          lengthCharacters_other: 'Longitud: {{count}} caracteres',
           modeLabels: {
             convergent: 'Convergente',
             constructive: 'Constructivo',
@@ -406,6 +409,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'La chiave API di {{models}} è stata rifiutata (non valida o scaduta). Controllala nelle impostazioni delle chiavi API, poi ripeti il turno.',
       quotaError:
         'Il modello {{models}} ha raggiunto il limite di richieste. Attendi un momento prima di ripetere il turno.',
       contextLengthError:
@@ -474,15 +479,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Turno iniziale',
-          crossTurn: 'Turno incrociato {{number}}',
+          crossTurn: 'Turno incrociato n. {{number}}',
           userLabel: 'Utente',
           mode: 'Modalità',
           tone: 'Tono',
-          byRouter: 'dal router',
           anonymized: 'Anonimizzato',
           anonymizedTooltip: 'I modelli si vedono sotto un alias.',
-          lengthCharacters_one: '{{count}} carattere',
-          lengthCharacters_other: '{{count}} caratteri',
+          lengthCharacters_one: 'Lunghezza: {{count}} carattere',
+          lengthCharacters_other: 'Lunghezza: {{count}} caratteri',
           modeLabels: {
             convergent: 'Convergente',
             constructive: 'Costruttivo',
@@ -533,15 +537,17 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'Der API-Schlüssel für {{models}} wurde abgelehnt (ungültig oder abgelaufen). Prüfen Sie ihn in den API-Schlüssel-Einstellungen und wiederholen Sie dann die Runde.',
       quotaError:
-        'Das Modell {{models}} hat sein Anfragelimit erreicht. Warte einen Moment, bevor du den Zug wiederholst.',
+        'Das Modell {{models}} hat sein Anfragelimit erreicht. Warten Sie einen Moment, bevor Sie die Runde wiederholen.',
       contextLengthError:
         'Das Modell {{models}} kann einen so langen Kontext nicht verarbeiten. Starte eine neue Sitzung oder wechsle das Modell.',
       missingApiKeyAtRuntime:
-        'API-Schlüssel nicht konfiguriert ({{models}}). Gib deine Schlüssel in der Desktop-App unter Einstellungen ein – die Datei backend/.env des Entwicklungsmodus wird nicht verwendet.',
+        'API-Schlüssel nicht konfiguriert ({{models}}). Geben Sie Ihre Schlüssel in der Desktop-App unter Einstellungen ein – die Datei backend/.env des Entwicklungsmodus wird nicht verwendet.',
       partialModelError:
-        'Das Modell {{models}} konnte nicht antworten. Die Sitzung wurde nicht verändert – du kannst den Zug wiederholen.',
-      invalidTurnLegacy: 'Ungültiger Zug (von einer früheren Version gespeichert)',
+        'Das Modell {{models}} konnte nicht antworten. Die Sitzung wurde nicht verändert – Sie können die Runde wiederholen.',
+      invalidTurnLegacy: 'Ungültige Runde (von einer früheren Version gespeichert)',
       sessionRestoreFailedReason:
         'Die Sitzung konnte auf dem lokalen Server nicht wiederhergestellt werden: {{reason}}',
       sessionRestoreTimedOut: 'der lokale Server hat nicht rechtzeitig geantwortet.',
@@ -563,12 +569,13 @@ export default {
       showCostSyntheses: 'Analysen',
       metricsEvolution: 'Verlauf der Metriken',
       noDataYet: 'Noch keine Daten.',
-      onlyOneTurn: 'Bisher nur ein Zug: Die Diagramme erscheinen ab dem zweiten Zug.',
+      onlyOneTurn: 'Bisher nur eine Runde: Die Diagramme erscheinen ab der zweiten Runde.',
       interactionDepthEvolution: 'Interaktionstiefe',
-      interactionDepthEvolutionTooltip: 'Wie stark jedes Modell auf die Argumente des anderen eingeht, Zug für Zug.',
+      interactionDepthEvolutionTooltip:
+        'Wie stark jedes Modell auf die Argumente des anderen eingeht, Runde für Runde.',
       average: 'Durchschnitt',
       convergenceDivergence: 'Debattenmodus (Divergenz)',
-      convergenceDivergenceTooltip: 'Divergenz jedes Zugs, von 0 (konvergent) bis 1 (widerlegend).',
+      convergenceDivergenceTooltip: 'Divergenz jeder Runde, von 0 (konvergent) bis 1 (widerlegend).',
       divergenceAdjustedByUser: 'Divergenz (gewählter Modus)',
     },
     orchestration: {
@@ -593,23 +600,22 @@ export default {
       },
       turnList: {
         labels: {
-          turnNumber: 'Zug {{index}}',
+          turnNumber: 'Runde {{index}}',
         },
       },
     },
     strategies: {
       crossDialogue: {
         turnCard: {
-          initialTurn: 'Erster Zug',
-          crossTurn: 'Kreuzzug {{number}}',
+          initialTurn: 'Erste Runde',
+          crossTurn: 'Kreuzrunde Nr. {{number}}',
           userLabel: 'Benutzer',
           mode: 'Modus',
           tone: 'Ton',
-          byRouter: 'vom Router',
           anonymized: 'Anonymisiert',
           anonymizedTooltip: 'Die Modelle sehen einander unter einem Alias.',
-          lengthCharacters_one: '{{count}} Zeichen',
-          lengthCharacters_other: '{{count}} Zeichen',
+          lengthCharacters_one: 'Länge: {{count}} Zeichen',
+          lengthCharacters_other: 'Länge: {{count}} Zeichen',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',
@@ -621,7 +627,7 @@ export default {
         view: {
           messages: {
             focusToggleLabel: 'Fokus auf die Intervention',
-            turnInProgress: 'Zug läuft…',
+            turnInProgress: 'Runde läuft…',
           },
         },
       },
@@ -660,13 +666,15 @@ export default {
       },
     },
     errors: {
-      quotaError: 'Model {{models}} heeft zijn verzoeklimiet bereikt. Wacht even voordat je de beurt opnieuw probeert.',
+      invalidApiKeyError:
+        'De API-sleutel voor {{models}} is geweigerd (ongeldig of verlopen). Controleer hem bij de API-sleutelinstellingen en probeer de beurt daarna opnieuw.',
+      quotaError: 'Model {{models}} heeft zijn verzoeklimiet bereikt. Wacht even voordat u de beurt opnieuw probeert.',
       contextLengthError:
         "Model {{models}} kan zo'n lange context niet verwerken. Start een nieuwe sessie of kies een ander model.",
       missingApiKeyAtRuntime:
-        'API-sleutel niet ingesteld ({{models}}). Voer in de desktop-app je sleutels in bij Instellingen — het bestand backend/.env uit de ontwikkelmodus wordt niet gebruikt.',
+        'API-sleutel niet ingesteld ({{models}}). Voer in de desktop-app uw sleutels in bij Instellingen — het bestand backend/.env uit de ontwikkelmodus wordt niet gebruikt.',
       partialModelError:
-        'Model {{models}} kon niet antwoorden. De sessie is niet gewijzigd — je kunt de beurt opnieuw proberen.',
+        'Model {{models}} kon niet antwoorden. De sessie is niet gewijzigd — u kunt de beurt opnieuw proberen.',
       invalidTurnLegacy: 'Ongeldige beurt (opgeslagen door een eerdere versie)',
       sessionRestoreFailedReason: 'Herstellen van de sessie op de lokale server mislukt: {{reason}}',
       sessionRestoreTimedOut: 'de lokale server antwoordde niet op tijd.',
@@ -726,15 +734,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Eerste beurt',
-          crossTurn: 'Kruisbeurt {{number}}',
+          crossTurn: 'Kruisbeurt nr. {{number}}',
           userLabel: 'Gebruiker',
           mode: 'Modus',
           tone: 'Toon',
-          byRouter: 'door de router',
           anonymized: 'Geanonimiseerd',
           anonymizedTooltip: 'De modellen zien elkaar onder een alias.',
-          lengthCharacters_one: '{{count}} teken',
-          lengthCharacters_other: '{{count}} tekens',
+          lengthCharacters_one: 'Lengte: {{count}} teken',
+          lengthCharacters_other: 'Lengte: {{count}} tekens',
           modeLabels: {
             convergent: 'Convergent',
             constructive: 'Constructief',
@@ -785,6 +792,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'A chave API de {{models}} foi recusada (inválida ou expirada). Verifique-a nas definições das chaves API e repita o turno.',
       quotaError: 'O modelo {{models}} atingiu o seu limite de pedidos. Aguarde um momento antes de repetir o turno.',
       contextLengthError:
         'O modelo {{models}} não consegue processar um contexto tão longo. Inicie uma nova sessão ou mude de modelo.',
@@ -851,15 +860,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Turno inicial',
-          crossTurn: 'Turno cruzado {{number}}',
+          crossTurn: 'Turno cruzado n.º {{number}}',
           userLabel: 'Utilizador',
           mode: 'Modo',
           tone: 'Tom',
-          byRouter: 'pelo router',
           anonymized: 'Anonimizado',
           anonymizedTooltip: 'Os modelos veem-se sob um pseudónimo.',
-          lengthCharacters_one: '{{count}} carácter',
-          lengthCharacters_other: '{{count}} caracteres',
+          lengthCharacters_one: 'Comprimento: {{count}} carácter',
+          lengthCharacters_other: 'Comprimento: {{count}} caracteres',
           modeLabels: {
             convergent: 'Convergente',
             constructive: 'Construtivo',
@@ -910,6 +918,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'Klucz API dla {{models}} został odrzucony (nieprawidłowy lub wygasły). Sprawdź go w ustawieniach kluczy API, a następnie powtórz turę.',
       quotaError: 'Model {{models}} osiągnął limit zapytań. Odczekaj chwilę przed ponowieniem tury.',
       contextLengthError:
         'Model {{models}} nie może przetworzyć tak długiego kontekstu. Rozpocznij nową sesję lub zmień model.',
@@ -975,15 +985,16 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Tura początkowa',
-          crossTurn: 'Tura krzyżowa {{number}}',
+          crossTurn: 'Tura krzyżowa nr {{number}}',
           userLabel: 'Użytkownik',
           mode: 'Tryb',
           tone: 'Ton',
-          byRouter: 'przez router',
           anonymized: 'Zanonimizowano',
           anonymizedTooltip: 'Modele widzą się nawzajem pod aliasem.',
-          lengthCharacters_one: '{{count}} znak',
-          lengthCharacters_other: '{{count}} znaków',
+          lengthCharacters_one: 'Długość: {{count}} znak',
+          lengthCharacters_few: 'Długość: {{count}} znaki',
+          lengthCharacters_many: 'Długość: {{count}} znaków',
+          lengthCharacters_other: 'Długość: {{count}} znaków',
           modeLabels: {
             convergent: 'Zbieżny',
             constructive: 'Konstruktywny',
@@ -1034,6 +1045,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'API-nyckeln för {{models}} avvisades (ogiltig eller utgången). Kontrollera den i inställningarna för API-nycklar och försök sedan med omgången igen.',
       quotaError:
         'Modellen {{models}} har nått sin gräns för förfrågningar. Vänta en stund innan du försöker omgången igen.',
       contextLengthError:
@@ -1101,15 +1114,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Första omgången',
-          crossTurn: 'Korsomgång {{number}}',
+          crossTurn: 'Korsomgång nr {{number}}',
           userLabel: 'Användare',
           mode: 'Läge',
           tone: 'Ton',
-          byRouter: 'av routern',
           anonymized: 'Anonymiserad',
           anonymizedTooltip: 'Modellerna ser varandra under ett alias.',
-          lengthCharacters_one: '{{count}} tecken',
-          lengthCharacters_other: '{{count}} tecken',
+          lengthCharacters_one: 'Längd: {{count}} tecken',
+          lengthCharacters_other: 'Längd: {{count}} tecken',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',
@@ -1160,6 +1172,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'API-nøglen til {{models}} blev afvist (ugyldig eller udløbet). Kontrollér den under API-nøgler i indstillingerne, og prøv runden igen.',
       quotaError:
         'Modellen {{models}} har nået sin grænse for forespørgsler. Vent et øjeblik, før du prøver runden igen.',
       contextLengthError:
@@ -1226,15 +1240,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Første runde',
-          crossTurn: 'Krydsrunde {{number}}',
+          crossTurn: 'Krydsrunde nr. {{number}}',
           userLabel: 'Bruger',
           mode: 'Tilstand',
           tone: 'Tone',
-          byRouter: 'af routeren',
           anonymized: 'Anonymiseret',
           anonymizedTooltip: 'Modellerne ser hinanden under et alias.',
-          lengthCharacters_one: '{{count}} tegn',
-          lengthCharacters_other: '{{count}} tegn',
+          lengthCharacters_one: 'Længde: {{count}} tegn',
+          lengthCharacters_other: 'Længde: {{count}} tegn',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',
@@ -1285,6 +1298,8 @@ export default {
       },
     },
     errors: {
+      invalidApiKeyError:
+        'API-nøkkelen for {{models}} ble avvist (ugyldig eller utløpt). Kontroller den under API-nøkler i innstillingene, og prøv runden på nytt.',
       quotaError: 'Modellen {{models}} har nådd grensen for forespørsler. Vent litt før du prøver runden på nytt.',
       contextLengthError: 'Modellen {{models}} kan ikke behandle så lang kontekst. Start en ny økt eller bytt modell.',
       missingApiKeyAtRuntime:
@@ -1349,15 +1364,14 @@ export default {
       crossDialogue: {
         turnCard: {
           initialTurn: 'Første runde',
-          crossTurn: 'Kryssrunde {{number}}',
+          crossTurn: 'Kryssrunde nr. {{number}}',
           userLabel: 'Bruker',
           mode: 'Modus',
           tone: 'Tone',
-          byRouter: 'av ruteren',
           anonymized: 'Anonymisert',
           anonymizedTooltip: 'Modellene ser hverandre under et alias.',
-          lengthCharacters_one: '{{count}} tegn',
-          lengthCharacters_other: '{{count}} tegn',
+          lengthCharacters_one: 'Lengde: {{count}} tegn',
+          lengthCharacters_other: 'Lengde: {{count}} tegn',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',

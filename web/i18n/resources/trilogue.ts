@@ -2,6 +2,8 @@
 // errors. One phrase table per language; `bundle` puts each phrase under the
 // keys the screens read.
 
+import { plural, type Plural } from '@i18n/languages';
+
 const debateModes = ['convergent', 'constructive', 'balanced', 'critical', 'refutative'] as const;
 type AnalysisMode =
   | 'meta'
@@ -22,7 +24,6 @@ interface Phrases {
   noResponse: string;
   fallbackTooltip: string;
   loadingSession: string;
-  lengthCharacters: string;
   mode: string;
   byRouter: string;
   emptyInitialPrompt: string;
@@ -43,8 +44,9 @@ interface Phrases {
   debateMode: string;
   launchTrilogue: string;
   continueTrilogue: string;
-  selectMoreModels: string;
-  sessionTurnsOnly: string;
+  selectMoreModels: Plural;
+  sessionTurnsOnly: Plural;
+  sessionCopied: string;
   exactlyThreeModelsRequired: string;
   turnInProgress: string;
   generateButton: string;
@@ -71,9 +73,9 @@ interface Phrases {
   defaultTitle: string;
   syncModels: string;
   close: string;
-  available: string;
-  newWord: string;
-  unavailable: string;
+  available: Plural;
+  newWord: Plural;
+  unavailable: Plural;
   debateModesTitle: string;
   modes: Record<(typeof debateModes)[number], [name: string, description: string]>;
   analysisModes: Record<AnalysisMode, string>;
@@ -100,7 +102,7 @@ function bundle(p: Phrases) {
     },
     strategies: {
       crossDialogue: {
-        turnCard: { lengthCharacters: p.lengthCharacters, mode: p.mode, byRouter: p.byRouter },
+        turnCard: { mode: p.mode, byRouter: p.byRouter },
         view: {
           errors: { emptyInitialPrompt: p.emptyInitialPrompt },
           messages: { summaryUsedInSynthesis: p.summaryUsedInSynthesis },
@@ -117,8 +119,9 @@ function bundle(p: Phrases) {
           messages: {
             launchDialogue: p.launchTrilogue,
             continueTrilogue: p.continueTrilogue,
-            selectMoreModels: p.selectMoreModels,
-            sessionTurnsOnly: p.sessionTurnsOnly,
+            loadingSession: p.loadingSession,
+            ...plural('selectMoreModels', p.selectMoreModels),
+            ...plural('sessionTurnsOnly', p.sessionTurnsOnly),
             costLabel: p.costLabel,
           },
           placeholders: { userIntervention: p.plainInterventionPlaceholder },
@@ -141,9 +144,10 @@ function bundle(p: Phrases) {
             turnInProgress: p.turnInProgress,
             generateButton: p.generateButton,
             generating: p.generating,
-            selectMoreModels: p.selectMoreModels,
-            sessionTurnsOnly: p.sessionTurnsOnly,
+            ...plural('selectMoreModels', p.selectMoreModels),
+            ...plural('sessionTurnsOnly', p.sessionTurnsOnly),
             userLabel: p.userLabel,
+            sessionCopied: p.sessionCopied,
             focusToggleLabel: p.focusToggleLabel,
             focusToggleTooltip: p.focusToggleTooltip,
             guidanceTooltip: p.guidanceTooltip,
@@ -168,7 +172,11 @@ function bundle(p: Phrases) {
           errors: { exactlyThreeModelsRequired: p.exactlyThreeModelsRequired, apiKeyRequired: p.apiKeyRequired },
           fallbacks: { defaultTitle: p.defaultTitle },
           tooltips: { syncModels: p.syncModels, advancedSettings: p.advancedSettings, close: p.close },
-          stats: { available: p.available, new: p.newWord, unavailable: p.unavailable },
+          stats: {
+            ...plural('available', p.available),
+            ...plural('new', p.newWord),
+            ...plural('unavailable', p.unavailable),
+          },
           divergence: { title: p.debateModesTitle, ...divergence },
           synthesisModes: { ...p.analysisModes },
         },
@@ -186,7 +194,6 @@ const en: Phrases = {
   noResponse: 'No response',
   fallbackTooltip: 'Switching from {{from}} to {{to}} ({{reason}})',
   loadingSession: 'Loading session...',
-  lengthCharacters: 'Length: {{count}} characters',
   mode: 'Mode',
   byRouter: 'the router',
   emptyInitialPrompt: 'Enter a subject first.',
@@ -208,8 +215,11 @@ const en: Phrases = {
   debateMode: 'Debate mode',
   launchTrilogue: 'Launch trilogue',
   continueTrilogue: 'Continue trilogue',
-  selectMoreModels: 'Select {{count}} more model(s) (exactly 3 required)',
-  sessionTurnsOnly: '{{turns}} turn{{turnsPlural}}',
+  selectMoreModels: {
+    one: 'Select {{count}} more model (exactly 3 required)',
+    other: 'Select {{count}} more models (exactly 3 required)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} turn', other: '{{turns}} turns' },
   exactlyThreeModelsRequired: 'Exactly 3 models must be selected for a trilogue',
   turnInProgress: 'Turn in progress...',
   generateButton: 'Generate',
@@ -236,9 +246,9 @@ const en: Phrases = {
   defaultTitle: 'Adaptive trilogue',
   syncModels: 'Sync the model lists',
   close: 'Close',
-  available: 'available',
-  newWord: 'new',
-  unavailable: 'unavailable',
+  available: { one: 'available', other: 'available' },
+  newWord: { one: 'new', other: 'new' },
+  unavailable: { one: 'unavailable', other: 'unavailable' },
   debateModesTitle: 'Debate modes',
   modes: {
     convergent: ['Convergent', 'The three models look for common ground and build one shared answer.'],
@@ -257,6 +267,7 @@ const en: Phrases = {
     argumentative_evaluation: 'Argument evaluation',
     default: 'Synthesis',
   },
+  sessionCopied: 'Session copied! Paste it in the chat (Ctrl+V) or drag and drop the downloaded file.',
 };
 
 const fr: Phrases = {
@@ -268,7 +279,6 @@ const fr: Phrases = {
   noResponse: 'Pas de réponse',
   fallbackTooltip: 'Passage de {{from}} à {{to}} ({{reason}})',
   loadingSession: 'Chargement de la session...',
-  lengthCharacters: 'Longueur : {{count}} caractères',
   mode: 'Mode',
   byRouter: 'le routeur',
   emptyInitialPrompt: 'Saisissez d’abord un sujet.',
@@ -290,8 +300,11 @@ const fr: Phrases = {
   debateMode: 'Mode de débat',
   launchTrilogue: 'Lancer le trilogue',
   continueTrilogue: 'Poursuivre le trilogue',
-  selectMoreModels: 'Sélectionnez encore {{count}} modèle(s) (exactement 3 requis)',
-  sessionTurnsOnly: '{{turns}} tour{{turnsPlural}}',
+  selectMoreModels: {
+    one: 'Sélectionnez encore {{count}} modèle (exactement 3 requis)',
+    other: 'Sélectionnez encore {{count}} modèles (exactement 3 requis)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} tour', other: '{{turns}} tours' },
   exactlyThreeModelsRequired: 'Exactement 3 modèles doivent être sélectionnés pour un trilogue',
   turnInProgress: 'Tour en cours...',
   generateButton: 'Générer',
@@ -318,9 +331,9 @@ const fr: Phrases = {
   defaultTitle: 'Trilogue adaptatif',
   syncModels: 'Synchroniser les listes de modèles',
   close: 'Fermer',
-  available: 'disponibles',
-  newWord: 'nouveaux',
-  unavailable: 'indisponibles',
+  available: { one: 'disponible', other: 'disponibles' },
+  newWord: { one: 'nouveau', other: 'nouveaux' },
+  unavailable: { one: 'indisponible', other: 'indisponibles' },
   debateModesTitle: 'Modes de débat',
   modes: {
     convergent: ['Convergent', 'Les trois modèles cherchent un terrain d’entente et construisent une réponse commune.'],
@@ -332,13 +345,14 @@ const fr: Phrases = {
   analysisModes: {
     meta: 'Méta-analyse',
     balanced: 'Synthèse intégrative',
-    emergent: 'Analyse des émergences',
+    emergent: "Analyse d'émergence",
     disagreements: 'Cartographie des tensions',
     archaeology: 'Archéologie critique',
     prospective: 'Horizon des possibles',
     argumentative_evaluation: 'Évaluation argumentative',
     default: 'Synthèse',
   },
+  sessionCopied: 'Session copiée ! Collez-la dans le chat (Ctrl+V) ou glissez-déposez le fichier téléchargé.',
 };
 
 const es: Phrases = {
@@ -350,7 +364,6 @@ const es: Phrases = {
   noResponse: 'Sin respuesta',
   fallbackTooltip: 'Cambio de {{from}} a {{to}} ({{reason}})',
   loadingSession: 'Cargando la sesión...',
-  lengthCharacters: 'Longitud: {{count}} caracteres',
   mode: 'Modo',
   byRouter: 'el router',
   emptyInitialPrompt: 'Escriba primero un tema.',
@@ -372,8 +385,11 @@ const es: Phrases = {
   debateMode: 'Modo de debate',
   launchTrilogue: 'Iniciar el trílogo',
   continueTrilogue: 'Continuar el trílogo',
-  selectMoreModels: 'Seleccione {{count}} modelo(s) más (se requieren exactamente 3)',
-  sessionTurnsOnly: '{{turns}} turno{{turnsPlural}}',
+  selectMoreModels: {
+    one: 'Seleccione {{count}} modelo más (se requieren exactamente 3)',
+    other: 'Seleccione {{count}} modelos más (se requieren exactamente 3)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} turno', other: '{{turns}} turnos' },
   exactlyThreeModelsRequired: 'Deben seleccionarse exactamente 3 modelos para un trílogo',
   turnInProgress: 'Turno en curso...',
   generateButton: 'Generar',
@@ -400,9 +416,9 @@ const es: Phrases = {
   defaultTitle: 'Trílogo adaptativo',
   syncModels: 'Sincronizar las listas de modelos',
   close: 'Cerrar',
-  available: 'disponibles',
-  newWord: 'nuevos',
-  unavailable: 'no disponibles',
+  available: { one: 'disponible', other: 'disponibles' },
+  newWord: { one: 'nuevo', other: 'nuevos' },
+  unavailable: { one: 'no disponible', other: 'no disponibles' },
   debateModesTitle: 'Modos de debate',
   modes: {
     convergent: ['Convergente', 'Los tres modelos buscan puntos en común y construyen una respuesta compartida.'],
@@ -421,6 +437,7 @@ const es: Phrases = {
     argumentative_evaluation: 'Evaluación argumentativa',
     default: 'Síntesis',
   },
+  sessionCopied: '¡Sesión copiada! Péguela en el chat (Ctrl+V) o arrastre y suelte el archivo descargado.',
 };
 
 const it: Phrases = {
@@ -432,7 +449,6 @@ const it: Phrases = {
   noResponse: 'Nessuna risposta',
   fallbackTooltip: 'Passaggio da {{from}} a {{to}} ({{reason}})',
   loadingSession: 'Caricamento della sessione...',
-  lengthCharacters: 'Lunghezza: {{count}} caratteri',
   mode: 'Modalità',
   byRouter: 'il router',
   emptyInitialPrompt: 'Inserisci prima un tema.',
@@ -454,8 +470,11 @@ const it: Phrases = {
   debateMode: 'Modalità di dibattito',
   launchTrilogue: 'Avvia il trilogo',
   continueTrilogue: 'Continua il trilogo',
-  selectMoreModels: 'Seleziona ancora {{count}} modello/i (ne servono esattamente 3)',
-  sessionTurnsOnly: 'Turni: {{turns}}',
+  selectMoreModels: {
+    one: 'Seleziona ancora {{count}} modello (ne servono esattamente 3)',
+    other: 'Seleziona ancora {{count}} modelli (ne servono esattamente 3)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} turno', other: '{{turns}} turni' },
   exactlyThreeModelsRequired: 'Per un trilogo occorre selezionare esattamente 3 modelli',
   turnInProgress: 'Turno in corso...',
   generateButton: 'Genera',
@@ -482,9 +501,9 @@ const it: Phrases = {
   defaultTitle: 'Trilogo adattivo',
   syncModels: 'Sincronizza gli elenchi dei modelli',
   close: 'Chiudi',
-  available: 'disponibili',
-  newWord: 'nuovi',
-  unavailable: 'non disponibili',
+  available: { one: 'disponibile', other: 'disponibili' },
+  newWord: { one: 'nuovo', other: 'nuovi' },
+  unavailable: { one: 'non disponibile', other: 'non disponibili' },
   debateModesTitle: 'Modalità di dibattito',
   modes: {
     convergent: ['Convergente', 'I tre modelli cercano un terreno comune e costruiscono una risposta condivisa.'],
@@ -503,6 +522,7 @@ const it: Phrases = {
     argumentative_evaluation: 'Valutazione argomentativa',
     default: 'Sintesi',
   },
+  sessionCopied: 'Sessione copiata! Incollala nella chat (Ctrl+V) o trascina il file scaricato.',
 };
 
 const de: Phrases = {
@@ -514,7 +534,6 @@ const de: Phrases = {
   noResponse: 'Keine Antwort',
   fallbackTooltip: 'Wechsel von {{from}} zu {{to}} ({{reason}})',
   loadingSession: 'Sitzung wird geladen...',
-  lengthCharacters: 'Länge: {{count}} Zeichen',
   mode: 'Modus',
   byRouter: 'der Router',
   emptyInitialPrompt: 'Geben Sie zuerst ein Thema ein.',
@@ -536,8 +555,11 @@ const de: Phrases = {
   debateMode: 'Debattenmodus',
   launchTrilogue: 'Trilog starten',
   continueTrilogue: 'Trilog fortsetzen',
-  selectMoreModels: 'Wählen Sie noch {{count}} Modell(e) (genau 3 erforderlich)',
-  sessionTurnsOnly: '{{turns}} Runde(n)',
+  selectMoreModels: {
+    one: 'Wählen Sie noch {{count}} Modell (genau 3 erforderlich)',
+    other: 'Wählen Sie noch {{count}} Modelle (genau 3 erforderlich)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} Runde', other: '{{turns}} Runden' },
   exactlyThreeModelsRequired: 'Für einen Trilog müssen genau 3 Modelle ausgewählt sein',
   turnInProgress: 'Runde läuft...',
   generateButton: 'Erstellen',
@@ -564,9 +586,9 @@ const de: Phrases = {
   defaultTitle: 'Adaptiver Trilog',
   syncModels: 'Modelllisten synchronisieren',
   close: 'Schließen',
-  available: 'verfügbar',
-  newWord: 'neu',
-  unavailable: 'nicht verfügbar',
+  available: { one: 'verfügbar', other: 'verfügbar' },
+  newWord: { one: 'neu', other: 'neu' },
+  unavailable: { one: 'nicht verfügbar', other: 'nicht verfügbar' },
   debateModesTitle: 'Debattenmodi',
   modes: {
     convergent: ['Konvergent', 'Die drei Modelle suchen Gemeinsamkeiten und bauen eine gemeinsame Antwort.'],
@@ -585,6 +607,8 @@ const de: Phrases = {
     argumentative_evaluation: 'Argumentative Bewertung',
     default: 'Synthese',
   },
+  sessionCopied:
+    'Sitzung kopiert! Fügen Sie sie im Chat ein (Strg+V) oder ziehen Sie die heruntergeladene Datei hinein.',
 };
 
 const nl: Phrases = {
@@ -596,7 +620,6 @@ const nl: Phrases = {
   noResponse: 'Geen antwoord',
   fallbackTooltip: 'Overschakeling van {{from}} naar {{to}} ({{reason}})',
   loadingSession: 'Sessie laden...',
-  lengthCharacters: 'Lengte: {{count}} tekens',
   mode: 'Modus',
   byRouter: 'de router',
   emptyInitialPrompt: 'Voer eerst een onderwerp in.',
@@ -619,8 +642,11 @@ const nl: Phrases = {
   debateMode: 'Debatmodus',
   launchTrilogue: 'Trialoog starten',
   continueTrilogue: 'Trialoog voortzetten',
-  selectMoreModels: 'Kies nog {{count}} model(len) (precies 3 vereist)',
-  sessionTurnsOnly: '{{turns}} beurt(en)',
+  selectMoreModels: {
+    one: 'Selecteer nog {{count}} model (precies 3 vereist)',
+    other: 'Selecteer nog {{count}} modellen (precies 3 vereist)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} beurt', other: '{{turns}} beurten' },
   exactlyThreeModelsRequired: 'Voor een trialoog moeten precies 3 modellen gekozen zijn',
   turnInProgress: 'Beurt bezig...',
   generateButton: 'Genereren',
@@ -647,9 +673,9 @@ const nl: Phrases = {
   defaultTitle: 'Adaptieve trialoog',
   syncModels: 'Modellijsten synchroniseren',
   close: 'Sluiten',
-  available: 'beschikbaar',
-  newWord: 'nieuw',
-  unavailable: 'niet beschikbaar',
+  available: { one: 'beschikbaar', other: 'beschikbaar' },
+  newWord: { one: 'nieuw', other: 'nieuw' },
+  unavailable: { one: 'niet beschikbaar', other: 'niet beschikbaar' },
   debateModesTitle: 'Debatmodi',
   modes: {
     convergent: ['Convergent', 'De drie modellen zoeken gemeenschappelijke grond en bouwen één gedeeld antwoord.'],
@@ -668,6 +694,7 @@ const nl: Phrases = {
     argumentative_evaluation: 'Argumentatieve evaluatie',
     default: 'Synthese',
   },
+  sessionCopied: 'Sessie gekopieerd! Plak ze in de chat (Ctrl+V) of sleep het gedownloade bestand erheen.',
 };
 
 const pt: Phrases = {
@@ -679,7 +706,6 @@ const pt: Phrases = {
   noResponse: 'Sem resposta',
   fallbackTooltip: 'Mudança de {{from}} para {{to}} ({{reason}})',
   loadingSession: 'A carregar a sessão...',
-  lengthCharacters: 'Comprimento: {{count}} caracteres',
   mode: 'Modo',
   byRouter: 'o router',
   emptyInitialPrompt: 'Escreva primeiro um tema.',
@@ -701,8 +727,11 @@ const pt: Phrases = {
   debateMode: 'Modo de debate',
   launchTrilogue: 'Iniciar o trílogo',
   continueTrilogue: 'Continuar o trílogo',
-  selectMoreModels: 'Selecione mais {{count}} modelo(s) (são necessários exatamente 3)',
-  sessionTurnsOnly: '{{turns}} turno{{turnsPlural}}',
+  selectMoreModels: {
+    one: 'Selecione mais {{count}} modelo (são necessários exatamente 3)',
+    other: 'Selecione mais {{count}} modelos (são necessários exatamente 3)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} turno', other: '{{turns}} turnos' },
   exactlyThreeModelsRequired: 'Para um trílogo, têm de ser selecionados exatamente 3 modelos',
   turnInProgress: 'Turno em curso...',
   generateButton: 'Gerar',
@@ -729,9 +758,9 @@ const pt: Phrases = {
   defaultTitle: 'Trílogo adaptativo',
   syncModels: 'Sincronizar as listas de modelos',
   close: 'Fechar',
-  available: 'disponíveis',
-  newWord: 'novos',
-  unavailable: 'indisponíveis',
+  available: { one: 'disponível', other: 'disponíveis' },
+  newWord: { one: 'novo', other: 'novos' },
+  unavailable: { one: 'indisponível', other: 'indisponíveis' },
   debateModesTitle: 'Modos de debate',
   modes: {
     convergent: ['Convergente', 'Os três modelos procuram pontos comuns e constroem uma resposta partilhada.'],
@@ -750,6 +779,7 @@ const pt: Phrases = {
     argumentative_evaluation: 'Avaliação argumentativa',
     default: 'Síntese',
   },
+  sessionCopied: 'Sessão copiada! Cole-a no chat (Ctrl+V) ou arraste e largue o ficheiro transferido.',
 };
 
 const pl: Phrases = {
@@ -761,7 +791,6 @@ const pl: Phrases = {
   noResponse: 'Brak odpowiedzi',
   fallbackTooltip: 'Przełączenie z {{from}} na {{to}} ({{reason}})',
   loadingSession: 'Wczytywanie sesji...',
-  lengthCharacters: 'Długość (znaki): {{count}}',
   mode: 'Tryb',
   byRouter: 'router',
   emptyInitialPrompt: 'Najpierw wpisz temat.',
@@ -782,8 +811,13 @@ const pl: Phrases = {
   debateMode: 'Tryb debaty',
   launchTrilogue: 'Rozpocznij trilog',
   continueTrilogue: 'Kontynuuj trilog',
-  selectMoreModels: 'Wybierz jeszcze modele – brakuje: {{count}} (wymagane dokładnie 3)',
-  sessionTurnsOnly: 'Tury: {{turns}}',
+  selectMoreModels: {
+    one: 'Wybierz jeszcze {{count}} model (wymagane dokładnie 3)',
+    other: 'Wybierz jeszcze {{count}} modeli (wymagane dokładnie 3)',
+    few: 'Wybierz jeszcze {{count}} modele (wymagane dokładnie 3)',
+    many: 'Wybierz jeszcze {{count}} modeli (wymagane dokładnie 3)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} tura', other: '{{turns}} tury', few: '{{turns}} tury', many: '{{turns}} tur' },
   exactlyThreeModelsRequired: 'Do trilogu trzeba wybrać dokładnie 3 modele',
   turnInProgress: 'Tura w toku...',
   generateButton: 'Wygeneruj',
@@ -810,9 +844,9 @@ const pl: Phrases = {
   defaultTitle: 'Trilog adaptacyjny',
   syncModels: 'Synchronizuj listy modeli',
   close: 'Zamknij',
-  available: 'dostępne',
-  newWord: 'nowe',
-  unavailable: 'niedostępne',
+  available: { one: 'dostępny', other: 'dostępnych', few: 'dostępne', many: 'dostępnych' },
+  newWord: { one: 'nowy', other: 'nowych', few: 'nowe', many: 'nowych' },
+  unavailable: { one: 'niedostępny', other: 'niedostępnych', few: 'niedostępne', many: 'niedostępnych' },
   debateModesTitle: 'Tryby debaty',
   modes: {
     convergent: ['Zbieżny', 'Trzy modele szukają wspólnego gruntu i budują jedną wspólną odpowiedź.'],
@@ -831,6 +865,7 @@ const pl: Phrases = {
     argumentative_evaluation: 'Ocena argumentacji',
     default: 'Synteza',
   },
+  sessionCopied: 'Sesja skopiowana! Wklej ją w czacie (Ctrl+V) albo przeciągnij i upuść pobrany plik.',
 };
 
 const sv: Phrases = {
@@ -842,7 +877,6 @@ const sv: Phrases = {
   noResponse: 'Inget svar',
   fallbackTooltip: 'Byte från {{from}} till {{to}} ({{reason}})',
   loadingSession: 'Läser in sessionen...',
-  lengthCharacters: 'Längd: {{count}} tecken',
   mode: 'Läge',
   byRouter: 'routern',
   emptyInitialPrompt: 'Skriv först ett ämne.',
@@ -863,8 +897,11 @@ const sv: Phrases = {
   debateMode: 'Debattläge',
   launchTrilogue: 'Starta trilogen',
   continueTrilogue: 'Fortsätt trilogen',
-  selectMoreModels: 'Välj {{count}} modell(er) till (exakt 3 krävs)',
-  sessionTurnsOnly: '{{turns}} tur(er)',
+  selectMoreModels: {
+    one: 'Välj {{count}} modell till (exakt 3 krävs)',
+    other: 'Välj {{count}} modeller till (exakt 3 krävs)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} omgång', other: '{{turns}} omgångar' },
   exactlyThreeModelsRequired: 'Exakt 3 modeller måste väljas för en trilog',
   turnInProgress: 'Tur pågår...',
   generateButton: 'Generera',
@@ -891,9 +928,9 @@ const sv: Phrases = {
   defaultTitle: 'Adaptiv trilog',
   syncModels: 'Synkronisera modellistorna',
   close: 'Stäng',
-  available: 'tillgängliga',
-  newWord: 'nya',
-  unavailable: 'otillgängliga',
+  available: { one: 'tillgänglig', other: 'tillgängliga' },
+  newWord: { one: 'ny', other: 'nya' },
+  unavailable: { one: 'otillgänglig', other: 'otillgängliga' },
   debateModesTitle: 'Debattlägen',
   modes: {
     convergent: ['Konvergent', 'De tre modellerna söker gemensam grund och bygger ett gemensamt svar.'],
@@ -912,6 +949,7 @@ const sv: Phrases = {
     argumentative_evaluation: 'Argumentationsbedömning',
     default: 'Syntes',
   },
+  sessionCopied: 'Sessionen har kopierats! Klistra in den i chatten (Ctrl+V) eller dra och släpp den hämtade filen.',
 };
 
 const da: Phrases = {
@@ -923,7 +961,6 @@ const da: Phrases = {
   noResponse: 'Intet svar',
   fallbackTooltip: 'Skift fra {{from}} til {{to}} ({{reason}})',
   loadingSession: 'Indlæser sessionen...',
-  lengthCharacters: 'Længde: {{count}} tegn',
   mode: 'Tilstand',
   byRouter: 'routeren',
   emptyInitialPrompt: 'Skriv først et emne.',
@@ -944,8 +981,11 @@ const da: Phrases = {
   debateMode: 'Debattilstand',
   launchTrilogue: 'Start trilogen',
   continueTrilogue: 'Fortsæt trilogen',
-  selectMoreModels: 'Vælg {{count}} model(ler) mere (præcis 3 kræves)',
-  sessionTurnsOnly: '{{turns}} runde(r)',
+  selectMoreModels: {
+    one: 'Vælg {{count}} model mere (præcis 3 kræves)',
+    other: 'Vælg {{count}} modeller mere (præcis 3 kræves)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} runde', other: '{{turns}} runder' },
   exactlyThreeModelsRequired: 'Der skal vælges præcis 3 modeller til en trilog',
   turnInProgress: 'Runde i gang...',
   generateButton: 'Generér',
@@ -972,9 +1012,9 @@ const da: Phrases = {
   defaultTitle: 'Adaptiv trilog',
   syncModels: 'Synkronisér modellisterne',
   close: 'Luk',
-  available: 'tilgængelige',
-  newWord: 'nye',
-  unavailable: 'utilgængelige',
+  available: { one: 'tilgængelig', other: 'tilgængelige' },
+  newWord: { one: 'ny', other: 'nye' },
+  unavailable: { one: 'utilgængelig', other: 'utilgængelige' },
   debateModesTitle: 'Debattilstande',
   modes: {
     convergent: ['Konvergent', 'De tre modeller søger fælles grund og bygger ét fælles svar.'],
@@ -993,6 +1033,7 @@ const da: Phrases = {
     argumentative_evaluation: 'Argumentationsvurdering',
     default: 'Syntese',
   },
+  sessionCopied: 'Sessionen er kopieret! Indsæt den i chatten (Ctrl+V), eller træk og slip den hentede fil.',
 };
 
 const no: Phrases = {
@@ -1004,7 +1045,6 @@ const no: Phrases = {
   noResponse: 'Ingen svar',
   fallbackTooltip: 'Bytte fra {{from}} til {{to}} ({{reason}})',
   loadingSession: 'Laster inn økten...',
-  lengthCharacters: 'Lengde: {{count}} tegn',
   mode: 'Modus',
   byRouter: 'ruteren',
   emptyInitialPrompt: 'Skriv inn et emne først.',
@@ -1025,8 +1065,11 @@ const no: Phrases = {
   debateMode: 'Debattmodus',
   launchTrilogue: 'Start trilogen',
   continueTrilogue: 'Fortsett trilogen',
-  selectMoreModels: 'Velg {{count}} modell(er) til (nøyaktig 3 kreves)',
-  sessionTurnsOnly: '{{turns}} runde(r)',
+  selectMoreModels: {
+    one: 'Velg {{count}} modell til (nøyaktig 3 kreves)',
+    other: 'Velg {{count}} modeller til (nøyaktig 3 kreves)',
+  },
+  sessionTurnsOnly: { one: '{{turns}} runde', other: '{{turns}} runder' },
   exactlyThreeModelsRequired: 'Nøyaktig 3 modeller må velges for en trilog',
   turnInProgress: 'Runde pågår...',
   generateButton: 'Generer',
@@ -1053,9 +1096,9 @@ const no: Phrases = {
   defaultTitle: 'Adaptiv trilog',
   syncModels: 'Synkroniser modellistene',
   close: 'Lukk',
-  available: 'tilgjengelige',
-  newWord: 'nye',
-  unavailable: 'utilgjengelige',
+  available: { one: 'tilgjengelig', other: 'tilgjengelige' },
+  newWord: { one: 'ny', other: 'nye' },
+  unavailable: { one: 'utilgjengelig', other: 'utilgjengelige' },
   debateModesTitle: 'Debattmoduser',
   modes: {
     convergent: ['Konvergent', 'De tre modellene søker felles grunn og bygger ett felles svar.'],
@@ -1074,6 +1117,7 @@ const no: Phrases = {
     argumentative_evaluation: 'Argumentasjonsvurdering',
     default: 'Syntese',
   },
+  sessionCopied: 'Økten er kopiert! Lim den inn i chatten (Ctrl+V) eller dra og slipp den nedlastede filen.',
 };
 
 export default {

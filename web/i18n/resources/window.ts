@@ -50,13 +50,13 @@ const es: WindowTexts = {
     fileNotice: {
       saved: '{{fileName}} guardado en {{folder}}',
       failed: 'No se pudo guardar {{fileName}}: {{error}}',
-      offered: '{{fileName}} se ha entregado a tu navegador, que lo guarda en su carpeta de descargas.',
+      offered: '{{fileName}} se ha entregado a su navegador, que lo guarda en su carpeta de descargas.',
     },
     alerts: { notJsonFile: 'El archivo no es un JSON válido.' },
   },
   orchestration: {
     sessionReadiness: {
-      backendStopped: 'El servidor local no responde (puerto 8000). Reinicia Quillastro para volver a iniciarlo.',
+      backendStopped: 'El servidor local no responde (puerto 8000). Reinicie Quillastro para volver a iniciarlo.',
       logFolder: 'Sus registros están en {{folder}}.',
     },
   },
@@ -102,7 +102,7 @@ const nl: WindowTexts = {
     fileNotice: {
       saved: '{{fileName}} opgeslagen in {{folder}}',
       failed: '{{fileName}} kon niet worden opgeslagen: {{error}}',
-      offered: '{{fileName}} is aan je browser doorgegeven, die het in zijn downloadmap opslaat.',
+      offered: '{{fileName}} is aan uw browser doorgegeven, die het in zijn downloadmap opslaat.',
     },
     alerts: { notJsonFile: 'Het bestand is geen geldige JSON.' },
   },

@@ -1,7 +1,7 @@
 import { Download, HardDrive } from 'lucide-react';
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatBytes } from '@core/sessions/storageUsage';
+import { formatBytes, formatNumber } from '@core/localeFormat';
 import { useUiStore } from '@state/frame/useUiStore';
 import { Tooltip } from '@ui/kit/Tooltip';
 
@@ -14,13 +14,17 @@ const RAIL_TOOLTIP_DELAY_MS = 200;
 
 /** What the collapsed rail offers besides the history toggle: import, and the storage gauge's summary. */
 export function HistoryRail({ onImport, onOpenPanel }: HistoryRailProps) {
-  const { t } = useTranslation('common');
+  const { t, i18n } = useTranslation('common');
+  const language = i18n.language || 'fr-FR';
   const usage = useUiStore((s) => s.storageUsage);
   const storageTip = usage
     ? t('common:leftSidebar.tooltipStorage', {
-        total: usage.total ? formatBytes(usage.total.usage) : 'N/A',
-        local: formatBytes(usage.localStorage.usage),
-        pct: usage.localStorage.percentage.toFixed(1),
+        total: usage.total ? formatBytes(usage.total.usage, language) : 'N/A',
+        local: formatBytes(usage.localStorage.usage, language),
+        pct: formatNumber(usage.localStorage.percentage, language, {
+          minimumFractionDigits: 1,
+          maximumFractionDigits: 1,
+        }),
       })
     : t('common:leftSidebar.storageLabel');
   return (

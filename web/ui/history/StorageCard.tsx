@@ -1,7 +1,8 @@
 import { AlertCircle, HardDrive, Info, RefreshCw, Trash2 } from 'lucide-react';
 import { useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { formatBytes, invalidateStorageUsageCache } from '@core/sessions/storageUsage';
+import { formatBytes, formatPercent } from '@core/localeFormat';
+import { invalidateStorageUsageCache } from '@core/sessions/storageUsage';
 import type { StorageUsage } from '@core/sessions/types';
 import { recomputeStorageUsage, USAGE_REFRESH_DELAY_MS } from '@state/history/sessionActions';
 import { useUiStore } from '@state/frame/useUiStore';
@@ -54,7 +55,8 @@ async function refreshStorage(): Promise<void> {
 }
 
 export function StorageCard({ usage }: { usage: StorageUsage }) {
-  const { t } = useTranslation('orchestration');
+  const { t, i18n } = useTranslation('orchestration');
+  const language = i18n.language || 'fr-FR';
   const [refreshing, setRefreshing] = useState(false);
   const running = useRef(false);
   const pct = usage.localStorage.percentage;
@@ -123,7 +125,7 @@ export function StorageCard({ usage }: { usage: StorageUsage }) {
           <Info className="h-3 w-3 text-[#8c8491]" aria-hidden />
         </Tooltip>
         <span className="text-[10px] text-[#8c8491]" data-testid="storage-usage">
-          {formatBytes(usage.localStorage.usage)} ({pct.toFixed(1)}%)
+          {formatBytes(usage.localStorage.usage, language)} ({formatPercent(pct, language)})
         </span>
         {alert !== 'none' && (
           <Tooltip compact content={t(`orchestration:sessionHistory.storage.${alert}`)}>

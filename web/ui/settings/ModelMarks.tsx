@@ -47,14 +47,16 @@ export function WarningBlock({ modelId }: { modelId: string }) {
 }
 
 export function PriceLines({ model }: { model: Pick<ModelEntry, 'id' | 'provider'> }) {
+  const { i18n } = useTranslation();
+  const language = i18n.language || 'fr-FR';
   const pricing = getModelPricing(model.id, model.provider);
   return (
     <div className="mt-1 border-t border-white/30 pt-1">
       <div>
-        in : <span className="font-mono">{formatPricePer1k(pricing.costPerTokenIn)}</span>
+        in : <span className="font-mono">{formatPricePer1k(pricing.costPerTokenIn, language)}</span>
       </div>
       <div>
-        out : <span className="font-mono">{formatPricePer1k(pricing.costPerTokenOut)}</span>
+        out : <span className="font-mono">{formatPricePer1k(pricing.costPerTokenOut, language)}</span>
       </div>
     </div>
   );

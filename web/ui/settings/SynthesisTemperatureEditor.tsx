@@ -19,6 +19,7 @@ import {
 } from '@core/debate/generationParams';
 import { TemperatureLockBadge } from './ModelMarks';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
+import { formatNumber, labelColon } from '@core/localeFormat';
 
 export interface SynthesisTemperatureEditorProps {
   modelIds: readonly string[];
@@ -131,7 +132,8 @@ export function SynthesisTemperatureEditor({
   setShowGenerationParams,
   getModelDisplayName,
 }: SynthesisTemperatureEditorProps) {
-  const { t } = useTranslation(['strategies', 'orchestration', 'common']);
+  const { t, i18n } = useTranslation(['strategies', 'orchestration', 'common']);
+  const language = i18n.language || 'fr-FR';
   if (modelIds.length === 0) return null;
   return (
     <div className="relative -top-0.5 rounded-md border border-border bg-white text-[#291934]">
@@ -208,7 +210,9 @@ export function SynthesisTemperatureEditor({
                           />
                         </div>
                         <div className="mt-1 text-[9px]">
-                          ({t(`${PREFIX}.generationParams.default`)}: {fallback})
+                          ({t(`${PREFIX}.generationParams.default`)}
+                          {labelColon(language)}
+                          {formatNumber(fallback, language)})
                         </div>
                       </div>
                     );

@@ -22,7 +22,7 @@ import {
 } from '@core/debate/generationParams';
 import { debateModes, type DebateMode } from '@core/debate/modes';
 import { getModelDisplayName } from '@core/models/catalogue';
-import { buildModelOptionsByCost, formatCostEur, getModelPricing, modelSelectStyles } from '@core/models/pricing';
+import { buildModelOptionsByCost, formatPricePer1k, getModelPricing, modelSelectStyles } from '@core/models/pricing';
 import type { CrossSession } from '@state/views/crossSession';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Select, Tooltip } from '@ui/kit';
@@ -30,6 +30,7 @@ import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 import { WebSearchSessionToggle } from '@ui/views/shared/WebSearchSessionToggle';
 import { strategyViewStyles } from '@ui/views/shared/strategyViewStyles';
 import { CrossDialog } from './CrossDialog';
+import { formatNumber, labelColon } from '@core/localeFormat';
 
 /** A number field that keeps what is typed and stores the parsed value when the field is left. */
 export function NumberField({
@@ -86,7 +87,8 @@ function HelpTooltip({ content }: { content: ReactNode }) {
 const thinkingLevels: ThinkingLevel[] = ['LOW', 'MEDIUM', 'HIGH'];
 
 export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSession; onClose: () => void }) {
-  const { t } = useTranslation(['strategies', 'common']);
+  const { t, i18n } = useTranslation(['strategies', 'common']);
+  const language = i18n.language || 'fr-FR';
   const { variant } = session;
   const adaptive = variant.id === 'adaptive';
   const keys = variant.keys;
@@ -103,8 +105,8 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
     const price = getModelPricing(entry.id, entry.provider);
     return (
       <span className="flex flex-col text-xs">
-        <span>in : {formatCostEur(price.costPerTokenIn * 1000)}/1k</span>
-        <span>out : {formatCostEur(price.costPerTokenOut * 1000)}/1k</span>
+        <span>in : {formatPricePer1k(price.costPerTokenIn, language)}</span>
+        <span>out : {formatPricePer1k(price.costPerTokenOut, language)}</span>
       </span>
     );
   };
@@ -285,8 +287,9 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
                                   testId={`cross-temperature-${modelId}-${mode}`}
                                 />
                                 <span className="text-muted-foreground">
-                                  ({t(`${keys}.messages.generationParams.default`)}:{' '}
-                                  {tableValue(modelId, mode).temperature})
+                                  ({t(`${keys}.messages.generationParams.default`)}
+                                  {labelColon(language)}
+                                  {formatNumber(tableValue(modelId, mode).temperature ?? 0.7, language)})
                                 </span>
                               </label>
                             );
@@ -313,8 +316,9 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
                                     }}
                                   />
                                   <span className="text-muted-foreground">
-                                    ({t(`${keys}.messages.generationParams.default`)}:{' '}
-                                    {tableValue(modelId, mode).topP ?? 0.95})
+                                    ({t(`${keys}.messages.generationParams.default`)}
+                                    {labelColon(language)}
+                                    {formatNumber(tableValue(modelId, mode).topP ?? 0.95, language)})
                                   </span>
                                 </label>
                               ))}
@@ -340,7 +344,8 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
                                     aria-label={`${modelId} ${mode} thinking`}
                                   />
                                   <span className="text-muted-foreground">
-                                    ({t(`${keys}.messages.generationParams.default`)}:{' '}
+                                    ({t(`${keys}.messages.generationParams.default`)}
+                                    {labelColon(language)}
                                     {tableValue(modelId, mode).thinkingLevel ?? 'MEDIUM'})
                                   </span>
                                 </label>

@@ -7,6 +7,7 @@ import { getModelDisplayName } from '@core/models/catalogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { MarkdownText } from '@ui/views/shared/MarkdownText';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
+import { formatMoney, intlLocale } from '@core/localeFormat';
 
 export interface AnalysisCardProps {
   turn: SynthesisPseudoTurn;
@@ -46,14 +47,15 @@ function AnalysisCardImpl({ turn, adaptive, analysesBefore, turnsBefore }: Analy
           modelName,
         })
       : `${modeLabel} - ${modelName}`;
-  const when = new Date(sp.synthesis_timestamp ?? shownAt).toLocaleString(i18n.language || 'fr-FR');
+  const language = i18n.language || 'fr-FR';
+  const when = new Date(sp.synthesis_timestamp ?? shownAt).toLocaleString(intlLocale(language));
   const facts: string[] = [
     adaptive
       ? t('strategies:crossDialogue.view.messages.afterTurn', { number: turnsBefore - 1 })
       : `${t('orchestration:turnList.labels.turn')} ${sp.synthesis_turn_index ?? turn.turn_index ?? 0}`,
     when,
   ];
-  if (typeof sp.synthesis_cost_eur === 'number') facts.push(`${sp.synthesis_cost_eur.toFixed(4)} €`);
+  if (typeof sp.synthesis_cost_eur === 'number') facts.push(formatMoney(sp.synthesis_cost_eur, language, 4));
   return (
     <div
       className="rounded-lg p-4"

@@ -20,10 +20,11 @@ import { useServiceDown } from '@ui/views/shared/useServiceDown';
 import { AdvancedSettingsDialog } from './AdvancedSettingsDialog';
 import { CrossSessionFacts } from './CrossSessionFacts';
 import { SyncResultDialog } from './SyncResultDialog';
+import { labelColon } from '@core/localeFormat';
 
 export function CrossConfigurationScreen({ session }: { session: CrossSession }) {
   const serviceDown = useServiceDown();
-  const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
+  const { t, i18n } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
   const { variant } = session;
   const adaptive = variant.id === 'adaptive';
   const keys = variant.keys;
@@ -60,11 +61,12 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
     const before = useSettingsStore.getState().models.map((m) => ({ id: m.id, enabled: m.enabled }));
     try {
       await useSettingsStore.getState().syncAvailableModels();
-      const text = modelSyncSummary(before, useSettingsStore.getState().models, {
-        available: t('strategies:crossDialogue.view.stats.available'),
-        new: t('strategies:crossDialogue.view.stats.new'),
-        unavailable: t('strategies:crossDialogue.view.stats.unavailable'),
-      });
+      const text = modelSyncSummary(
+        before,
+        useSettingsStore.getState().models,
+        (kind, count) => t(`strategies:crossDialogue.view.stats.${kind}`, { count }),
+        { colon: labelColon(i18n.language) },
+      );
       setSyncText(
         text ||
           (adaptive ? t('strategies:crossDialogue.view.validation.noChangeDetected') : 'Aucun changement détecté.'),
@@ -77,7 +79,8 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
 
   const modeLabel = t(debateModeLabelKeys[form.debateMode], form.debateMode);
   const canLaunch = !serviceDown && !isInitializing && form.subject.trim() !== '' && slots.length >= 2;
-  const divergencePrefix = `${keys}.divergence`;
+  // Only the adaptive screen has debate modes.
+  const divergencePrefix = 'strategies:crossDialogueAdaptive.view.divergence';
 
   return (
     <div className="flex flex-col gap-4" data-testid={`cross-config-${variant.id}`}>

@@ -5,7 +5,7 @@ import { totalCost } from '@core/debate/crossSessionRecords';
 import { modelAliasLabel } from '@core/debate/modelAliases';
 import { countDebateTurns } from '@core/debate/synthesisTurn';
 import { getModelDisplayName } from '@core/models/catalogue';
-import { formatCostEur } from '@core/models/pricing';
+import { formatMoney, formatNumber } from '@core/localeFormat';
 import type { CrossSession } from '@state/views/crossSession';
 import { useSettingsStore } from '@state/settings/settingsStore';
 
@@ -18,11 +18,16 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
   const models = useSettingsStore((s) => s.models);
   const selected = config?.selectedModels ?? slots;
   const count = countDebateTurns(turns);
-  const format = (n: number | undefined) => new Intl.NumberFormat(i18n.language || 'fr-FR').format(n ?? 0);
+  const language = i18n.language || 'fr-FR';
+  const format = (n: number | undefined) => formatNumber(n ?? 0, language);
   return (
     <>
       <span>
-        {t(`${session.variant.keys}.messages.sessionTurnsOnly`, { turns: count, turnsPlural: count > 1 ? 's' : '' })}
+        {t(`${session.variant.keys}.messages.sessionTurnsOnly`, {
+          turns: format(count),
+          count,
+          turnsPlural: count > 1 ? 's' : '',
+        })}
       </span>
       <span>|</span>
       <span>
@@ -34,7 +39,7 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
         {format(metrics.tokens_out_cumulative)} out)
       </span>
       <span>|</span>
-      <span>{formatCostEur(totalCost(metrics))} €</span>
+      <span>{formatMoney(totalCost(metrics), language)}</span>
     </>
   );
 }

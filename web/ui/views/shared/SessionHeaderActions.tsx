@@ -25,6 +25,8 @@ export interface SessionHeaderActionsProps {
   exportDisabled: boolean;
   copyDisabled: boolean;
   showExport?: boolean;
+  /** the alert once the session is on the clipboard */
+  copiedMessageKey?: string;
   newSessionBusy?: boolean;
   /** the turns and analyses the Markdown and Word exports write */
   exportContent: () => Promise<{ turns: Turn[]; records: SynthesisRecord[] }>;
@@ -41,6 +43,7 @@ export function SessionHeaderActions({
   exportDisabled,
   copyDisabled,
   showExport = true,
+  copiedMessageKey = 'common:alerts.sessionCopied',
   newSessionBusy = false,
   exportContent,
   onSave,
@@ -82,7 +85,7 @@ export function SessionHeaderActions({
     if (turns.length > 0) await exportSessionToDocx(sessionId, turns, records);
   };
   const copy = async () => {
-    if (await copySessionToClipboard(sessionId)) alert(t('common:alerts.sessionCopied'));
+    if (await copySessionToClipboard(sessionId)) alert(t(copiedMessageKey));
   };
 
   return (

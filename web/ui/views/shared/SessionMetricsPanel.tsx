@@ -4,6 +4,7 @@ import { memo, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   costChartPoints,
+  costTickDecimals,
   formatCostTick,
   formatTokenTick,
   providerModelColor,
@@ -12,7 +13,7 @@ import {
 } from '@core/debate/metricsCharts';
 import type { CumulativeMetrics } from '@core/debate/turnMetrics';
 import { getModelDisplayName } from '@core/models/catalogue';
-import { formatCostEur } from '@core/models/pricing';
+import { formatMoney, formatNumber, inlineNoun, labelColon } from '@core/localeFormat';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon } from '@ui/kit';
 import { ChartArea } from './ChartArea';
@@ -32,7 +33,6 @@ export interface SessionMetricsPanelProps {
 
 const n = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
 const CHART_MARGIN = { top: 4, right: 4, left: 0, bottom: 0 };
-const euros = (v: unknown) => `${formatCostEur(v)} €`;
 
 interface Row {
   key: string;
@@ -64,19 +64,21 @@ function SessionMetricsPanelImpl({
   const [showPerModel, setShowPerModel] = useState(false);
   const [showSummaries, setShowSummaries] = useState(false);
   const [showSyntheses, setShowSyntheses] = useState(false);
-  const formatter = useMemo(() => new Intl.NumberFormat(i18n.language || 'fr-FR'), [i18n.language]);
-  const format = (v: unknown) => formatter.format(n(v));
+  const language = i18n.language || 'fr-FR';
+  const format = (v: unknown) => formatNumber(n(v), language);
+  const euros = (v: unknown) => formatMoney(v, language);
   const lineModels = useMemo(
     () => (modelIds ? [...modelIds] : Object.keys(costPerModel).sort()),
     [modelIds, costPerModel],
   );
   const costPoints = useMemo(() => costChartPoints(evolutionData), [evolutionData]);
+  const costDecimals = useMemo(() => costTickDecimals(costPoints), [costPoints]);
 
   const m = cumulativeMetrics;
   if (!m || n(m.tokens_total_cumulative) <= 0) return null;
 
   const totalCost = totalSessionCost(m);
-  const lower = (key: string) => t(key).toLowerCase();
+  const lower = (key: string) => inlineNoun(t(key), language);
   const partRow = (key: string, labelKey: string, suffix: 'models' | 'summaries' | 'syntheses'): Row => {
     const tokensIn = n(m[`tokens_in_cumulative_${suffix}`]);
     const tokensOut = n(m[`tokens_out_cumulative_${suffix}`]);
@@ -161,7 +163,9 @@ function SessionMetricsPanelImpl({
             <span data-testid="session-metrics-summary">
               {format(m.tokens_total_cumulative)} {lower('metrics:tokens')} ({format(m.tokens_in_cumulative)}{' '}
               {lower('metrics:tokensIn')} / {format(m.tokens_out_cumulative)} {lower('metrics:tokensOut')}) ·{' '}
-              {t('metrics:total')}: {formatCostEur(totalCost)} €
+              {t('metrics:total')}
+              {labelColon(language)}
+              {euros(totalCost)}
             </span>
             <button
               type="button"
@@ -183,7 +187,11 @@ function SessionMetricsPanelImpl({
                   <LineChart data={evolutionData as EvolutionPoint[]} margin={CHART_MARGIN}>
                     <CartesianGrid strokeDasharray="3 3" />
                     <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                    <YAxis width={48} tick={{ fontSize: 10 }} tickFormatter={formatTokenTick} />
+                    <YAxis
+                      width={48}
+                      tick={{ fontSize: 10 }}
+                      tickFormatter={(v: number) => formatTokenTick(v, language)}
+                    />
                     <ChartTooltip
                       labelFormatter={turnTitle}
                       formatter={(value) => [`${format(value)} ${lower('metrics:tokens')}`, t('metrics:tokens')]}
@@ -230,7 +238,11 @@ function SessionMetricsPanelImpl({
                   <LineChart data={costPoints} margin={CHART_MARGIN}>
                     <CartesianGrid strokeDasharray="3 3" />
                     <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                    <YAxis width={48} tick={{ fontSize: 10 }} tickFormatter={formatCostTick} />
+                    <YAxis
+                      width={48}
+                      tick={{ fontSize: 10 }}
+                      tickFormatter={(v: unknown) => formatCostTick(v, language, costDecimals)}
+                    />
                     <ChartTooltip
                       labelFormatter={turnTitle}
                       formatter={(value, key) =>

@@ -180,6 +180,8 @@ export function SessionReadinessIndicator({ variant = 'panel' }: { variant?: Rea
     );
   }
   const text = t(busyKeys[state] ?? 'orchestration:sessionReadiness.preparingSession');
+  // The animated dots are the ellipsis: a text that ends with one would show six dots.
+  const shown = text.replace(/(?:…|\.{3})$/u, '');
   return (
     <div role="status" aria-busy="true" aria-label={text} className={rowClass} style={rowStyle} data-readiness={state}>
       <Icon
@@ -188,7 +190,7 @@ export function SessionReadinessIndicator({ variant = 'panel' }: { variant?: Rea
         style={{ color: strategyViewStyles.colors.primary }}
       />
       <span className={clamp(1)}>
-        {text}
+        {shown}
         <AnimatedDots />
       </span>
     </div>

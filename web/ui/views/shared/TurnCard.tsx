@@ -18,7 +18,7 @@ import {
 import { modelLabelWithAlias } from '@core/debate/modelAliases';
 import type { TurnTotals } from '@core/debate/turnMetrics';
 import { getModelDisplayName, type ModelEntry } from '@core/models/catalogue';
-import { formatCostEur } from '@core/models/pricing';
+import { formatMoney, formatNumber } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
@@ -68,6 +68,7 @@ function ResponseBox({
   models,
   t,
   format,
+  money,
 }: {
   response: ModelResponse;
   showTarget: boolean;
@@ -75,12 +76,14 @@ function ResponseBox({
   models: readonly ModelEntry[];
   t: Translate;
   format: (n: number) => string;
+  money: (value: unknown) => string;
 }) {
   const labelOf = (id: string) =>
     modelLabelWithAlias(id, config.selectedModels, !!config.anonymizationEnabled, models, t);
   const label = labelOf(response.modelId);
   const target = showTarget ? targetModel(response.modelId, config.selectedModels) : undefined;
-  const hasFigures = response.tokensIn !== undefined || response.tokensOut !== undefined;
+  // A model still answering has no figures yet, not zero ones.
+  const hasFigures = !response.streaming && (response.tokensIn !== undefined || response.tokensOut !== undefined);
   return (
     <div
       className="rounded-md border border-border bg-white p-3 min-w-0"
@@ -102,7 +105,7 @@ function ResponseBox({
         {hasFigures && (
           <div className="shrink-0 text-[11px] italic text-[#291934]" data-testid="turn-response-figures">
             {tokensText(response.tokensIn, response.tokensOut, format)}
-            {(response.costEur ?? 0) > 0 && ` | ${formatCostEur(response.costEur)} €`}
+            {(response.costEur ?? 0) > 0 && ` | ${money(response.costEur)}`}
           </div>
         )}
       </div>
@@ -147,6 +150,7 @@ function PassLine({
   models,
   t,
   format,
+  money,
   withCostWhenFigures,
 }: {
   titleKey: string;
@@ -154,6 +158,7 @@ function PassLine({
   models: readonly ModelEntry[];
   t: Translate;
   format: (n: number) => string;
+  money: (value: unknown) => string;
   withCostWhenFigures: boolean;
 }) {
   const name = info.model ? getModelDisplayName(info.model, models) : t('strategies:crossDialogue.turnCard.byRouter');
@@ -163,10 +168,10 @@ function PassLine({
   let figures = '';
   if (withCostWhenFigures) {
     if (tokensIn > 0 || tokensOut > 0 || cost > 0)
-      figures = `${tokensText(tokensIn, tokensOut, format)} | ${formatCostEur(cost)} €`;
+      figures = `${tokensText(tokensIn, tokensOut, format)} | ${money(cost)}`;
   } else {
     if (info.tokensIn !== undefined && info.tokensOut !== undefined) figures = tokensText(tokensIn, tokensOut, format);
-    if (cost > 0) figures += `${figures ? ' | ' : ''}${formatCostEur(cost)} €`;
+    if (cost > 0) figures += `${figures ? ' | ' : ''}${money(cost)}`;
   }
   return (
     <span>
@@ -174,19 +179,6 @@ function PassLine({
       {figures && <span className="ml-2 italic">{figures}</span>}
     </span>
   );
-}
-
-// Building a number formatter is costly; all the cards of a language share one.
-const numberFormats = new Map<string, (n: number) => string>();
-
-function numberFormat(language: string): (n: number) => string {
-  let format = numberFormats.get(language);
-  if (!format) {
-    const formatter = new Intl.NumberFormat(language);
-    format = (n: number) => formatter.format(n);
-    numberFormats.set(language, format);
-  }
-  return format;
 }
 
 function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: TurnCardProps) {
@@ -197,7 +189,9 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
   const summary = useMemo(() => contextSummaryInfo(turn), [turn]);
   const scoring = useMemo(() => scoringOnlyInfo(turn), [turn]);
   const badge = useMemo(() => turnModeBadge(turn, isInitialTurn, t), [turn, isInitialTurn, t]);
-  const format = numberFormat(i18n.language || 'fr-FR');
+  const language = i18n.language || 'fr-FR';
+  const format = (n: number) => formatNumber(n, language);
+  const money = (value: unknown) => formatMoney(value, language);
   const number = turnNumber(turn, isInitialTurn, displayNumber);
   const invalid = turn.status === 'invalid';
 
@@ -256,7 +250,7 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
           <span className="ml-auto text-[11px] italic text-[#291934]" data-testid="turn-metrics">
             {`${format(metrics.tokens_total_turn)} tokens (${format(metrics.tokens_in_total_turn)} in / ${format(
               metrics.tokens_out_total_turn,
-            )} out) | ${formatCostEur(metrics.cost_eur_turn)} €`}
+            )} out) | ${money(metrics.cost_eur_turn)}`}
           </span>
         )}
       </div>
@@ -284,6 +278,7 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
               models={models}
               t={t}
               format={format}
+              money={money}
             />
           ))}
         </div>
@@ -297,6 +292,7 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
             models={models}
             t={t}
             format={format}
+            money={money}
             withCostWhenFigures
           />
           {summary.summaryText && (
@@ -319,6 +315,7 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
             models={models}
             t={t}
             format={format}
+            money={money}
             withCostWhenFigures={false}
           />
         </div>

@@ -270,7 +270,7 @@ describe('SessionMetricsPanel', () => {
       />,
     );
     expect(screen.getByTestId('session-metrics-summary').textContent).toBe(
-      '1,500 tokens (1,000 tokens in / 500 tokens out) · Total: 0,0200 €',
+      '1,500 tokens (1,000 tokens in / 500 tokens out) · Total: €0.0200',
     );
     expect(!!screen.queryByTestId('tokens-chart')).toBe(charts);
     expect(!!screen.queryByTestId('cost-chart')).toBe(charts);
@@ -281,7 +281,7 @@ describe('SessionMetricsPanel', () => {
     const claude = screen.getByTestId('session-metrics-table').querySelector('[data-row="model-claude-sonnet-4-6"]');
     expect([...(claude?.querySelectorAll('td') ?? [])].map((c) => c.textContent)).toEqual([
       'Claude 4.6 Sonnet',
-      '0,0000 €',
+      '€0.0000',
       '—',
       '—',
       '600',

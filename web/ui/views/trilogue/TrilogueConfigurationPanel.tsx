@@ -12,7 +12,7 @@ import {
 } from '@core/debate/generationParams';
 import { debateModes, type DebateMode } from '@core/debate/modes';
 import { getModelDisplayName } from '@core/models/catalogue';
-import { buildModelOptionsByCost, formatCostEur, getModelPricing, getProviderLabel } from '@core/models/pricing';
+import { buildModelOptionsByCost, formatPricePer1k, getModelPricing, getProviderLabel } from '@core/models/pricing';
 import type { RunRequest } from '@core/service/types';
 import {
   buildTrilogueLaunchRequest,
@@ -35,6 +35,7 @@ import { SessionReadinessIndicator } from '@ui/views/shared/SessionReadinessIndi
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 import { WebSearchSessionToggle } from '@ui/views/shared/WebSearchSessionToggle';
 import { useServiceDown } from '@ui/views/shared/useServiceDown';
+import { formatNumber, labelColon } from '@core/localeFormat';
 
 const DISABLE_SUMMARY = '__disable_summary__';
 const letters = ['A', 'B', 'C'] as const;
@@ -151,9 +152,12 @@ function GenerationTable({
                         }
                       />
                       ({t(`${base}.default`)}{' '}
-                      {isTemp
-                        ? (defaults[mode]?.temperature ?? modelGenerationDefaults.default[mode].temperature)
-                        : (defaults[mode]?.topP ?? 0.95)}
+                      {formatNumber(
+                        isTemp
+                          ? (defaults[mode]?.temperature ?? modelGenerationDefaults.default[mode].temperature)
+                          : (defaults[mode]?.topP ?? 0.95),
+                        currentLanguage(),
+                      )}
                       )
                     </label>
                   );
@@ -175,7 +179,8 @@ export function TrilogueConfigurationPanel({
   onRequestInitialTurn,
   onConfigurationComplete,
 }: TrilogueConfigurationPanelProps) {
-  const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
+  const { t, i18n } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
+  const language = i18n.language || 'fr-FR';
   const serviceDown = useServiceDown();
   const adaptive = variant === 'adaptive';
   const keys = adaptive ? 'strategies:crossTrilogueAdaptive.view' : 'strategies:crossTrilogue.view';
@@ -224,21 +229,13 @@ export function TrilogueConfigurationPanel({
     try {
       await useSettingsStore.getState().syncAvailableModels();
       const after = useSettingsStore.getState().models;
-      const words = {
-        available: t('strategies:crossTrilogueAdaptive.view.stats.available'),
-        new: t('strategies:crossTrilogueAdaptive.view.stats.new'),
-        unavailable: t('strategies:crossTrilogueAdaptive.view.stats.unavailable'),
-      };
-      let text = modelSyncSummary(before, after, words);
-      if (adaptive && text) {
+      const text = modelSyncSummary(
+        before,
+        after,
+        (kind, count) => t(`strategies:crossTrilogueAdaptive.view.stats.${kind}`, { count }),
         // The adaptive panel names providers by their label.
-        const providers = [...new Set(after.map((m) => m.provider))];
-        for (const provider of providers)
-          text = text.replace(
-            `${provider.charAt(0).toUpperCase()}${provider.slice(1)}:`,
-            `${getProviderLabel(provider)}:`,
-          );
-      }
+        { colon: labelColon(language), providerName: adaptive ? getProviderLabel : undefined },
+      );
       setSyncText(text || t('strategies:crossTrilogueAdaptive.view.messages.noChangeDetected'));
     } catch (failure) {
       setSyncText(t('errors:syncFailed', { message: failure instanceof Error ? failure.message : String(failure) }));
@@ -560,7 +557,7 @@ export function TrilogueConfigurationPanel({
                       const entry = models.find((m) => m.id === option.value);
                       if (!entry) return undefined;
                       const price = getModelPricing(entry.id, entry.provider);
-                      return `in : ${formatCostEur(price.costPerTokenIn * 1000)}/1k · out : ${formatCostEur(price.costPerTokenOut * 1000)}/1k`;
+                      return `in : ${formatPricePer1k(price.costPerTokenIn, language)} · out : ${formatPricePer1k(price.costPerTokenOut, language)}`;
                     }}
                     className="w-64"
                     aria-label={t('strategies:crossDialogue.view.placeholders.chooseSummaryModel')}

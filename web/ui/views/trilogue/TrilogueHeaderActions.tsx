@@ -37,6 +37,7 @@ export function TrilogueHeaderActions({
       saveDisabled={status === 'saving' || provisional}
       exportDisabled={provisional}
       copyDisabled={provisional}
+      copiedMessageKey="strategies:crossTrilogueAdaptive.view.messages.sessionCopied"
       exportContent={() => exportContent(sessionId)}
       onSave={() => void session.save()}
       onNewSession={() => session.newSession(onResetSession)}

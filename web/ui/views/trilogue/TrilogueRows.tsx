@@ -4,7 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { synthesisModeIconUrl } from '@core/debate/modes';
 import type { SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { getModelDisplayName as catalogueDisplayName } from '@core/models/catalogue';
-import { formatCostEur } from '@core/models/pricing';
+import { formatMoney, formatNumber, intlLocale } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
 import { turnBadges, type FallbackInfo, type TrilogueItem, type TrilogueItemLookup } from '@core/trilogue/pivot';
 import { useSettingsStore } from '@state/settings/settingsStore';
@@ -14,9 +14,14 @@ import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 
 export type RegisterRef = (turnIndex: number, element: HTMLElement | null) => void;
 
-function useNumber() {
+/** Counts and money in the interface language. */
+function useFigures(): { format: (n: number) => string; money: (value: unknown) => string } {
   const { i18n } = useTranslation();
-  return useCallback((n: number) => new Intl.NumberFormat(i18n.language || 'fr-FR').format(n), [i18n.language]);
+  const language = i18n.language || 'fr-FR';
+  return useMemo(
+    () => ({ format: (n: number) => formatNumber(n, language), money: (v: unknown) => formatMoney(v, language) }),
+    [language],
+  );
 }
 
 function Reasoning({ text }: { text: string }) {
@@ -36,7 +41,11 @@ function Reasoning({ text }: { text: string }) {
 }
 
 /** Tokens and cost of one answer; a token count shows even when 0. */
-export function itemMetricsText(metrics: TrilogueItem['metrics'], format: (n: number) => string): string | null {
+export function itemMetricsText(
+  metrics: TrilogueItem['metrics'],
+  format: (n: number) => string,
+  money: (value: unknown) => string,
+): string | null {
   if (!metrics) return null;
   const hasTokens = metrics.tokens_in !== undefined || metrics.tokens_out !== undefined;
   const hasCost = (metrics.cost_eur ?? 0) > 0;
@@ -47,7 +56,7 @@ export function itemMetricsText(metrics: TrilogueItem['metrics'], format: (n: nu
     const tokensOut = metrics.tokens_out ?? 0;
     parts.push(`${format(tokensIn + tokensOut)} tokens (${format(tokensIn)} in / ${format(tokensOut)} out)`);
   }
-  if (hasCost) parts.push(`${formatCostEur(metrics.cost_eur)} €`);
+  if (hasCost) parts.push(money(metrics.cost_eur));
   return parts.join(' | ');
 }
 
@@ -69,7 +78,7 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
   const { t } = useTranslation(['strategies', 'errors', 'orchestration', 'common']);
   const models = useSettingsStore((s) => s.models);
   const nameOf = getModelDisplayName ?? ((id: string) => catalogueDisplayName(id, models));
-  const format = useNumber();
+  const { format, money } = useFigures();
   const highlighted = highlightedTurnIndex === item.turn_index;
 
   if (item.status === 'placeholder') {
@@ -86,7 +95,8 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
       </div>
     );
   }
-  const metricsText = itemMetricsText(item.metrics, format);
+  // A model still answering has no figures yet, not zero ones.
+  const metricsText = item.status === 'streaming' ? null : itemMetricsText(item.metrics, format, money);
   const header: ReactNode =
     fallbackInfo && item.status === 'streaming' ? (
       <span className="flex items-center gap-1">
@@ -225,7 +235,7 @@ export const TrilogueTurnRow = memo(function TrilogueTurnRow({
   modelFallbacks,
 }: TrilogueTurnRowProps) {
   const { t } = useTranslation(['strategies', 'errors', 'orchestration', 'common']);
-  const format = useNumber();
+  const { format, money } = useFigures();
   const badges = useMemo(() => turnBadges(turn), [turn]);
   const ref = useCallback(
     (element: HTMLElement | null) => onRegisterRef?.(turnIndex, element),
@@ -285,7 +295,7 @@ export const TrilogueTurnRow = memo(function TrilogueTurnRow({
           {(summary.tokensIn > 0 || summary.tokensOut > 0 || summary.cost > 0) && (
             <span>
               {format(summary.tokensIn + summary.tokensOut)} tokens ({format(summary.tokensIn)} in /{' '}
-              {format(summary.tokensOut)} out) | {formatCostEur(summary.cost)} €
+              {format(summary.tokensOut)} out) | {money(summary.cost)}
             </span>
           )}
           {summary.text && (
@@ -381,11 +391,11 @@ export const TrilogueSynthesisRow = memo(function TrilogueSynthesisRow({
           {t('strategies:crossDialogue.view.messages.afterTurn', { number: after })}
         </span>
         <span>|</span>
-        <span>{Number.isNaN(when.getTime()) ? '' : when.toLocaleString(language)}</span>
+        <span>{Number.isNaN(when.getTime()) ? '' : when.toLocaleString(intlLocale(language))}</span>
         {typeof p.synthesis_cost_eur === 'number' && (
           <>
             <span>|</span>
-            <span>{p.synthesis_cost_eur.toFixed(4)} €</span>
+            <span>{formatMoney(p.synthesis_cost_eur, language, 4)}</span>
           </>
         )}
         {p.synthesis_temperature !== undefined && (

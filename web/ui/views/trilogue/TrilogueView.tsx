@@ -8,7 +8,7 @@ import { modelAliasLabel } from '@core/debate/modelAliases';
 import { isSynthesisPseudoTurn, type SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { computeCumulativeMetricsFromTurns, extractAdaptiveMetrics } from '@core/debate/turnMetrics';
 import { getModelDisplayName, LOCAL_PROVIDER_ID } from '@core/models/catalogue';
-import { formatCostEur } from '@core/models/pricing';
+import { formatMoney, formatNumber, labelColon } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
 import { calculateMetricsFromTurns } from '@core/sessions/metrics';
 import { buildItemLookup, triloguePivot } from '@core/trilogue/pivot';
@@ -60,7 +60,7 @@ export function TrilogueView({
   loadedSessionId,
   onResetSession,
 }: StrategyViewProps & { variant: TrilogueVariant }) {
-  const { t } = useTranslation(['strategies', 'common', 'orchestration']);
+  const { t, i18n } = useTranslation(['strategies', 'common', 'orchestration']);
   const adaptive = variant === 'adaptive';
   const keys = adaptive ? 'strategies:crossTrilogueAdaptive.view' : 'strategies:crossTrilogue.view';
   const icon = adaptive ? '/adaptive_trilogue.svg' : '/cross_trilogue.svg';
@@ -198,7 +198,8 @@ export function TrilogueView({
   const loading = adaptive && !hasSession && s.loadPending !== null;
 
   const selected = configuration?.selectedModels ?? [];
-  const format = (n: number) => new Intl.NumberFormat().format(n);
+  const language = i18n.language || 'fr-FR';
+  const format = (n: number) => formatNumber(n, language);
   const turnCount = adaptive
     ? shown.filter((turn) =>
         turn.cycles?.some((c) =>
@@ -208,9 +209,17 @@ export function TrilogueView({
     : trilogue.length;
   const facts = (
     <>
-      <span>{t(`${keys}.messages.sessionTurnsOnly`, { turns: turnCount, turnsPlural: turnCount > 1 ? 's' : '' })}</span>
+      <span>
+        {t(`${keys}.messages.sessionTurnsOnly`, {
+          turns: format(turnCount),
+          count: turnCount,
+          turnsPlural: turnCount > 1 ? 's' : '',
+        })}
+      </span>
       <span>|</span>
-      <span>{selected.map((id) => `${modelAliasLabel(id, selected, t)}: ${nameOf(id)}`).join(' • ')}</span>
+      <span>
+        {selected.map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`).join(' • ')}
+      </span>
       <span>|</span>
       <span>
         {format(cumulative.tokens_total_cumulative)} tokens ({format(cumulative.tokens_in_cumulative)} in /{' '}
@@ -219,7 +228,7 @@ export function TrilogueView({
       <span>|</span>
       <span>
         {adaptive ? '' : `${t('strategies:crossTrilogue.view.messages.costLabel')} `}
-        {formatCostEur(adaptive ? sessionCost(cumulative) : cumulative.cost_eur_cumulative)} €
+        {formatMoney(adaptive ? sessionCost(cumulative) : cumulative.cost_eur_cumulative, language)}
       </span>
     </>
   );
@@ -281,7 +290,7 @@ export function TrilogueView({
         {loading ? (
           <div className="flex items-center justify-center gap-2 py-10 text-sm text-muted-foreground">
             <Icon role="spinner" className="h-4 w-4 animate-spin" />
-            {t('orchestration:loading.session')}
+            {t('strategies:crossTrilogue.view.messages.loadingSession')}
           </div>
         ) : (
           // The panel stays mounted during an adaptive first turn so that a failure finds its entries.

@@ -131,7 +131,7 @@ describe('TrilogueModelCell', () => {
 
   test.each([
     [{ tokens_in: 0, tokens_out: 0 }, '0 tokens (0 in / 0 out)'],
-    [{ tokens_in: 1200, tokens_out: 300, cost_eur: 0.0123 }, /1,500 tokens \(1,200 in \/ 300 out\) \| .+ €/],
+    [{ tokens_in: 1200, tokens_out: 300, cost_eur: 0.0123 }, /1,500 tokens \(1,200 in \/ 300 out\) \| €0\.0123/],
     [{ latency_ms: 40 }, null],
   ])('metrics %j', (metrics, expected) => {
     const item = {
