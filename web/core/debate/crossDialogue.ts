@@ -672,3 +672,26 @@ export function modelSyncSummary(
   }
   return lines.join(' • ');
 }
+
+/** The two model slots of the cross configuration as shown; null is an empty slot. */
+export type CrossSlots = [string | null, string | null];
+
+/** The slots shown for a selection: its models in order, its one model in slot B when it was chosen there. */
+export function crossSlotsShown(selection: readonly string[], loneInB: boolean): CrossSlots {
+  if (selection.length === 1 && loneInB) return [null, selection[0]];
+  return [selection[0] ?? null, selection[1] ?? null];
+}
+
+/**
+ * Choosing a model in a slot ('' empties it): the slots as shown afterwards, where a choice stays in
+ * the slot it was made in, and the selection they make (slot order, no empty slot).
+ */
+export function chooseCrossSlot(
+  shown: CrossSlots,
+  position: 0 | 1,
+  modelId: string,
+): { shown: CrossSlots; selection: string[] } {
+  const next: CrossSlots = [...shown];
+  next[position] = modelId || null;
+  return { shown: next, selection: next.filter((id): id is string => id !== null) };
+}

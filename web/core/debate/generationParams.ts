@@ -89,6 +89,37 @@ export function resolveModelGenerationParams(
   );
 }
 
+/** The table's parameters of a model in a debate mode, its own row else the "default" row. */
+export function tableGenerationParams(modelId: string, mode: DebateMode): ModelGenerationParams {
+  return own(modelGenerationDefaults, modelId)?.[mode] ?? modelGenerationDefaults.default[mode];
+}
+
+/**
+ * The overrides after one edit of a model's parameters in one debate mode: the resolved parameters
+ * with `patch` applied and the `unset` fields removed. An emptied field leaves the others of that
+ * mode (a top-P, a thinking level) as they were; a mode left with nothing but the table's own values
+ * is dropped, so the table applies again.
+ */
+export function editModelOverride(
+  overrides: ModelGenerationOverrides,
+  modelId: string,
+  mode: DebateMode,
+  patch: Partial<ModelGenerationParams>,
+  unset: readonly (keyof ModelGenerationParams)[] = [],
+): ModelGenerationOverrides {
+  const next: Partial<ModelGenerationParams> = { ...resolveModelGenerationParams(modelId, mode, overrides), ...patch };
+  for (const field of unset) delete next[field];
+  const table = tableGenerationParams(modelId, mode) as Partial<ModelGenerationParams>;
+  const ownValue = (Object.keys(next) as (keyof ModelGenerationParams)[]).some((field) => next[field] !== table[field]);
+  const forModel = { ...own(overrides, modelId) };
+  if (ownValue) forModel[mode] = next as ModelGenerationParams;
+  else delete forModel[mode];
+  const result = { ...overrides };
+  if (Object.keys(forModel).length > 0) result[modelId] = forModel;
+  else delete result[modelId];
+  return result;
+}
+
 const temperatureOne = Object.freeze(
   Object.fromEntries(Object.keys(synthesisModeDefaultTemperatures).map((m) => [m, Object.freeze({ temperature: 1 })])),
 ) as Readonly<Record<SynthesisMode, Readonly<SynthesisTemperature>>>;

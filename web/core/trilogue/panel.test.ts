@@ -131,7 +131,7 @@ describe('first request', () => {
       'adaptive',
       form({ generationParams: table, maxInputTokens: 8000 }),
       ctx,
-      'ignored',
+      'sum-default',
     );
     expect(request.max_cycles).toBe(1);
     expect(request.strategy_id).toBe('cross_trilogue_adaptive');
@@ -140,7 +140,8 @@ describe('first request', () => {
       max_input_tokens_per_model: 8000,
       debate_mode: 'critical',
       enable_summary: true,
-      summary_model_id: '',
+      // The panel shows the default summary model when none is chosen; that is the one sent.
+      summary_model_id: 'sum-default',
       max_summary_tokens: 1500,
       model_generation_params: table,
     });

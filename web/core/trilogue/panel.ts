@@ -174,11 +174,18 @@ export function buildTrilogueLaunchRequest(
     ...base,
     debate_mode: normalizeDebateMode(form.debateMode),
     enable_summary: form.enableSummary,
-    summary_model_id: launchSummaryModel(form, null),
+    summary_model_id: launchSummaryModel(form, defaultSummaryModelId),
     max_summary_tokens: form.maxSummaryTokens,
   };
   if (form.adaptiveTemperature && Object.keys(form.generationParams).length > 0) {
     params.model_generation_params = form.generationParams as StrategyParams['model_generation_params'];
   }
   return trilogueRequest('cross_trilogue_adaptive', ctx, form.subject.trim(), 1, params);
+}
+
+/** A generation table cell: a decimal number; empty, 0 or an unreadable entry leaves the field unset. */
+export function decimalOrUnset(raw: string): number | undefined {
+  if (raw.trim() === '') return undefined;
+  const value = Number(raw.trim().replace(',', '.'));
+  return Number.isFinite(value) && value !== 0 ? value : undefined;
 }

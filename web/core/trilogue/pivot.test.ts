@@ -130,6 +130,27 @@ describe('triloguePivot', () => {
     expect(pivot.columns.ghost.items.every((i) => i.status === 'placeholder')).toBe(true);
   });
 
+  test.each([
+    ['given', ['constructor', 'toString', '__proto__']],
+    ['found in the turns', undefined],
+  ])('output ids named like object members are columns like any other (%s)', (_case, given) => {
+    const turns = [
+      turn(0, [step('constructor', answer('C')), step('toString', answer('T')), step('__proto__', answer('P'))]),
+      // An answer of a model that is no column is dropped, whatever its name.
+      turn(1, [step('hasOwnProperty', answer('H')), step('toString', answer('T1'))]),
+    ];
+    const pivot = triloguePivot(turns, given);
+    const ids = ['constructor', 'toString', '__proto__'];
+    if (given) expect(pivot.model_ids).toEqual(ids);
+    for (const id of ids) expect(Object.hasOwn(pivot.columns, id)).toBe(true);
+    expect(pivot.columns['toString'].items.map((i) => i.response_text)).toEqual(['T', 'T1']);
+    expect(pivot.columns.__proto__.items.map((i) => [i.turn_index, i.status])).toEqual([
+      [0, 'ok'],
+      [1, 'placeholder'],
+    ]);
+    expect(buildItemLookup(pivot)('constructor', 0)?.response_text).toBe('C');
+  });
+
   test('a provisional streaming output counts among the placeholders', () => {
     const pivot = triloguePivot([turn(4, [step('a', { streaming: true })])], ['a']);
     expect(pivot.columns.a.items[0].status).toBe('streaming');

@@ -253,12 +253,13 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
     }
   }
 
-  const columns: Record<string, TrilogueColumn> = {};
+  // Model ids are outside input: one named "constructor", "toString" or "__proto__" is a column like any other.
+  const columns: Record<string, TrilogueColumn> = Object.create(null) as Record<string, TrilogueColumn>;
   for (const model of order)
     columns[model] = { model_id: model, items: [], valid_responses_count: 0, errors_count: 0, placeholders_count: 0 };
   for (const [key, item] of items) {
     const model = key.slice(key.indexOf('\u0000') + 1);
-    columns[model]?.items.push(item);
+    if (columnSet.has(model)) columns[model].items.push(item);
   }
   for (const column of Object.values(columns)) {
     const present = new Set(column.items.map((item) => item.turn_index));

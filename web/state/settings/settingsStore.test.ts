@@ -263,6 +263,17 @@ describe('validateApiKey', () => {
     expect(list).toHaveBeenCalledWith('xai-12');
     expect(await useSettingsStore.getState().validateApiKey('cohere')).toBe(false);
   });
+
+  it('a test the user asks for is never answered from the cache: with the service down it fails', async () => {
+    const { useSettingsStore } = await freshStore();
+    service.reachable.mockResolvedValue(false);
+    useSettingsStore.getState().setApiKey('xai', 'xai-1');
+    useSettingsStore.setState({ apiKeysValidation: { xai: { isValid: true, validatedAt: 'now' } } });
+    await expect(useSettingsStore.getState().validateApiKey('xai', { fresh: true })).rejects.toMatchObject({
+      name: 'LocalBackendUnreachableError',
+    });
+    expect(useSettingsStore.getState().getApiKeyValidation('xai')).toEqual({ isValid: true, validatedAt: 'now' });
+  });
 });
 
 describe('syncAvailableModels', () => {

@@ -63,7 +63,8 @@ export interface SettingsState {
   setSynthesisGenerationParams: (params: SynthesisGenerationParams) => void;
   setApiKey: (provider: string, key: string) => void;
   getApiKey: (provider: string) => string | undefined;
-  validateApiKey: (provider: string) => Promise<boolean>;
+  /** `fresh`: a test the user asked for, never answered from the cache. */
+  validateApiKey: (provider: string, options?: { fresh?: boolean }) => Promise<boolean>;
   getApiKeyValidation: (provider: string) => ApiKeyValidation | undefined;
   syncAvailableModels: () => Promise<void>;
 }
@@ -247,14 +248,14 @@ export const useSettingsStore = create<SettingsState>()(
 
       getApiKeyValidation: (provider) => get().apiKeysValidation[provider],
 
-      validateApiKey: async (provider) => {
+      validateApiKey: async (provider, { fresh = false } = {}) => {
         const key = get().apiKeys[provider];
         if (!key) {
           console.log(`[Settings] validateApiKey(${provider}): No API key`);
           return false;
         }
         const cached = get().apiKeysValidation[provider];
-        if (cached?.isValid && cached.validatedAt) {
+        if (!fresh && cached?.isValid && cached.validatedAt) {
           console.log(`[Settings] validateApiKey(${provider}): Validation cached, valid`);
           return true;
         }

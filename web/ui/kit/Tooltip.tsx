@@ -39,6 +39,16 @@ const EDGE = 8;
 // Time the pointer gets to cross from the anchor into rich content.
 const LEAVE_GRACE_MS = 120;
 
+/** Sent by a modal when it opens. */
+export const MODAL_OPENED_EVENT = 'quillastro:modal-opened';
+
+/** A modal is open and the element is not inside it. */
+function behindModal(element: Element | null): boolean {
+  if (typeof document === 'undefined') return false;
+  const modal = document.querySelector('[aria-modal="true"]');
+  return modal !== null && !(element && modal.contains(element));
+}
+
 function tooltipPortal(): HTMLElement {
   let node = document.getElementById(PORTAL_ID);
   if (!node) {
@@ -122,7 +132,7 @@ export function Tooltip({
 
   const show = useCallback(() => {
     clearTimers();
-    if (!allowed) return;
+    if (!allowed || behindModal(anchorRef.current)) return;
     openTimer.current = setTimeout(() => setVisible(true), Math.max(0, delay));
   }, [allowed, delay]);
 
@@ -131,6 +141,19 @@ export function Tooltip({
     if (richContent) closeTimer.current = setTimeout(() => setVisible(false), LEAVE_GRACE_MS);
     else setVisible(false);
   }, [richContent]);
+
+  // A modal opening over the anchor hides its tooltip: nothing behind a modal is drawn over it.
+  useEffect(() => {
+    if (!visible) return;
+    const onModal = () => {
+      if (behindModal(anchorRef.current)) {
+        clearTimers();
+        setVisible(false);
+      }
+    };
+    window.addEventListener(MODAL_OPENED_EVENT, onModal);
+    return () => window.removeEventListener(MODAL_OPENED_EVENT, onModal);
+  }, [visible]);
 
   useLayoutEffect(() => {
     if (!visible) return;

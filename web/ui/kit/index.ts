@@ -5,6 +5,6 @@ export { Card, CardHeader, CardTitle, CardContent } from './Card';
 export { Badge, type BadgeVariant } from './Badge';
 export { Input, Textarea } from './Input';
 export { Select, isChoosableOption, type SelectOption, type SelectProps } from './Select';
-export { Tooltip, type TooltipProps, type TooltipSide } from './Tooltip';
+export { MODAL_OPENED_EVENT, Tooltip, type TooltipProps, type TooltipSide } from './Tooltip';
 export { Tabs, TabsList, TabsTrigger, TabsContent } from './Tabs';
 export { ScrollArea } from './ScrollArea';

@@ -429,7 +429,8 @@ export function ApiKeysSection() {
     // A key edited during the test is not the one the answer is about.
     const keyUnchanged = () => useSettingsStore.getState().apiKeys[provider] === tested;
     try {
-      const valid = await useSettingsStore.getState().validateApiKey(provider);
+      // The user asked for a test: a cached "valid" would say nothing about the key or the service now.
+      const valid = await useSettingsStore.getState().validateApiKey(provider, { fresh: true });
       if (!keyUnchanged()) return;
       update(provider, {
         status: valid ? 'valid' : 'invalid',

@@ -13,10 +13,11 @@ import {
   SUMMARY_TOKENS_MIN,
 } from '@core/debate/crossDialogue';
 import {
+  editModelOverride,
   fixedTemperatureForModel,
   maxTemperatureForModel,
-  modelGenerationDefaults,
   resolveModelGenerationParams,
+  tableGenerationParams,
   type ModelGenerationParams,
   type ThinkingLevel,
 } from '@core/debate/generationParams';
@@ -116,30 +117,12 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
     mode: DebateMode,
     patch: Partial<ModelGenerationParams>,
     remove?: keyof ModelGenerationParams,
-  ) => {
-    const current = {
-      ...resolveModelGenerationParams(modelId, mode, form.generationOverrides),
-    } as Partial<ModelGenerationParams>;
-    const next: Partial<ModelGenerationParams> = { ...current, ...patch };
-    if (remove) delete next[remove];
-    const forModel = { ...form.generationOverrides[modelId] };
-    forModel[mode] = next as ModelGenerationParams;
-    session.setForm({ generationOverrides: { ...form.generationOverrides, [modelId]: forModel } });
-  };
+  ) =>
+    session.setForm({
+      generationOverrides: editModelOverride(form.generationOverrides, modelId, mode, patch, remove ? [remove] : []),
+    });
 
-  // An emptied temperature removes the override of that mode, so the table applies again.
-  const clearOverride = (modelId: string, mode: DebateMode) => {
-    const forModel = { ...form.generationOverrides[modelId] };
-    delete forModel[mode];
-    const next = { ...form.generationOverrides, [modelId]: forModel };
-    if (Object.keys(forModel).length === 0) delete next[modelId];
-    session.setForm({ generationOverrides: next });
-  };
-
-  const tableValue = (modelId: string, mode: DebateMode) =>
-    (Object.hasOwn(modelGenerationDefaults, modelId)
-      ? modelGenerationDefaults[modelId]
-      : modelGenerationDefaults.default)[mode] ?? modelGenerationDefaults.default[mode];
+  const tableValue = tableGenerationParams;
 
   return (
     <CrossDialog
@@ -268,7 +251,10 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
                           {debateModes.map((mode) => {
                             const resolved = resolveModelGenerationParams(modelId, mode, form.generationOverrides);
                             const shown =
-                              fixed ?? (typeof resolved.temperature === 'number' ? resolved.temperature : 0.7);
+                              fixed ??
+                              (typeof resolved.temperature === 'number'
+                                ? resolved.temperature
+                                : (tableValue(modelId, mode).temperature ?? 0.7));
                             return (
                               <label key={mode} className="flex flex-col gap-1 text-xs">
                                 <span>{t(`strategies:debateMode.${mode}`)}</span>
@@ -281,7 +267,8 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
                                   label={`${modelId} ${mode}`}
                                   parse={(raw) => {
                                     const value = temperatureCellFromInput(raw, 0, maxTemperature);
-                                    if (value === undefined) clearOverride(modelId, mode);
+                                    // Emptied: the table's temperature applies again, the mode's other settings stay.
+                                    if (value === undefined) setOverride(modelId, mode, {}, 'temperature');
                                     else setOverride(modelId, mode, { temperature: value });
                                   }}
                                   testId={`cross-temperature-${modelId}-${mode}`}

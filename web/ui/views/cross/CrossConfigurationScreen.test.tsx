@@ -120,3 +120,34 @@ test.each<[string, boolean, boolean]>([
   expect(within(block).queryByText('Top-P') !== null).toBe(topP);
   expect(within(block).queryByText('Thinking level') !== null).toBe(thinking);
 });
+
+test('a model chosen in slot B while A is empty stays in B; A then completes the pair in slot order', () => {
+  show(adaptiveVariant, []);
+  const pick = (slot: 'A' | 'B', model: string) => {
+    fireEvent.click(within(screen.getByTestId(`cross-slot-${slot}`)).getByRole('button'));
+    fireEvent.click(document.querySelector(`[role=option][data-model-id='${model}']`) as HTMLElement);
+  };
+  pick('B', 'claude-opus-4-8');
+  const shown = (slot: 'A' | 'B') => within(screen.getByTestId(`cross-slot-${slot}`)).getByRole('button').textContent;
+  expect(shown('B')).toMatch(/Opus/i);
+  expect(shown('A')).not.toMatch(/Opus/i);
+  expect(session.local.getState().form.selectedModels).toEqual(['claude-opus-4-8']);
+  pick('A', 'gpt-4o');
+  expect(session.local.getState().form.selectedModels).toEqual(['gpt-4o', 'claude-opus-4-8']);
+});
+
+test('emptying a temperature cell keeps the top-P of that model and mode', () => {
+  const model = 'gemini-3-pro';
+  show(adaptiveVariant, [model, 'gpt-4o']);
+  const dialog = openAdvanced();
+  fireEvent.click(within(within(dialog).getByTestId('cross-temperature-table')).getAllByRole('button')[0]);
+  typeInto(within(dialog).getByRole('spinbutton', { name: `${model} critical top-p` }), '0.8');
+  const cell = within(dialog).getByTestId(`cross-temperature-${model}-critical`);
+  typeInto(cell, '1.2');
+  typeInto(cell, '');
+  const critical = session.local.getState().form.generationOverrides[model]?.critical;
+  expect(critical).toMatchObject({ topP: 0.8 });
+  expect(critical?.temperature).toBeUndefined();
+  // The table's temperature applies again and is shown.
+  expect(cell).toHaveValue(0.3);
+});

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
-import { modelSyncSummary } from '@core/debate/crossDialogue';
+import { chooseCrossSlot, crossSlotsShown, modelSyncSummary } from '@core/debate/crossDialogue';
 import { debateModeLabelKeys, debateModes } from '@core/debate/modes';
 import { modelAliasLabel, modelLabelWithAlias } from '@core/debate/modelAliases';
 import { getModelDisplayName } from '@core/models/catalogue';
@@ -41,14 +41,15 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
   const enabled = models.filter((m) => m.enabled);
   const slots = form.selectedModels;
   const letters = ['A', 'B'] as const;
+  // A model chosen in slot B while A is empty stays in B.
+  const [loneInB, setLoneInB] = useState(false);
+  const shownSlots = crossSlotsShown(slots, loneInB);
 
   const chooseSlot = (position: 0 | 1, modelId: string) => {
-    const next = [...slots];
-    if (modelId) next[position] = modelId;
-    else next.splice(position, 1);
-    const pair = next.filter(Boolean).slice(0, 2);
-    session.setForm({ selectedModels: pair });
-    setSelectedPair(pair);
+    const { shown, selection } = chooseCrossSlot(shownSlots, position, modelId);
+    setLoneInB(shown[0] === null && shown[1] !== null);
+    session.setForm({ selectedModels: selection });
+    setSelectedPair(selection);
     session.setError(null);
   };
 
@@ -185,14 +186,14 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
                   </span>
                   <ModelPicker
                     models={enabled}
-                    value={slots[position] ?? null}
+                    value={shownSlots[position]}
                     onValueChange={(id) => chooseSlot(position as 0 | 1, id)}
                     placeholder={t('common:placeholders.selectModel')}
                     showWebBadge
                     showReasoningBadge
                     showRoleBadge
                     roleLabel={letter}
-                    excludedModelIds={slots.filter((_, i) => i !== position)}
+                    excludedModelIds={shownSlots.filter((id, i): id is string => id !== null && i !== position)}
                     includeOllama={false}
                     titleApiKeyRequired={(provider) => `Clé API ${provider} requise`}
                     getModelLabel={(id) => modelLabelWithAlias(id, slots, false, models, t)}

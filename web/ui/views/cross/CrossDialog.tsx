@@ -1,6 +1,7 @@
 // A modal panel over a dimmed backdrop; a click on the backdrop closes it.
-import type { ReactNode } from 'react';
-import { Button, Icon, type IconRole } from '@ui/kit';
+import { useEffect, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
+import { Button, Icon, MODAL_OPENED_EVENT, type IconRole } from '@ui/kit';
 import { strategyViewStyles } from '@ui/views/shared/strategyViewStyles';
 
 export interface CrossDialogProps {
@@ -14,7 +15,11 @@ export interface CrossDialogProps {
 }
 
 export function CrossDialog({ title, description, closeLabel, onClose, icon, testId, children }: CrossDialogProps) {
-  return (
+  useEffect(() => {
+    window.dispatchEvent(new Event(MODAL_OPENED_EVENT));
+  }, []);
+  // At the root of the page, so that no layer of the screen it opens from is drawn over its backdrop.
+  return createPortal(
     <div
       className="fixed inset-0 z-50 flex items-center justify-center bg-black/40"
       onClick={onClose}
@@ -52,6 +57,7 @@ export function CrossDialog({ title, description, closeLabel, onClose, icon, tes
         </div>
         <div className="flex flex-col gap-4 overflow-y-auto p-4">{children}</div>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -4,9 +4,11 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { modelSyncSummary } from '@core/debate/crossDialogue';
 import {
+  editModelOverride,
   fixedTemperatureForModel,
   modelGenerationDefaults,
   resolveModelGenerationParams,
+  tableGenerationParams,
   type ModelGenerationOverrides,
   type ThinkingLevel,
 } from '@core/debate/generationParams';
@@ -36,6 +38,8 @@ import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 import { WebSearchSessionToggle } from '@ui/views/shared/WebSearchSessionToggle';
 import { useServiceDown } from '@ui/views/shared/useServiceDown';
 import { formatNumber, labelColon } from '@core/localeFormat';
+import { DraftNumberInput } from '@ui/views/shared/DraftNumberInput';
+import { decimalOrUnset } from '@core/trilogue/panel';
 
 const DISABLE_SUMMARY = '__disable_summary__';
 const letters = ['A', 'B', 'C'] as const;
@@ -47,12 +51,6 @@ export interface TrilogueConfigurationPanelProps {
   onInitialTurnStart?: () => void;
   onRequestInitialTurn: (request: RunRequest) => Promise<void>;
   onConfigurationComplete: () => void;
-}
-
-/** A table cell: a decimal number, 0 or an unreadable entry leaves the field unset. */
-function decimalOrUnset(raw: string): number | undefined {
-  const value = Number(raw.trim().replace(',', '.'));
-  return Number.isFinite(value) && value !== 0 ? value : undefined;
 }
 
 function GenerationTable({
@@ -67,16 +65,16 @@ function GenerationTable({
   const { t } = useTranslation(['strategies', 'common']);
   const catalogue = useSettingsStore((s) => s.models);
   const base = 'strategies:crossTrilogueAdaptive.view.messages';
-  const edit = (
-    model: string,
-    mode: DebateMode,
-    patch: Partial<{ temperature: number; topP: number; thinkingLevel: ThinkingLevel }>,
-  ) => {
-    const resolved = { ...resolveModelGenerationParams(model, mode, table) };
-    const next = { ...resolved, ...patch } as Record<string, unknown>;
-    for (const key of Object.keys(patch)) if ((patch as Record<string, unknown>)[key] === undefined) delete next[key];
-    onChange({ ...table, [model]: { ...(table[model] ?? {}), [mode]: next as never } });
+  const edit = (model: string, mode: DebateMode, field: 'temperature' | 'topP', raw: string) => {
+    const value = decimalOrUnset(raw);
+    onChange(
+      value === undefined
+        ? editModelOverride(table, model, mode, {}, [field])
+        : editModelOverride(table, model, mode, { [field]: value }),
+    );
   };
+  const choose = (model: string, mode: DebateMode, thinkingLevel: ThinkingLevel) =>
+    onChange(editModelOverride(table, model, mode, { thinkingLevel }));
   return (
     <div className="flex flex-col gap-3" data-testid="trilogue-generation-table">
       {models.map((model) => {
@@ -113,9 +111,7 @@ function GenerationTable({
                         <select
                           className="h-7 rounded border border-border text-xs"
                           value={resolved.thinkingLevel ?? 'MEDIUM'}
-                          onChange={(event) =>
-                            edit(model, mode, { thinkingLevel: event.target.value as ThinkingLevel })
-                          }
+                          onChange={(event) => choose(model, mode, event.target.value as ThinkingLevel)}
                         >
                           {['LOW', 'MEDIUM', 'HIGH'].map((level) => (
                             <option key={level}>{level}</option>
@@ -126,11 +122,13 @@ function GenerationTable({
                     );
                   }
                   const isTemp = row === 'temperature';
-                  const shown = isTemp ? (fixed ?? resolved.temperature ?? 0.7) : (resolved.topP ?? 0.95);
+                  const tableRow = tableGenerationParams(model, mode);
+                  const shown = isTemp
+                    ? (fixed ?? resolved.temperature ?? tableRow.temperature ?? 0.7)
+                    : (resolved.topP ?? tableRow.topP ?? 0.95);
                   return (
                     <label key={mode} className="flex flex-col text-[10px]" title={title}>
-                      <input
-                        type="number"
+                      <DraftNumberInput
                         min={0}
                         max={isTemp ? 2 : 1}
                         step={isTemp ? 0.1 : 0.05}
@@ -141,15 +139,7 @@ function GenerationTable({
                         aria-label={
                           isTemp && fixed !== undefined ? t('common:modelTemperatureLock.tooltip') : `${title} ${model}`
                         }
-                        onChange={(event) =>
-                          edit(
-                            model,
-                            mode,
-                            isTemp
-                              ? { temperature: decimalOrUnset(event.target.value) }
-                              : { topP: decimalOrUnset(event.target.value) },
-                          )
-                        }
+                        onValueChange={(raw) => edit(model, mode, isTemp ? 'temperature' : 'topP', raw)}
                       />
                       ({t(`${base}.default`)}{' '}
                       {formatNumber(
@@ -264,13 +254,8 @@ export function TrilogueConfigurationPanel({
     setLaunching(true);
     onInitialTurnStart?.();
     try {
-      const summary = adaptive
-        ? enableSummary
-          ? summaryModel
-          : null
-        : enableSummary
-          ? (summaryModel ?? defaultSummary ?? null)
-          : null;
+      // The summary model shown (the chosen one, else the default) is the one sent: its key is needed.
+      const summary = enableSummary ? (summaryModel ?? defaultSummary ?? null) : null;
       const collected = await collectRunApiKeys({ modelIds: slots, models, summaryModelId: summary, enableSummary });
       if (collected.missingLabels.length > 0) {
         setError(t('errors:apiKeysMissing', { keys: collected.missingLabels.join(', ') }));

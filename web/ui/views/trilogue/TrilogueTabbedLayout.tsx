@@ -82,7 +82,8 @@ export function TrilogueTabbedLayout({
         }
         const index = turn.turn_index ?? 0;
         const item = current ? getItemForTurn(current, index) : undefined;
-        if (!item || !current) return null;
+        // A duplicated index was merged into one answer by the pivot: it is shown once.
+        if (!item || !current || counts[position].repeated) return null;
         return (
           <div
             key={`t-${position}`}
