@@ -2,7 +2,15 @@
 // fake provider: configure, launch, stream, continue with an intervention, force a
 // debate mode, analyse, cancel, save, reload; and a failing provider.
 import type { Page } from '@playwright/test';
-import { enterProviderKeys, expect, heavyLibraryRequests, runRequests, test, withFakeProvider } from './fixtures';
+import {
+  chooseCrossModels,
+  enterProviderKeys,
+  expect,
+  heavyLibraryRequests,
+  runRequests,
+  test,
+  withFakeProvider,
+} from './fixtures';
 
 const OPENAI_KEY = 'sk-e2e-openai-5b1c';
 const MISTRAL_KEY = 'e2e-mistral-8d2f';
@@ -18,16 +26,10 @@ async function configure(page: Page, open = true) {
   // The keyed providers' model lists enable their models.
   await page.getByTestId('cross-sync-models').click();
   const sync = page.getByTestId('cross-sync-dialog');
-  await expect(sync).toContainText('Openai:', { timeout: 30_000 });
+  await expect(sync).toContainText('OpenAI:', { timeout: 30_000 });
   await expect(sync).toContainText('Mistral:');
   await page.getByTestId('cross-sync-dialog-close').click();
-  for (const [slot, model] of [
-    ['A', FAST],
-    ['B', SLOW],
-  ] as const) {
-    await page.getByTestId(`cross-slot-${slot}`).getByRole('button').first().click();
-    await page.locator(`[role="option"][data-model-id="${model}"]`).click();
-  }
+  await chooseCrossModels(page, [FAST, SLOW]);
   await page.getByTestId('cross-advanced-open').click();
   const dialog = page.getByTestId('cross-advanced-dialog');
   await dialog.locator('#context-summary-toggle').uncheck();

@@ -255,6 +255,17 @@ export async function enterProviderKeys(page: Page, keys: Partial<Record<keyof t
   await page.getByTestId('settings-toggle').click();
 }
 
+/** Chooses the two models of the cross configuration, in slots A and B. */
+export async function chooseCrossModels(page: Page, models: readonly [string, string]) {
+  for (const [slot, model] of [
+    ['A', models[0]],
+    ['B', models[1]],
+  ] as const) {
+    await page.getByTestId(`cross-slot-${slot}`).getByRole('button').first().click();
+    await page.locator(`[role="option"][data-model-id="${model}"]`).click();
+  }
+}
+
 /** A run request as the page sent it. */
 export type SentRunRequest = Record<string, unknown> & { strategy_params: Record<string, unknown> };
 

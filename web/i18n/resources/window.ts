@@ -5,6 +5,7 @@ type WindowTexts = {
   common: {
     fileNotice: { saved: string; failed: string; offered: string };
     alerts: { notJsonFile: string };
+    modelSelection: { noModelEnabled: string; openApiKeys: string };
   };
   orchestration: {
     sessionReadiness: { backendStopped: string; logFolder: string };
@@ -19,6 +20,10 @@ const enUS: WindowTexts = {
       offered: '{{fileName}} was handed to your browser, which saves it in its download folder.',
     },
     alerts: { notJsonFile: 'The file is not valid JSON.' },
+    modelSelection: {
+      noModelEnabled: 'No model can run yet: add the API key of a provider to use its models.',
+      openApiKeys: 'Open the API keys',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -36,6 +41,11 @@ const frFR: WindowTexts = {
       offered: '{{fileName}} a été remis à votre navigateur, qui l’enregistre dans son dossier de téléchargements.',
     },
     alerts: { notJsonFile: 'Le fichier n’est pas un JSON valide.' },
+    modelSelection: {
+      noModelEnabled:
+        'Aucun modèle n’est encore utilisable : ajoutez la clé API d’un fournisseur pour utiliser ses modèles.',
+      openApiKeys: 'Ouvrir les clés API',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -53,6 +63,11 @@ const es: WindowTexts = {
       offered: '{{fileName}} se ha entregado a su navegador, que lo guarda en su carpeta de descargas.',
     },
     alerts: { notJsonFile: 'El archivo no es un JSON válido.' },
+    modelSelection: {
+      noModelEnabled:
+        'Todavía no se puede usar ningún modelo: añada la clave API de un proveedor para usar sus modelos.',
+      openApiKeys: 'Abrir las claves API',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -70,6 +85,11 @@ const it: WindowTexts = {
       offered: '{{fileName}} è stato passato al browser, che lo salva nella sua cartella dei download.',
     },
     alerts: { notJsonFile: 'Il file non è un JSON valido.' },
+    modelSelection: {
+      noModelEnabled:
+        'Nessun modello è ancora utilizzabile: aggiungi la chiave API di un provider per usarne i modelli.',
+      openApiKeys: 'Apri le chiavi API',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -87,6 +107,11 @@ const de: WindowTexts = {
       offered: '{{fileName}} wurde an Ihren Browser übergeben, der die Datei in seinem Download-Ordner speichert.',
     },
     alerts: { notJsonFile: 'Die Datei ist kein gültiges JSON.' },
+    modelSelection: {
+      noModelEnabled:
+        'Noch kann kein Modell laufen: Fügen Sie den API-Schlüssel eines Anbieters hinzu, um dessen Modelle zu nutzen.',
+      openApiKeys: 'API-Schlüssel öffnen',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -105,6 +130,11 @@ const nl: WindowTexts = {
       offered: '{{fileName}} is aan uw browser doorgegeven, die het in zijn downloadmap opslaat.',
     },
     alerts: { notJsonFile: 'Het bestand is geen geldige JSON.' },
+    modelSelection: {
+      noModelEnabled:
+        'Er kan nog geen model draaien: voeg de API-sleutel van een aanbieder toe om zijn modellen te gebruiken.',
+      openApiKeys: 'API-sleutels openen',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -122,6 +152,11 @@ const pt: WindowTexts = {
       offered: '{{fileName}} foi entregue ao seu navegador, que o guarda na pasta de transferências.',
     },
     alerts: { notJsonFile: 'O ficheiro não é um JSON válido.' },
+    modelSelection: {
+      noModelEnabled:
+        'Ainda nenhum modelo pode ser usado: adicione a chave API de um fornecedor para usar os seus modelos.',
+      openApiKeys: 'Abrir as chaves API',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -139,6 +174,10 @@ const pl: WindowTexts = {
       offered: 'Plik {{fileName}} przekazano przeglądarce, która zapisze go w swoim folderze pobranych plików.',
     },
     alerts: { notJsonFile: 'Plik nie jest prawidłowym plikiem JSON.' },
+    modelSelection: {
+      noModelEnabled: 'Żaden model nie może jeszcze działać: dodaj klucz API dostawcy, aby korzystać z jego modeli.',
+      openApiKeys: 'Otwórz klucze API',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -156,6 +195,10 @@ const sv: WindowTexts = {
       offered: '{{fileName}} har lämnats till din webbläsare, som sparar den i sin mapp för hämtade filer.',
     },
     alerts: { notJsonFile: 'Filen är inte giltig JSON.' },
+    modelSelection: {
+      noModelEnabled: 'Ingen modell kan köras än: lägg till en leverantörs API-nyckel för att använda dess modeller.',
+      openApiKeys: 'Öppna API-nycklarna',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -173,6 +216,10 @@ const da: WindowTexts = {
       offered: '{{fileName}} er givet videre til din browser, som gemmer den i sin mappe til overførsler.',
     },
     alerts: { notJsonFile: 'Filen er ikke gyldig JSON.' },
+    modelSelection: {
+      noModelEnabled: 'Ingen model kan køre endnu: tilføj en udbyders API-nøgle for at bruge dens modeller.',
+      openApiKeys: 'Åbn API-nøglerne',
+    },
   },
   orchestration: {
     sessionReadiness: {
@@ -190,6 +237,11 @@ const no: WindowTexts = {
       offered: '{{fileName}} er gitt videre til nettleseren din, som lagrer den i nedlastingsmappen sin.',
     },
     alerts: { notJsonFile: 'Filen er ikke gyldig JSON.' },
+    modelSelection: {
+      noModelEnabled:
+        'Ingen modell kan kjøre ennå: legg til API-nøkkelen til en leverandør for å bruke modellene dens.',
+      openApiKeys: 'Åpne API-nøklene',
+    },
   },
   orchestration: {
     sessionReadiness: {

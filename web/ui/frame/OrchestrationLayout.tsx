@@ -7,6 +7,7 @@ import { OrchestrationBar } from './OrchestrationBar';
 import { resetSessionViewStores } from '@state/views/sessionViewStores';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { DEFAULT_STRATEGY_ID } from '@core/strategies';
+import { onSettingsTabRequest, type SettingsTab } from './settingsRequest';
 
 // After a stored session is opened, its own strategy change must not forget it.
 const LOAD_GUARD_MS = 1000;
@@ -73,6 +74,8 @@ export function OrchestrationLayout() {
   const [loadedSessionId, setLoadedSessionId] = useState<string | null>(null);
   const [selectedSessionId, setSelectedSessionId] = useState<string | null>(null);
   const [settingsOpen, setSettingsOpen] = useState(false);
+  // A tab asked for by a screen (the API keys when no model can run); each request shows it anew.
+  const [settingsRequest, setSettingsRequest] = useState<{ tab: SettingsTab; count: number } | null>(null);
   const mainAreaRef = useRef<HTMLElement>(null);
   const loadGuardUntil = useRef(0);
   const shownStrategy = useRef(strategyId);
@@ -92,6 +95,15 @@ export function OrchestrationLayout() {
     if (Date.now() >= loadGuardUntil.current) setLoadedSessionId(null);
     setStrategyId(next);
   }, []);
+
+  useEffect(
+    () =>
+      onSettingsTabRequest((tab) => {
+        setSettingsRequest((previous) => ({ tab, count: (previous?.count ?? 0) + 1 }));
+        setSettingsOpen(true);
+      }),
+    [],
+  );
 
   const onSelectSession = useCallback((sessionId: string | null) => setSelectedSessionId(sessionId), []);
 
@@ -122,7 +134,10 @@ export function OrchestrationLayout() {
         onStrategyChange={changeStrategy}
         mainAreaRef={mainAreaRef}
         settingsOpen={settingsOpen}
-        onToggleSettings={() => setSettingsOpen((open) => !open)}
+        onToggleSettings={() => {
+          setSettingsRequest(null);
+          setSettingsOpen((open) => !open);
+        }}
       />
       <OrchestrationBar />
       <div className="flex min-h-0 flex-1">
@@ -147,7 +162,11 @@ export function OrchestrationLayout() {
         </main>
         {settingsOpen && (
           <Suspense fallback={null}>
-            <RightSidebar onClose={() => setSettingsOpen(false)} />
+            <RightSidebar
+              key={settingsRequest?.count ?? 0}
+              initialTab={settingsRequest?.tab}
+              onClose={() => setSettingsOpen(false)}
+            />
           </Suspense>
         )}
       </div>

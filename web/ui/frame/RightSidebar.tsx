@@ -2,18 +2,25 @@ import { KeyRound, Boxes, Languages } from 'lucide-react';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LanguagePanel } from './LanguagePanel';
+import type { SettingsTab } from './settingsRequest';
 import { ApiKeysSection } from '@ui/settings/ApiKeysPanel';
 import { ModelsSettingsPanel } from '@ui/settings/ModelsPanel';
 import { Button, Icon, ScrollArea, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from '@ui/kit';
 
-export type RightSidebarTab = 'language' | 'api-keys' | 'models';
+export type RightSidebarTab = SettingsTab;
 
 // Each tab as wide as its label, on one line, so that longer translations still fit.
 const tabClassName = 'flex-auto gap-1 px-1.5 whitespace-nowrap';
 
-export function RightSidebar({ onClose }: { onClose: () => void }) {
+export function RightSidebar({
+  onClose,
+  initialTab = 'language',
+}: {
+  onClose: () => void;
+  initialTab?: RightSidebarTab;
+}) {
   const { t } = useTranslation('common');
-  const [tab, setTab] = useState<RightSidebarTab>('language');
+  const [tab, setTab] = useState<RightSidebarTab>(initialTab);
   return (
     <aside data-testid="right-sidebar" className="flex w-[360px] shrink-0 flex-col border-l border-border bg-[#f5f6f4]">
       <Tabs value={tab} onValueChange={(v) => setTab(v as RightSidebarTab)} className="flex min-h-0 flex-1 flex-col">

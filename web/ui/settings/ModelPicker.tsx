@@ -12,6 +12,7 @@ import {
 } from '@core/models/catalogue';
 import { getProviderLabel, groupByProvider, sortByAverageCost } from '@core/models/pricing';
 import { useSettingsStore } from '@state/settings/settingsStore';
+import { openSettingsTab } from '@ui/frame/settingsRequest';
 import { KeyMissingIcon, ModelTooltipContent, ReasoningIcon, WarningIcon, WebAccessIcon } from './ModelMarks';
 
 export interface ModelPickerProps {
@@ -154,6 +155,25 @@ export function ModelPicker({
             style={{ position: 'fixed', zIndex: 9999, ...(position ?? { visibility: 'hidden' }) }}
             className="overflow-y-auto rounded-md border border-border bg-white py-1 shadow-lg"
           >
+            {!groups.some(([provider]) => usable(provider)) && (
+              // Nothing can run yet: say why and lead to the keys, rather than an empty list.
+              <div
+                className="flex flex-col items-start gap-2 px-3 py-2 text-xs text-[#291934]"
+                data-testid="model-picker-no-model"
+              >
+                <span>{t('common:modelSelection.noModelEnabled')}</span>
+                <button
+                  type="button"
+                  className="rounded border border-border px-2 py-1 hover:bg-[#e8e6ea]"
+                  onClick={() => {
+                    setOpen(false);
+                    openSettingsTab('api-keys');
+                  }}
+                >
+                  {t('common:modelSelection.openApiKeys')}
+                </button>
+              </div>
+            )}
             {groups.map(([provider, group]) => {
               const providerUsable = usable(provider);
               const providerLabel = getProviderLabel(provider);

@@ -20,6 +20,9 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
   const count = countDebateTurns(turns);
   const language = i18n.language || 'fr-FR';
   const format = (n: number | undefined) => formatNumber(n ?? 0, language);
+  const modelsText = selected
+    .map((id) => `${modelAliasLabel(id, selected, t)} : ${getModelDisplayName(id, models)}`)
+    .join(' | ');
   return (
     <>
       <span>
@@ -30,8 +33,8 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
         })}
       </span>
       <span>|</span>
-      <span>
-        {selected.map((id) => `${modelAliasLabel(id, selected, t)} : ${getModelDisplayName(id, models)}`).join(' | ')}
+      <span data-fact="models" title={modelsText}>
+        {modelsText}
       </span>
       <span>|</span>
       <span>

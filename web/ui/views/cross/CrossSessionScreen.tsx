@@ -40,6 +40,7 @@ import {
 import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
 import { TurnCard } from '@ui/views/shared/TurnCard';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
+import { scrollEntryIntoView } from '@ui/views/shared/scrollToEntry';
 import { useServiceDown } from '@ui/views/shared/useServiceDown';
 import { AnalysisCard } from './AnalysisCard';
 import { CrossMetricsBlock } from './CrossMetricsBlock';
@@ -80,13 +81,18 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   // The turns' Markdown and the metrics charts are fetched as the session appears, before its first card needs them.
   useEffect(preloadSessionLibraries, []);
 
-  // A new entry scrolls into view.
+  // A new entry scrolls into view, its header under the sticky session line.
   useEffect(() => {
+    let stop = () => {};
     const timer = setTimeout(() => {
-      const cards = listEndRef.current?.parentElement?.querySelectorAll('[data-turn-entry]');
-      cards?.[cards.length - 1]?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
+      const cards = listEndRef.current?.parentElement?.querySelectorAll<HTMLElement>('[data-turn-entry]');
+      const last = cards?.[cards.length - 1];
+      if (last) stop = scrollEntryIntoView(last);
     }, 300);
-    return () => clearTimeout(timer);
+    return () => {
+      clearTimeout(timer);
+      stop();
+    };
   }, [entries.length]);
 
   const analysisModels = models.filter((m) => m.enabled && (adaptive ? m.modelType !== 'dialogue' : true));

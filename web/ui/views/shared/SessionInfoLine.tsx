@@ -28,8 +28,9 @@ export function SessionInfoLine({
       className="sticky top-0 z-20"
       style={{ backgroundColor: strategyViewStyles.colors.stickyBackground, paddingTop: 0, paddingBottom: 11 }}
     >
+      {/* One line: the models, the longest fact, give way (cut with an ellipsis), the figures never. */}
       <div
-        className="flex flex-wrap items-center gap-x-2 gap-y-1"
+        className="flex items-center gap-x-2 overflow-hidden whitespace-nowrap [&>*]:shrink-0 [&>[data-fact=models]]:min-w-0 [&>[data-fact=models]]:shrink [&>[data-fact=models]]:truncate"
         style={{
           marginLeft: 15,
           marginRight: 15,

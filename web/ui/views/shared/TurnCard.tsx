@@ -47,7 +47,7 @@ function tokensText(
 function ModelLabel({ label, anonymised, t }: { label: string; anonymised: boolean; t: Translate }) {
   return (
     <span className="inline-flex items-center gap-1 min-w-0">
-      <span className="font-semibold italic text-[#8c8491] truncate">{label}</span>
+      <span className="font-semibold italic text-[#8c8491] whitespace-nowrap">{label}</span>
       {anonymised && (
         <Tooltip variant="header" side="top" content={t('strategies:crossDialogue.turnCard.anonymizedTooltip')}>
           <EyeOff
@@ -90,11 +90,16 @@ function ResponseBox({
       data-testid="turn-response"
       data-model-id={response.modelId}
     >
-      <div className="flex items-start justify-between gap-2">
+      {/* The figures go under the name when both do not fit on one line: the name is never cut. */}
+      <div className="flex flex-wrap items-start justify-between gap-x-2 gap-y-1">
         <div className="min-w-0">
-          <div className="flex flex-wrap items-center gap-2 text-sm">
+          <div className="flex flex-wrap items-center gap-x-2 gap-y-0.5 text-sm">
             <ModelLabel label={label} anonymised={!!config.anonymizationEnabled || label.includes(':')} t={t} />
-            {target && <span className="text-[11px] font-light italic text-[#8c8491]">→ {labelOf(target)}</span>}
+            {target && (
+              <span className="whitespace-nowrap text-[11px] font-light italic text-[#8c8491]">
+                → {labelOf(target)}
+              </span>
+            )}
           </div>
           {response.systemPrompt && (
             <div className="text-[10px] text-[#8c8491]" data-testid="turn-system-prompt">
@@ -103,7 +108,10 @@ function ResponseBox({
           )}
         </div>
         {hasFigures && (
-          <div className="shrink-0 text-[11px] italic text-[#291934]" data-testid="turn-response-figures">
+          <div
+            className="ml-auto whitespace-nowrap text-[11px] italic text-[#291934]"
+            data-testid="turn-response-figures"
+          >
             {tokensText(response.tokensIn, response.tokensOut, format)}
             {(response.costEur ?? 0) > 0 && ` | ${money(response.costEur)}`}
           </div>

@@ -42,6 +42,7 @@ import { TrilogueNextTurnCard } from './TrilogueNextTurnCard';
 import { TrilogueSynthesisRow, TrilogueTurnRow } from './TrilogueRows';
 import { TrilogueTabbedLayout } from './TrilogueTabbedLayout';
 import { countsBefore } from './rowCounts';
+import { scrollEntryIntoView } from '@ui/views/shared/scrollToEntry';
 
 const NARROW_BELOW_PX = 768;
 
@@ -158,14 +159,20 @@ export function TrilogueView({
   const endRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (list.length === 0) return;
+    let stop = () => {};
     const timer = setTimeout(
       () => {
-        const entries = endRef.current?.parentElement?.querySelectorAll('[data-turn-index]');
-        entries?.[entries.length - 1]?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
+        const entries = endRef.current?.parentElement?.querySelectorAll<HTMLElement>('[data-turn-index]');
+        const last = entries?.[entries.length - 1];
+        // The new turn's start, under the sticky session line, not the middle of an answer.
+        if (last) stop = scrollEntryIntoView(last);
       },
       !adaptive && s.provisional ? 150 : 300,
     );
-    return () => clearTimeout(timer);
+    return () => {
+      clearTimeout(timer);
+      stop();
+    };
   }, [list.length, adaptive ? null : s.provisional]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // ---- header
@@ -207,6 +214,9 @@ export function TrilogueView({
         ),
       ).length
     : trilogue.length;
+  const modelsText = selected
+    .map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`)
+    .join(' • ');
   const facts = (
     <>
       <span>
@@ -217,8 +227,8 @@ export function TrilogueView({
         })}
       </span>
       <span>|</span>
-      <span>
-        {selected.map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`).join(' • ')}
+      <span data-fact="models" title={modelsText}>
+        {modelsText}
       </span>
       <span>|</span>
       <span>
