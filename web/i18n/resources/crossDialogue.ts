@@ -1250,6 +1250,10 @@ const no: Phrases = {
   modelsNotAvailable: 'Følgende modeller er ikke tilgjengelige: {{models}}. Kontroller API-nøklene dine og prøv igjen.',
   minTwoModelsRequired: 'Velg minst 2 modeller.',
   afterTurn: 'etter runde nr. {{number}}',
+  nextTurn: 'Neste runde',
+  validationResult: 'Resultat av kontrollen',
+  defaultTitle: 'Debatt uten tittel',
+  retryLaunch: 'Start igjen',
 };
 
 export default {
