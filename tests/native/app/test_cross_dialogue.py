@@ -120,8 +120,13 @@ def run_through_a_debate(check, sb, continues=1):
     timings.append(sb.script("return performance.now()") - started)
     for n in range(2, continues + 2):
         if n == 2:
-            if not sb.script("return !!document.querySelector('[data-testid=cross-intervention]')"):
+            box = lambda: sb.script("return !!document.querySelector('[data-testid=cross-intervention]')")
+            # The page may still be scrolling the new turn into view: a click can land before it settles.
+            for _ in range(3):
+                if box():
+                    break
                 sb.click("[data-testid=cross-intervention-toggle]")
+                wait_for(box, 2, 0.05)
             sb.type_into("[data-testid=cross-intervention]", "Talk about delivery vans.")
         enabled = lambda: sb.script("const b = document.querySelector('[data-testid=cross-continue]'); return b && !b.disabled")
         check(wait_for(enabled, 30, 0.02), "continue stays disabled")

@@ -105,6 +105,13 @@ class PageAndBridge(unittest.TestCase):
             "a.href = URL.createObjectURL(new Blob(['# s\\n'], {type: 'text/markdown;charset=utf-8'}));"
             "a.download = 'quillastro_session.md';"
             "document.body.appendChild(a); a.click(); a.remove();")
+        # The save dialog proposes the file's name in the home folder (this sandbox sets no download
+        # folder); accepted as it stands, the file lands there.
+        x = X11()
+        main = x.main_window(self.sb)
+        dialogs = wait_for(lambda: x.dialogs_of(main), 15, 0.1)
+        self.assertEqual(len(dialogs), 1, dialogs)
+        x.press_return(dialogs[0][0])
         saved = self.sb.path("home", "quillastro_session.md")
         self.assertEqual(wait_for(lambda: read_text(saved), 10), "# s\n")
         self.assertEqual(self.sb.script("return location.href"), "app://quillastro.localhost/index.html")

@@ -43,7 +43,7 @@ test('it follows the entry while the content above settles, until the user scrol
   entry.getBoundingClientRect = () => ({ top: 800 }) as DOMRect;
   vi.advanceTimersByTime(600);
   expect(scrollTo).toHaveBeenLastCalledWith({ top: 852, behavior: 'auto' });
-  container.dispatchEvent(new Event('wheel'));
+  container.dispatchEvent(new Event('wheel', { bubbles: true }));
   entry.getBoundingClientRect = () => ({ top: 1200 }) as DOMRect;
   vi.advanceTimersByTime(2000);
   expect(scrollTo).toHaveBeenCalledTimes(2);

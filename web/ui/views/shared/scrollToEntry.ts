@@ -36,12 +36,12 @@ export function scrollEntryIntoView(entry: HTMLElement): () => void {
       if (entry.isConnected && Math.abs(container.scrollTop - top) > 4) container.scrollTo({ top, behavior: 'auto' });
     }, delay),
   );
-  // The user scrolling takes over.
+  // The user scrolling, clicking or typing takes over: nothing moves under their hand.
+  const kinds = ['wheel', 'touchstart', 'keydown', 'pointerdown', 'focusin'] as const;
   const stop = () => {
     timers.forEach(clearTimeout);
-    for (const kind of ['wheel', 'touchstart', 'keydown'] as const) container.removeEventListener(kind, stop);
+    for (const kind of kinds) document.removeEventListener(kind, stop, true);
   };
-  for (const kind of ['wheel', 'touchstart', 'keydown'] as const)
-    container.addEventListener(kind, stop, { passive: true });
+  for (const kind of kinds) document.addEventListener(kind, stop, { capture: true, passive: true });
   return stop;
 }
