@@ -86,7 +86,7 @@ class WindowDialogs(unittest.TestCase):
         sb.click("[data-testid=cross-cancel-last]")
         dialog, title = self.one_dialog(x, main)
         self.assertEqual(title, "Quillastro")
-        self.assertRegex(alert_text(sb), r"tour")
+        self.assertEqual(alert_text(sb), "Voulez-vous vraiment supprimer le tour n° 1 ?\n\nCette action est irréversible.")
         x.request_close(dialog)
         self.no_dialog(x, main)
         self.assertEqual(turns(), before)
