@@ -62,8 +62,8 @@ describe('TurnCard', () => {
     expect(within(boxes[1]).getByTestId('turn-response-streaming')).toBeInTheDocument();
     expect(screen.getByTestId('turn-number').textContent).toBe('2');
     expect(screen.getByTestId('turn-mode-badge').textContent).toBe('Tone : Balanced');
-    // The Markdown renderer loads with the first card that needs it.
-    expect((await screen.findByText('now')).tagName).toBe('STRONG');
+    // The Markdown renderer loads with the first card that needs it: its first import takes a while on a busy machine.
+    expect((await screen.findByText('now', {}, { timeout: 10_000 })).tagName).toBe('STRONG');
   });
 
   it('the initial turn has neither badge nor targets, and is numbered by its index', () => {
