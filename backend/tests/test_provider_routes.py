@@ -75,7 +75,9 @@ def test_generation_settings_reach_the_provider(client, fake):
     body = run_request(sid, "continue", strategy="cross_dialogue_adaptive", debate_mode="convergent")
     completed(stream(client, {**body, "use_web_search": True}))
     assert fake.requests_for("gpt-4o-search-preview")[0]["body"]["web_search_options"] == {}
-    assert fake.requests_for("grok-4")[-1]["body"]["search_parameters"] == {"mode": "auto"}
+    # Grok searches through the responses endpoint's web search tool: live search is retired.
+    searched = fake.requests_for("grok-4")[-1]
+    assert searched["path"] == "/xai/v1/responses" and searched["body"]["tools"] == [{"type": "web_search"}]
 
 
 @pytest.mark.parametrize(

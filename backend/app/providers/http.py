@@ -15,6 +15,8 @@ from .base import ProviderError, error_message_from_body, redact
 if TYPE_CHECKING:
     import httpx
 
+    from .base import ChatRequest
+
 DEFAULT_BASE_URLS = {
     "openai": "https://api.openai.com/v1",
     "mistral": "https://api.mistral.ai/v1",
@@ -171,3 +173,12 @@ async def call_json(
     if data is None:
         raise ProviderError(provider, model, "réponse vide ou illisible du fournisseur", status, "EmptyResponse")
     return data, elapsed
+
+
+async def post_chat(
+    client: HttpClient, url: str, provider: str, req: "ChatRequest", headers: dict[str, str], body: dict
+) -> tuple[Any, int]:
+    """One chat call of a request: its model names the errors, its key is kept out of them."""
+    return await call_json(
+        client, "POST", url, provider=provider, model=req.model, headers=headers, secret=req.api_key, body=body
+    )

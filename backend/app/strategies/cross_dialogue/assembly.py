@@ -34,6 +34,8 @@ def model_output(outcome: ModelOutcome) -> dict:
     }
     if outcome.fallback:
         out["fallback_model_id"] = outcome.served_model
+    if outcome.web_search:
+        out["web_search"] = outcome.web_search
     return out
 
 
