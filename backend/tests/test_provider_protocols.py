@@ -2,12 +2,15 @@
 the fake provider refuses what the provider refuses and answers in the
 provider's own usage, refusal and error shapes, so these tests fail where the
 service misreads a protocol."""
+import asyncio
 import uuid
 
+import httpx
 import pytest
 
 from app.providers import provider_for_model
 from app.providers.base import ProviderError, redact
+from app.providers.local import LocalNames
 from app.providers.families import (
     CHAT_USAGE,
     COHERE_USAGE,
@@ -120,6 +123,28 @@ def test_local_names_reach_the_local_server_only(client, fake):
 )
 def test_a_tagged_name_is_local_whatever_its_prefix(model, provider):
     assert provider_for_model(model) == provider
+
+
+def test_the_local_list_is_asked_once_per_refresh_whatever_the_event_loop(monkeypatch):
+    monkeypatch.setenv("QUILLASTRO_PROVIDER_BASE_URL_OLLAMA", "http://local.test")
+    asked = []
+
+    def answer(request):
+        asked.append(request.url.path)
+        return httpx.Response(200, json={"models": [{"name": "mistral-nemo:latest"}]})
+
+    names = LocalNames()
+
+    async def turn():  # two models of one turn ask at once
+        async with httpx.AsyncClient(transport=httpx.MockTransport(answer)) as http:
+            await asyncio.gather(names.refresh(http), names.refresh(http))
+
+    for _ in range(2):
+        names.note([])
+        names._at = float("-inf")  # the list has grown old
+        asyncio.run(turn())
+    assert asked == ["/api/tags", "/api/tags"]
+    assert names.serves("mistral-nemo") and not names.serves("mistral-large-latest")
 
 
 # The providers' usage shapes, on documented samples: what each bills.
@@ -305,10 +330,22 @@ def test_key_masking_keeps_ordinary_words(text, key, kept):
     assert kept in redact(text, (key,))
 
 
-def test_a_400_that_names_a_bad_key_is_a_refused_key_whatever_the_layer_called_it():
-    error = ProviderError("xai", "grok-4", "Incorrect API key provided: xa***23.", 400, "HTTPError")
-    assert error.error_type == "InvalidApiKey"
-    assert ProviderError("xai", "grok-4", "max_tokens is too large", 400, "HTTPError").error_type == "HTTPError"
+# As the HTTP layer raises them: each provider's status and message for a refused key.
+@pytest.mark.parametrize(
+    "provider, status, message, refused",
+    [
+        ("xai", 400, "Incorrect API key provided: xa***23. You can obtain an API key from https://console.x.ai.", True),
+        ("google", 400, "API key expired. Please renew the API key. (API_KEY_INVALID)", True),
+        ("anthropic", 401, "invalid x-api-key", True),
+        ("anthropic", 403, "Your API key does not have permission to use the specified resource.", True),
+        ("xai", 403, "Your team has either used all available credits or reached its monthly spending limit.", False),
+        ("xai", 400, "max_tokens is too large", False),
+        ("openai", 429, "You exceeded your current quota", False),
+    ],
+)
+def test_each_providers_key_refusal_is_a_refused_key(provider, status, message, refused):
+    error = ProviderError(provider, "m", message, status, "HTTPError")
+    assert (error.error_type == "InvalidApiKey") is refused
 
 
 def test_the_families_are_found_for_released_ids():

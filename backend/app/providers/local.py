@@ -6,7 +6,7 @@ from __future__ import annotations
 
 import asyncio
 import time
-from typing import Iterable
+from typing import Iterable, Optional
 
 from . import ollama
 from .http import HttpClient
@@ -24,7 +24,8 @@ class LocalNames:
     def __init__(self) -> None:
         self._names: frozenset[str] = frozenset()
         self._at = float("-inf")
-        self._lock = asyncio.Lock()
+        self._lock: Optional[asyncio.Lock] = None
+        self._loop: Optional[asyncio.AbstractEventLoop] = None
 
     def note(self, names: Iterable[str]) -> None:
         """Takes the server's list as it just answered it."""
@@ -40,6 +41,10 @@ class LocalNames:
     async def refresh(self, client: HttpClient) -> None:
         if self._fresh():
             return
+        # One lock per event loop: a lock waited on in one loop cannot serve another.
+        loop = asyncio.get_running_loop()
+        if self._loop is not loop or self._lock is None:
+            self._loop, self._lock = loop, asyncio.Lock()
         async with self._lock:
             if self._fresh():
                 return
