@@ -272,6 +272,9 @@ class AppImpl final : public App {
     const char* cache_home = g_get_user_cache_dir();
     std::string data_dir = data ? (*data / "webview").string() : std::string();
     std::string cache_dir = std::string(cache_home) + "/" + manifest_.identifier;
+    // The page's storage holds the user's debates: in folders of the user's alone.
+    if (!data_dir.empty()) platform::create_private_folder(data_dir);
+    platform::create_private_folder(cache_dir);
     WebKitWebsiteDataManager* dm = webkit_website_data_manager_new("base-data-directory",
                                                                    data_dir.empty() ? nullptr : data_dir.c_str(),
                                                                    "base-cache-directory", cache_dir.c_str(), nullptr);
