@@ -9,7 +9,7 @@ import {
   parseBackendErrorDetail,
 } from './errors';
 import { previewText } from './logging';
-import { trustedServiceHeaders } from './trust';
+import { fetchService, forgetServiceProof } from './trust';
 import type {
   OrchestratorResult,
   RunRequest,
@@ -185,14 +185,18 @@ export async function runOrchestrationStream(
   const headersTimer = setTimeout(() => controller.abort(), STREAM_HEADERS_TIMEOUT_MS);
   let response: Response;
   try {
-    // Keys travel only to a service that has just proved the run's secret.
-    const trusted = await trustedServiceHeaders(getServiceOrigin(), STREAM_HEADERS_TIMEOUT_MS);
-    response = await fetch(url, {
-      method: 'POST',
-      headers: { ...trusted, 'Content-Type': 'application/json' },
-      body: JSON.stringify(request),
-      signal: controller.signal,
-    });
+    // Keys travel only to a service that has proved the run's secret.
+    response = await fetchService(
+      getServiceOrigin(),
+      {
+        method: 'POST',
+        url,
+        body: JSON.stringify(request),
+        headers: { 'Content-Type': 'application/json' },
+        signal: controller.signal,
+      },
+      STREAM_HEADERS_TIMEOUT_MS,
+    );
   } catch (error) {
     fail(controller.signal.aborted ? new Error(STREAM_HEADERS_TIMED_OUT) : networkError(error, 'orchestration'));
     return;
@@ -236,6 +240,8 @@ export async function runOrchestrationStream(
       }
     }
   } catch (error) {
+    // The service went away mid-answer: it proves itself again before the next request.
+    forgetServiceProof();
     fail(networkError(error, 'orchestration'));
     return;
   }

@@ -1,3 +1,4 @@
+import { invokeNative, isDesktopShell } from '@core/native';
 import { getServiceOrigin } from '@core/service/address';
 import { checkService, isServiceUsable } from '@core/service/trust';
 import { useUiStore } from './useUiStore';
@@ -84,4 +85,41 @@ export async function probeService(): Promise<boolean> {
   const check = await checkService(getServiceOrigin());
   useUiStore.getState().setServiceForeign(check === 'foreign');
   return isServiceUsable(check);
+}
+
+/** The core's command that relaunches the service at once. */
+export const RETRY_SERVICE_COMMAND = 'retry_backend';
+export const RETRY_PROBES = 6;
+export const RETRY_PAUSE_MS = 1000;
+
+/**
+ * The page's Retry. In the shell it first asks the core to relaunch the
+ * service at once: once its quick relaunches are used up the supervisor only
+ * tries again at a slow pace, and after another program left the port it
+ * looks only every few seconds. Then it probes until the service answers (a
+ * fresh launch takes a moment to listen), at most `RETRY_PROBES` times.
+ * A return from down counts as a recovery, as it does for the polling.
+ */
+export async function retryService(probe: () => Promise<boolean> = probeService): Promise<boolean> {
+  const wasDown = useUiStore.getState().backendAvailable === false;
+  if (isDesktopShell()) {
+    try {
+      await invokeNative(RETRY_SERVICE_COMMAND);
+    } catch (error) {
+      console.warn('[retryService] the core did not take the request:', error);
+    }
+  }
+  let available = false;
+  for (let attempt = 1; attempt <= RETRY_PROBES && !available; attempt++) {
+    if (attempt > 1) await new Promise((resolve) => setTimeout(resolve, RETRY_PAUSE_MS));
+    try {
+      available = await probe();
+    } catch {
+      available = false;
+    }
+  }
+  const store = useUiStore.getState();
+  store.setBackendAvailable(available);
+  if (available && wasDown) store.incrementBackendRecoveryTick();
+  return available;
 }
