@@ -1,7 +1,9 @@
 // Session storage benchmark in Chromium: time to save and to load back a session of
-// 500 turns with realistic answer lengths, time to list 1,000 stored sessions, and
-// what a write of the map of 1,000 sessions costs the page thread (long tasks seen
-// with PerformanceObserver "longtask"). Prints figures only.
+// 500 turns with realistic answer lengths, time to list 1,000 stored sessions, what
+// a write of the map of 1,000 sessions costs the page thread (long tasks seen with
+// PerformanceObserver "longtask"), and the cost of one save with 1,000 sessions
+// stored, one of which holds a 3 MB field, beside the same without it. Prints
+// figures only.
 //
 // Usage: node bench/sessions.bench.mjs [rounds]   (default 5; medians are printed)
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -84,6 +86,22 @@ try {
     console.log(`    until the value is stored, median              ${ms(w.untilStoredMedian)}`);
     console.log(
       `    long tasks (over 50 ms) while saving           ${String(w.longTasks).padStart(10)}   (longest ${w.longestTask.toFixed(0)} ms; goal: none)`,
+    );
+  }
+  // One save beside 1,000 stored sessions, with and without a 3 MB field in one of them.
+  console.log(`  One save of a 20-turn session with 1,000 sessions stored (median of ${rounds}):`);
+  for (const [label, large] of [
+    ['none holding a large field', false],
+    ['one holding a 3 MB field', true],
+  ]) {
+    const savePage = await browser.newPage();
+    savePage.on('pageerror', (error) => console.error('page error:', error.message));
+    await savePage.goto(url);
+    await savePage.waitForFunction(() => typeof window.runSaveCostBench === 'function');
+    const c = await savePage.evaluate(([n, big]) => window.runSaveCostBench(n, big), [rounds, large]);
+    await savePage.close();
+    console.log(
+      `    ${label.padEnd(28)} page thread ${ms(c.onThreadMedian)}   until saved ${ms(c.untilSavedMedian)}   (${(c.storedChars / 1e6).toFixed(2)} M characters in local storage)`,
     );
   }
 } finally {
