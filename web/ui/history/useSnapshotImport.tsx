@@ -20,15 +20,17 @@ export function useSnapshotImport({ onLoadSession, onSelectSession }: SnapshotIm
     async (file: File) => {
       setImporting(true);
       try {
-        const [{ IMPORT_LIMITS, ImportRefusal, READ_ONLY_IMPORT_NOTICE }, { importSessionSnapshot }] =
-          await loadImport();
+        const [
+          { IMPORT_LIMITS, ImportRefusal, parseSnapshotBytes, READ_ONLY_IMPORT_NOTICE },
+          { importSessionSnapshot },
+        ] = await loadImport();
         await beforeImport.current?.();
         if (file.size > IMPORT_LIMITS.maxBytes) {
           throw new ImportRefusal(
             `Fichier refusé: trop volumineux (plus de ${Math.round(IMPORT_LIMITS.maxBytes / 1024 / 1024)} Mo).`,
           );
         }
-        const data: unknown = JSON.parse(await file.text());
+        const data = parseSnapshotBytes(new Uint8Array(await file.arrayBuffer()));
         const result = await importSessionSnapshot(data);
         if (result.mode === 'read_only') window.alert(READ_ONLY_IMPORT_NOTICE);
         onLoadSession(result.sessionId);
