@@ -1,6 +1,6 @@
 // Session storage benchmark in Chromium: time to save and to load back a session of
 // 500 turns with realistic answer lengths, time to list 1,000 stored sessions, what
-// a write of the map of 1,000 sessions costs the page thread (long tasks seen with
+// a map write costs the page thread with 1,000 sessions stored (long tasks seen with
 // PerformanceObserver "longtask"), and the cost of one save with 1,000 sessions
 // stored, one of which holds a 3 MB field, beside the same without it. Prints
 // figures only.
@@ -66,12 +66,12 @@ try {
   console.log(`    list (session store: index + map)              ${ms(r.listMs)}   (${r.listed} listed)`);
   console.log(`    list (index only)                              ${ms(r.adapterListMs)}`);
   console.log(
-    `    one map write (compressed, ${(r.mapChars / 1024).toFixed(0)} K characters stored) ${ms(r.mapWriteMs)}`,
+    `    writing all 1,000 map entries at once (${(r.mapChars / 1024).toFixed(0)} K characters stored) ${ms(r.mapWriteMs)}`,
   );
-  // The same writes compressed in the worker, then on the page thread (a page without workers).
+  // The same writes with a worker, then on a page without workers (where a large entry is compressed on the page thread).
   for (const [label, query] of [
-    ['worker', ''],
-    ['page thread, no worker', '?page-thread'],
+    ['with a worker', ''],
+    ['without a worker', '?page-thread'],
   ]) {
     const writesPage = await browser.newPage();
     writesPage.on('pageerror', (error) => console.error('page error:', error.message));
@@ -80,7 +80,7 @@ try {
     const w = await writesPage.evaluate((n) => window.runMapWriteBench(n), 10);
     await writesPage.close();
     console.log(
-      `  Map writes with 1,000 stored sessions, compressed in the ${label} (${w.writes} writes, ${(w.mapChars / 1024).toFixed(0)} K characters stored)`,
+      `  Map writes of one renamed session with 1,000 stored, ${label} (${w.writes} writes, ${(w.mapChars / 1024).toFixed(0)} K characters stored)`,
     );
     console.log(`    page thread per write, median / max            ${ms(w.onThreadMedian)} ${ms(w.onThreadMax)}`);
     console.log(`    until the value is stored, median              ${ms(w.untilStoredMedian)}`);

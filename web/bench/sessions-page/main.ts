@@ -157,11 +157,10 @@ async function run(rounds: number) {
     entries[s.id] = s;
   }
   localStorage.setItem('quillastro-session-metas', JSON.stringify(metas));
-  const before = localStorage.getItem('quillastro-session-snapshots');
   let t = performance.now();
   useSessionStore.setState({ sessions: entries });
+  await sessionMapWritten();
   const mapWriteMs = performance.now() - t;
-  await storedChange(before);
   const list: number[] = [];
   let listed = 0;
   for (let r = 0; r < rounds; r += 1) {
@@ -183,17 +182,18 @@ async function run(rounds: number) {
     listMs: median(list),
     adapterListMs: median(adapterList),
     mapWriteMs,
-    mapChars: localStorage.getItem('quillastro-session-snapshots')?.length ?? 0,
+    mapChars: mapStoredChars(),
   };
 }
 
-/** Resolves once the stored map has changed from `before`, or after `limitMs`. */
-async function storedChange(before: string | null, limitMs = 5000): Promise<number> {
-  const start = performance.now();
-  while (localStorage.getItem('quillastro-session-snapshots') === before && performance.now() - start < limitMs) {
-    await new Promise((done) => setTimeout(done, 2));
+/** Characters the session map takes in local storage: its entries' values and the value of earlier versions. */
+function mapStoredChars(): number {
+  let chars = 0;
+  for (const key of Object.keys(localStorage)) {
+    if (key.startsWith('quillastro-session-entry:') || key === 'quillastro-session-snapshots')
+      chars += localStorage.getItem(key)?.length ?? 0;
   }
-  return performance.now() - start;
+  return chars;
 }
 
 /**
@@ -212,7 +212,7 @@ async function runMapWrites(writes: number) {
     entries[s.id] = s;
   }
   useSessionStore.setState({ sessions: entries });
-  await storedChange(null);
+  await sessionMapWritten();
   await new Promise((done) => setTimeout(done, 300));
 
   const longTasks: number[] = [];
@@ -223,7 +223,6 @@ async function runMapWrites(writes: number) {
   const onThread: number[] = [];
   const untilStored: number[] = [];
   for (let r = 0; r < writes; r += 1) {
-    const before = localStorage.getItem('quillastro-session-snapshots');
     const id = `s-${r}`;
     const t = performance.now();
     useSessionStore.setState((state) => ({
@@ -233,7 +232,8 @@ async function runMapWrites(writes: number) {
       },
     }));
     onThread.push(performance.now() - t);
-    untilStored.push(performance.now() - t + (await storedChange(before)));
+    await sessionMapWritten();
+    untilStored.push(performance.now() - t);
     // The user's next action comes later than this.
     await new Promise((done) => setTimeout(done, 100));
   }
@@ -241,7 +241,7 @@ async function runMapWrites(writes: number) {
   observer.disconnect();
   return {
     writes,
-    mapChars: localStorage.getItem('quillastro-session-snapshots')?.length ?? 0,
+    mapChars: mapStoredChars(),
     onThreadMedian: median(onThread),
     onThreadMax: Math.max(...onThread),
     untilStoredMedian: median(untilStored),

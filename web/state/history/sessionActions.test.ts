@@ -1,3 +1,8 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import type { Turn } from '@core/service/types';
 import { loadSessionModules, makeSnapshot, makeTurn, quotaError, settle } from '@state/sessions/testing';
 
@@ -45,6 +50,20 @@ function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unkno
 }
 
 const stored = (m: Awaited<ReturnType<typeof load>>) => m.useSessionStore.getState().getAllSessions();
+
+/** The tables of a Word file as python-docx, an independent reader, reads them. */
+function readDocxTables(bytes: Uint8Array): string[][][] {
+  const folder = mkdtempSync(join(tmpdir(), 'quillastro-docx-'));
+  try {
+    const path = join(folder, 'session.docx');
+    writeFileSync(path, bytes);
+    const reader = join(dirname(fileURLToPath(import.meta.url)), '../../core/exports/testdata/read_docx.py');
+    const read = JSON.parse(execFileSync('/usr/bin/python3', [reader, path], { encoding: 'utf8' }));
+    return read.tables.map((table: { rows: string[][] }) => table.rows);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
 
 describe('import', () => {
   test('two imports of one file give two stored sessions with their own ids, each tagged once', async () => {
@@ -285,6 +304,34 @@ describe('exports from the stores', () => {
     expect(text).toMatch(/\*\*(Coût total:\*\* 0,7600|Total cost:\*\* 0\.7600) €/);
     expect(text).toMatch(/\*\*(Nombre de tours|Number of turns):\*\* 2/);
   });
+
+  test('the Markdown and Word per-model tables of a stored session are filled, costs in the language’s format', async () => {
+    const m = await load();
+    const { i18n } = await import('@i18n');
+    await i18n.changeLanguage('fr-FR');
+    const turns = [makeTurn(0, { cost: 0.01 }), makeTurn(1, { model: 'claude-sonnet-4-6', cost: 0.03 })];
+    await m.useSessionStore
+      .getState()
+      .saveSession(makeSnapshot('s', turns, { cost_total: 0.04, tokens_per_model: {}, cost_per_model: {} }));
+    // The store keeps the session's meta-only entry; its turns come from the database.
+    const exports = m;
+    expect(m.useSessionStore.getState().getSession('s')?.cost_per_model).toBeUndefined();
+    const loaded = await exports.loadTurnsForExport('s');
+    expect(loaded.source).toBe('indexeddb');
+
+    const text = exports.exportSessionToMarkdown('s', loaded.turns, loaded.syntheses ?? []);
+    expect(text).toContain('| claude-sonnet-4-6 | 150 | 0,0300 | 75,0% | 1000 |');
+    expect(text).toContain('| gpt-4o | 150 | 0,0100 | 25,0% | 1000 |');
+    expect(text).toContain('**Coût total:** 0,0400 €');
+
+    const { buildSessionDocxBytes } = await import('@core/exports/docx');
+    const bytes = await buildSessionDocxBytes(exports.exportInput('s', loaded.turns, [], new Date()));
+    expect(readDocxTables(bytes)[0]).toEqual([
+      ['Modèle', 'Tokens', 'Coût (€)', '% Coût'],
+      ['claude-sonnet-4-6', '150', '0,0300', '75,0 %'],
+      ['gpt-4o', '150', '0,0100', '25,0 %'],
+    ]);
+  }, 60_000);
 
   test('the snapshot file is named and dated from one clock', async () => {
     const m = await load();
