@@ -105,7 +105,12 @@ export class SessionMapEntries {
   private sharedUnreadable: string | null = null;
   private sharedVersion = 1;
 
-  constructor(private readonly storage: Storage = localStorage) {}
+  /** `storage` defaults to the page's local storage, looked up when first used. */
+  constructor(private readonly given?: Storage) {}
+
+  private get storage(): Storage {
+    return this.given ?? localStorage;
+  }
 
   /** Reads the map at start-up and remembers it, so that the next write changes only what differs. */
   read(): PersistedSessionMap | null {
