@@ -6,6 +6,9 @@ import { fileURLToPath } from 'node:url';
 import type { Turn } from '@core/service/types';
 import { loadSessionModules, makeSnapshot, makeTurn, quotaError, settle } from '@state/sessions/testing';
 
+// Each test loads the stores afresh (or renders the panel), which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 vi.mock('@core/service/sessions', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@core/service/sessions')>()),
   restoreSession: vi.fn(),

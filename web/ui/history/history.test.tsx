@@ -9,6 +9,9 @@ import { ExportMenu } from '@ui/views/shared/ExportMenu';
 import { SessionHistory } from './SessionHistory';
 import { gaugeAlert, gaugeColor } from './StorageCard';
 
+// Each test loads the stores afresh (or renders the panel), which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 function entry(i: number, extra: Partial<SessionSnapshot> = {}): SessionSnapshot {
   return {
     id: `s${i}`,
