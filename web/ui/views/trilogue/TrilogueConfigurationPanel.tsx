@@ -13,18 +13,15 @@ import {
 import { debateModes, type DebateMode } from '@core/debate/modes';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { buildModelOptionsByCost, formatCostEur, getModelPricing, getProviderLabel } from '@core/models/pricing';
-import type { RunRequest } from '@core/service/types';
 import {
-  buildTrilogueLaunchRequest,
-  checkTrilogueLaunch,
   editSlot,
   fieldFromInput,
   triloguePanelBounds,
+  type TriloguePanelForm,
   type TrilogueVariantId,
 } from '@core/trilogue/panel';
-import { apiKeysOrNull, collectRunApiKeys } from '@state/settings/runKeys';
+import { describeStoredError } from '@i18n/storedErrors';
 import { useSettingsStore } from '@state/settings/settingsStore';
-import { currentLanguage } from '@i18n';
 import { StrategyTooltipContent } from '@ui/frame/StrategyTooltipContent';
 import { Button, Card, Icon, Select, Textarea, Tooltip } from '@ui/kit';
 import { ModelPicker } from '@ui/settings/ModelPicker';
@@ -40,11 +37,12 @@ const letters = ['A', 'B', 'C'] as const;
 
 export interface TrilogueConfigurationPanelProps {
   variant: TrilogueVariantId;
-  sessionId: string;
-  isInitializing?: boolean;
-  onInitialTurnStart?: () => void;
-  onRequestInitialTurn: (request: RunRequest) => Promise<void>;
-  onConfigurationComplete: () => void;
+  /** the first turn runs */
+  launching: boolean;
+  /** why the launch did not go, or why the first turn failed */
+  error: string | null;
+  /** the launch: the panel hands over its form, the view's session checks and runs it */
+  onLaunch: (form: TriloguePanelForm) => void;
 }
 
 /** A table cell: a decimal number, 0 or an unreadable entry leaves the field unset. */
@@ -166,14 +164,7 @@ function GenerationTable({
   );
 }
 
-export function TrilogueConfigurationPanel({
-  variant,
-  sessionId,
-  isInitializing = false,
-  onInitialTurnStart,
-  onRequestInitialTurn,
-  onConfigurationComplete,
-}: TrilogueConfigurationPanelProps) {
+export function TrilogueConfigurationPanel({ variant, launching, error, onLaunch }: TrilogueConfigurationPanelProps) {
   const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
   const adaptive = variant === 'adaptive';
   const keys = adaptive ? 'strategies:crossTrilogueAdaptive.view' : 'strategies:crossTrilogue.view';
@@ -201,8 +192,6 @@ export function TrilogueConfigurationPanel({
   const [expanded, setExpanded] = useState(true);
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const [syncText, setSyncText] = useState<string | null>(null);
-  const [launching, setLaunching] = useState(false);
-  const [error, setError] = useState<string | null>(null);
 
   // The slots follow the settings' saved list whenever it changes.
   const [followed, setFollowed] = useState(saved);
@@ -243,8 +232,8 @@ export function TrilogueConfigurationPanel({
     }
   };
 
-  const launch = async () => {
-    const form = {
+  const launch = () =>
+    onLaunch({
       selectedModels: slots,
       subject,
       maxInputTokens: maxInput,
@@ -255,52 +244,9 @@ export function TrilogueConfigurationPanel({
       debateMode,
       adaptiveTemperature,
       generationParams: table,
-    };
-    const refusal = checkTrilogueLaunch(variant, form, models);
-    if (refusal) {
-      setError('text' in refusal ? refusal.text : t(refusal.key));
-      return;
-    }
-    setError(null);
-    setLaunching(true);
-    onInitialTurnStart?.();
-    try {
-      const summary = adaptive
-        ? enableSummary
-          ? summaryModel
-          : null
-        : enableSummary
-          ? (summaryModel ?? defaultSummary ?? null)
-          : null;
-      const collected = await collectRunApiKeys({ modelIds: slots, models, summaryModelId: summary, enableSummary });
-      if (collected.missingLabels.length > 0) {
-        setError(t('errors:apiKeysMissing', { keys: collected.missingLabels.join(', ') }));
-        return;
-      }
-      const request = buildTrilogueLaunchRequest(
-        variant,
-        form,
-        {
-          sessionId,
-          locale: currentLanguage() || 'fr-FR',
-          useWebSearch: useSettingsStore.getState().useWebSearchForSession,
-          apiKeys: apiKeysOrNull(collected.apiKeys),
-        },
-        defaultSummary,
-      );
-      await onRequestInitialTurn(request);
-    } catch (failure) {
-      const message = failure instanceof Error ? failure.message : String(failure ?? '');
-      if (adaptive) console.error('[TrilogueConfigurationPanel] Launch failed:', failure);
-      setError(message || t('errors:initialTurnFailed'));
-    } finally {
-      // Whatever happened, the panel is usable again: never left "initialising".
-      onConfigurationComplete();
-      setLaunching(false);
-    }
-  };
+    });
 
-  const busy = launching || (!adaptive && isInitializing);
+  const busy = launching;
   const canLaunch = !busy && subject.trim() !== '' && slots.length === 3;
   const modeName = (mode: DebateMode) => t(`strategies:crossDialogueAdaptive.view.debateModes.${mode}`, 'Balanced');
   const summaryOptions = [
@@ -470,7 +416,7 @@ export function TrilogueConfigurationPanel({
             data-testid="trilogue-subject"
           />
         </label>
-        <Button variant="launch" disabled={!canLaunch} onClick={() => void launch()} data-testid="trilogue-launch">
+        <Button variant="launch" disabled={!canLaunch} onClick={launch} data-testid="trilogue-launch">
           {busy ? (
             <>
               <Icon role="spinner" className="h-4 w-4 animate-spin" />
@@ -489,7 +435,7 @@ export function TrilogueConfigurationPanel({
             className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700"
             data-testid="trilogue-panel-error"
           >
-            {error}
+            {describeStoredError(error, t)}
           </div>
         )}
       </Card>
