@@ -131,6 +131,16 @@ describe('sessions, index stubs and renames', () => {
     expect(store.getSession('missing')).toBeUndefined();
   });
 
+  test('a save is listed at once, before the index has it', async () => {
+    const m = await loadSessionModules();
+    await m.useSessionStore.getState().saveSession(makeSnapshot('s', [makeTurn(0)]));
+    const saving = m.useSessionStore.getState().saveSession(makeSnapshot('s', [makeTurn(0), makeTurn(1)]));
+    expect(m.sessionStorageAdapter.listSessions()[0].turnCount).toBe(1);
+    expect(m.useSessionStore.getState().getAllSessions()[0].turnCount).toBe(2);
+    await saving;
+    expect(m.useSessionStore.getState().getAllSessions()[0].turnCount).toBe(2);
+  });
+
   test('a blank rename gives the untitled text; a memory-only rename is kept in memory', async () => {
     const m = await loadSessionModules();
     const { i18n } = await import('@i18n');

@@ -223,7 +223,13 @@ export const useSessionStore = create<SessionStoreState>()(
         },
 
         getAllSessions: () => {
-          const listed = sessionStorageAdapter.listSessions().map(stubFromMeta);
+          const held = get().sessions;
+          // The map takes a save at once, the index once storage holds it: the newer one is listed.
+          const listed = sessionStorageAdapter.listSessions().map((meta) => {
+            const stub = stubFromMeta(meta);
+            const entry = held[meta.id];
+            return isRecord(entry) && byUpdatedAtDesc(entry, stub) < 0 ? entry : stub;
+          });
           const ids = new Set(listed.map((s) => s.id));
           const extra = Object.entries(get().sessions)
             .filter(([id, entry]) => isRecord(entry) && !ids.has(id))
