@@ -242,8 +242,34 @@ class AppImpl final : public App {
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    if (g_app) g_app->window_event(static_cast<GtkShellWindow*>(data), WindowEventKind::CloseRequested);
+    auto* w = static_cast<GtkShellWindow*>(data);
+    if (!g_app) return TRUE;
+    // The page is asked first (its beforeunload handlers): one that keeps unsaved
+    // turns lets WebKit ask the user, and "close" follows only when the user lets
+    // it go. A page that does not answer within 2 s is closed at the next request.
+    const gint64 now = g_get_monotonic_time();
+    const bool page_silent = g_app->close_asked_at_ != 0 && !g_app->close_dialog_shown_ &&
+                             now - g_app->close_asked_at_ > 2 * G_USEC_PER_SEC;
+    if (w->view() && webkit_web_view_get_is_web_process_responsive(w->view()) && !page_silent) {
+      g_app->close_asked_at_ = now;
+      g_app->close_dialog_shown_ = false;
+      webkit_web_view_try_close(w->view());
+    } else {
+      g_app->window_event(w, WindowEventKind::CloseRequested);
+    }
     return TRUE;  // the handler decides; the window stays
+  }
+
+  static void on_view_close(WebKitWebView*, gpointer data) {
+    if (!g_app) return;
+    g_app->close_asked_at_ = 0;
+    g_app->window_event(static_cast<GtkShellWindow*>(data), WindowEventKind::CloseRequested);
+  }
+
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    if (g_app && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+      g_app->close_dialog_shown_ = true;
+    return FALSE;  // shown as WebKit shows it
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
@@ -375,6 +401,8 @@ class AppImpl final : public App {
                      G_CALLBACK(on_script_message), &w);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &w);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), &w);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   }
 
   void open_window(GtkShellWindow& w, const WindowSettings& ws) {
@@ -403,6 +431,9 @@ class AppImpl final : public App {
   std::optional<int> exit_code_;
   bool closing_ = false;
   bool end_signalled_ = false;
+  // The close button's last request to the page, and whether the page asked the user.
+  gint64 close_asked_at_ = 0;
+  bool close_dialog_shown_ = false;
   bool loop_running_ = false;
 };
 

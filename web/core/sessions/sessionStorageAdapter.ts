@@ -184,6 +184,8 @@ export class SessionStorageAdapter {
   private readonly deletions = new Map<string, number>();
   /** Per session, the end of its last queued database work, so saves and deletes land in order. */
   private readonly queues = new Map<string, Promise<void>>();
+  /** why the database refused a session's last save (its copy went to local storage) */
+  private readonly databaseRefusals = new Map<string, unknown>();
 
   initDB(): Promise<IDBDatabase> {
     if (this.db) return Promise.resolve(this.db);
@@ -429,9 +431,11 @@ export class SessionStorageAdapter {
         const before = this.loadAllMetas()[snapshot.id]?.storageBackend;
         this.saveMeta(this.buildMeta(snapshot, 'indexeddb', turns));
         if (before === 'localstorage' || before === 'localstorage-truncated') this.dropFallbackCopy(snapshot.id);
+        this.databaseRefusals.delete(snapshot.id);
         return;
       } catch (error) {
         console.warn(`${TAG} IndexedDB failed, falling back to localStorage:`, error);
+        this.databaseRefusals.set(snapshot.id, error);
       }
     }
     if (deleted()) return;
@@ -460,6 +464,11 @@ export class SessionStorageAdapter {
       console.error(`${TAG} Failure even after truncation:`, error);
       throw error;
     }
+  }
+
+  /** Why the database refused the session's last save, when it did. */
+  databaseRefusal(id: string): unknown {
+    return this.databaseRefusals.get(id);
   }
 
   /** The index entry of an id in a set-aside unreadable index, where it can still be read. */

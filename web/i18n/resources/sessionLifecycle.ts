@@ -22,7 +22,7 @@ export default {
     notSavedQuota:
       "Cette session n'est pas enregistrée : le stockage du programme est plein. Ses tours restent affichés ; libérez de la place (supprimez des sessions dans l'historique), puis enregistrez.",
     notSaved:
-      "Cette session n'est pas enregistrée : le stockage a refusé l'écriture ({{message}}). Ses tours restent affichés jusqu'à ce qu'un enregistrement réussisse.",
+      "Cette session n'est pas enregistrée : le stockage a refusé l'écriture ({{message}}) ; le disque est peut-être plein. Ses tours restent affichés jusqu'à ce qu'un enregistrement réussisse.",
   }),
   'en-US': bundle({
     confirmCancel: 'Cancel “{{entry}}”? It is removed from the session.',
@@ -30,7 +30,7 @@ export default {
     notSavedQuota:
       "This session is not saved: the program's storage is full. Its turns stay on screen; free some space (delete sessions in the history), then save.",
     notSaved:
-      'This session is not saved: storage refused the write ({{message}}). Its turns stay on screen until a save succeeds.',
+      'This session is not saved: storage refused the write ({{message}}); the disk may be full. Its turns stay on screen until a save succeeds.',
   }),
   es: bundle({
     confirmCancel: '¿Anular «{{entry}}»? Se eliminará de la sesión.',
@@ -38,7 +38,7 @@ export default {
     notSavedQuota:
       'Esta sesión no está guardada: el almacenamiento del programa está lleno. Sus turnos siguen en pantalla; libere espacio (elimine sesiones del historial) y guarde.',
     notSaved:
-      'Esta sesión no está guardada: el almacenamiento rechazó la escritura ({{message}}). Sus turnos siguen en pantalla hasta que se guarde.',
+      'Esta sesión no está guardada: el almacenamiento rechazó la escritura ({{message}}); quizá el disco esté lleno. Sus turnos siguen en pantalla hasta que se guarde.',
   }),
   it: bundle({
     confirmCancel: 'Annullare «{{entry}}»? Verrà rimosso dalla sessione.',
@@ -46,7 +46,7 @@ export default {
     notSavedQuota:
       'Questa sessione non è salvata: lo spazio del programma è esaurito. I suoi turni restano sullo schermo; liberate spazio (eliminate sessioni dalla cronologia), poi salvate.',
     notSaved:
-      'Questa sessione non è salvata: la memoria ha rifiutato la scrittura ({{message}}). I suoi turni restano sullo schermo finché un salvataggio non riesce.',
+      'Questa sessione non è salvata: la memoria ha rifiutato la scrittura ({{message}}); forse il disco è pieno. I suoi turni restano sullo schermo finché un salvataggio non riesce.',
   }),
   de: bundle({
     confirmCancel: '„{{entry}}“ zurücknehmen? Es wird aus der Sitzung entfernt.',
@@ -54,7 +54,7 @@ export default {
     notSavedQuota:
       'Diese Sitzung ist nicht gespeichert: Der Speicher des Programms ist voll. Ihre Züge bleiben angezeigt; schaffen Sie Platz (löschen Sie Sitzungen im Verlauf) und speichern Sie dann.',
     notSaved:
-      'Diese Sitzung ist nicht gespeichert: Der Speicher hat das Schreiben abgelehnt ({{message}}). Ihre Züge bleiben angezeigt, bis das Speichern gelingt.',
+      'Diese Sitzung ist nicht gespeichert: Der Speicher hat das Schreiben abgelehnt ({{message}}); vielleicht ist die Festplatte voll. Ihre Züge bleiben angezeigt, bis das Speichern gelingt.',
   }),
   nl: bundle({
     confirmCancel: '“{{entry}}” annuleren? Het wordt uit de sessie verwijderd.',
@@ -62,7 +62,7 @@ export default {
     notSavedQuota:
       'Deze sessie is niet opgeslagen: de opslag van het programma is vol. De beurten blijven zichtbaar; maak ruimte vrij (verwijder sessies uit de geschiedenis) en sla dan op.',
     notSaved:
-      'Deze sessie is niet opgeslagen: de opslag weigerde het schrijven ({{message}}). De beurten blijven zichtbaar tot opslaan lukt.',
+      'Deze sessie is niet opgeslagen: de opslag weigerde het schrijven ({{message}}); misschien is de schijf vol. De beurten blijven zichtbaar tot opslaan lukt.',
   }),
   pt: bundle({
     confirmCancel: 'Anular «{{entry}}»? Será removido da sessão.',
@@ -70,7 +70,7 @@ export default {
     notSavedQuota:
       'Esta sessão não está guardada: o armazenamento do programa está cheio. Os turnos continuam no ecrã; liberte espaço (elimine sessões do histórico) e guarde.',
     notSaved:
-      'Esta sessão não está guardada: o armazenamento recusou a escrita ({{message}}). Os turnos continuam no ecrã até que a gravação tenha êxito.',
+      'Esta sessão não está guardada: o armazenamento recusou a escrita ({{message}}); talvez o disco esteja cheio. Os turnos continuam no ecrã até que a gravação tenha êxito.',
   }),
   pl: bundle({
     confirmCancel: 'Cofnąć „{{entry}}”? Zostanie usunięte z sesji.',
@@ -78,7 +78,7 @@ export default {
     notSavedQuota:
       'Ta sesja nie jest zapisana: pamięć programu jest pełna. Tury pozostają na ekranie; zwolnij miejsce (usuń sesje z historii), a następnie zapisz.',
     notSaved:
-      'Ta sesja nie jest zapisana: pamięć odrzuciła zapis ({{message}}). Tury pozostają na ekranie, dopóki zapis się nie powiedzie.',
+      'Ta sesja nie jest zapisana: pamięć odrzuciła zapis ({{message}}); być może dysk jest pełny. Tury pozostają na ekranie, dopóki zapis się nie powiedzie.',
   }),
   sv: bundle({
     confirmCancel: 'Ångra ”{{entry}}”? Den tas bort från sessionen.',
@@ -86,7 +86,7 @@ export default {
     notSavedQuota:
       'Den här sessionen är inte sparad: programmets lagring är full. Omgångarna finns kvar på skärmen; frigör utrymme (ta bort sessioner i historiken) och spara sedan.',
     notSaved:
-      'Den här sessionen är inte sparad: lagringen vägrade skrivningen ({{message}}). Omgångarna finns kvar på skärmen tills en sparning lyckas.',
+      'Den här sessionen är inte sparad: lagringen vägrade skrivningen ({{message}}); disken kan vara full. Omgångarna finns kvar på skärmen tills en sparning lyckas.',
   }),
   da: bundle({
     confirmCancel: 'Fortryd “{{entry}}”? Den fjernes fra sessionen.',
@@ -94,7 +94,7 @@ export default {
     notSavedQuota:
       'Denne session er ikke gemt: programmets lager er fuldt. Runderne bliver på skærmen; frigør plads (slet sessioner i historikken), og gem så.',
     notSaved:
-      'Denne session er ikke gemt: lageret afviste skrivningen ({{message}}). Runderne bliver på skærmen, indtil en gemning lykkes.',
+      'Denne session er ikke gemt: lageret afviste skrivningen ({{message}}); disken er måske fuld. Runderne bliver på skærmen, indtil en gemning lykkes.',
   }),
   no: bundle({
     confirmCancel: 'Angre «{{entry}}»? Den fjernes fra økten.',
@@ -102,6 +102,6 @@ export default {
     notSavedQuota:
       'Denne økten er ikke lagret: programmets lagring er full. Rundene blir stående på skjermen; frigjør plass (slett økter i historikken), og lagre deretter.',
     notSaved:
-      'Denne økten er ikke lagret: lagringen avviste skrivingen ({{message}}). Rundene blir stående på skjermen til en lagring lykkes.',
+      'Denne økten er ikke lagret: lagringen avviste skrivingen ({{message}}); disken kan være full. Rundene blir stående på skjermen til en lagring lykkes.',
   }),
 };

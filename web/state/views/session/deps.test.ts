@@ -32,3 +32,13 @@ test.each<[string, boolean]>([
   if (full) await expect(saving).rejects.toMatchObject({ name: 'QuotaExceededError' });
   else await expect(saving).resolves.toBeUndefined();
 });
+
+test('a session the database refused is not saved, though a copy went to local storage', async () => {
+  const m = await loadSessionModules();
+  const { saveWholeSession } = await import('./deps');
+  vi.spyOn(m.sessionStorageAdapter, 'savePayloadToIndexedDB').mockRejectedValueOnce(quotaError());
+  const snapshot = makeSnapshot('refused', [makeTurn(0)]);
+  await expect(saveWholeSession(snapshot)).rejects.toMatchObject({ name: 'QuotaExceededError' });
+  // Once the database takes it again, the session is saved.
+  await expect(saveWholeSession(snapshot)).resolves.toBeUndefined();
+});

@@ -38,12 +38,20 @@ export async function findStoredSession(sessionId: string): Promise<SessionSnaps
 }
 
 /**
- * Saves a session and resolves once storage holds all of it: a copy that storage
- * took only cut to its last turns counts as storage full, so the turns stay held.
+ * Saves a session and resolves once the session database holds all of it. A copy
+ * in local storage after the database refused it is not trusted: the web engine
+ * writes local storage to disk later and a full disk loses it without a word.
+ * A copy cut to its last turns counts as storage full. Either way the turns stay held.
  */
 export async function saveWholeSession(snapshot: SessionSnapshot): Promise<void> {
   await useSessionStore.getState().saveSession(snapshot);
-  if (sessionStorageAdapter.loadAllMetas()[snapshot.id]?.storageBackend === 'localstorage-truncated') {
+  const backend = sessionStorageAdapter.loadAllMetas()[snapshot.id]?.storageBackend;
+  const refusal = sessionStorageAdapter.databaseRefusal(snapshot.id);
+  if (backend !== 'indexeddb' && refusal !== undefined) {
+    // The database's own error tells why (a DOMException is no Error in every engine).
+    throw typeof refusal === 'object' && refusal !== null ? refusal : new Error(String(refusal));
+  }
+  if (backend === 'localstorage-truncated') {
     throw Object.assign(new Error(`Session ${snapshot.id} did not fit in storage whole`), {
       name: 'QuotaExceededError',
     });
