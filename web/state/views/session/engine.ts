@@ -524,6 +524,12 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
     const h = hold('cancel');
     const id = state.sessionId;
     try {
+      // The service removes its own last turn: it must hold the turns the page shows.
+      const restoreFailure = await ensureServiceHolds(state);
+      if (restoreFailure) {
+        failed(h, id, restoreFailure, 'errors:deleteTurnFailed');
+        return;
+      }
       const reply = await deps.deleteLastTurn(id);
       if (!shown(id) || deleted.has(id)) return;
       const current = get();
