@@ -215,6 +215,19 @@ describe('TrilogueConfigurationPanel', () => {
     expect(screen.getByTestId('trilogue-subject')).toHaveValue('Kept subject');
   });
 
+  test('the adaptive panel leaves the screen once the first answers stream in', async () => {
+    collect.mockResolvedValue({ apiKeys: { openai: 'k' }, missingLabels: [] });
+    stream.mockImplementation(async (_request, onAnswer: (answer: object) => void) =>
+      onAnswer({ model_id: MODELS[0], response_text: 'First streamed answer', cost_eur: 0 }),
+    );
+    useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
+    showView('adaptive');
+    fireEvent.change(screen.getByTestId('trilogue-subject'), { target: { value: 'A subject' } });
+    fireEvent.click(screen.getByTestId('trilogue-launch'));
+    await waitFor(() => expect(screen.getByText('First streamed answer')).toBeVisible());
+    expect(screen.getByTestId('trilogue-panel-adaptive')).not.toBeVisible();
+  });
+
   test('choosing None in the summary list switches the summary off', () => {
     useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
     render(<TrilogueConfigurationPanel variant="plain" launching={false} error={null} onLaunch={vi.fn()} />);
