@@ -9,7 +9,8 @@ import httpx
 import pytest
 from fastapi.testclient import TestClient
 
-from app.main import _event, app
+from app.api.event_stream import event_line
+from app.main import app
 from app.providers import ChatRequest, google
 from app.sessions import Session, SessionStore, StorageError
 from tests.conftest import KEYS, completed, outputs, run_request, stream
@@ -267,5 +268,16 @@ def test_a_model_id_stays_one_segment_of_the_provider_path(monkeypatch):
 
 
 def test_a_lone_surrogate_in_an_answer_becomes_its_json_escape():
-    line = _event({"type": "model_response", "response_text": "moitié \ud800 de paire"})
+    line = event_line({"type": "model_response", "response_text": "moitié \ud800 de paire"})
     assert json.loads(line.decode("utf-8")[6:])["response_text"] == "moitié \ud800 de paire"
+
+
+@pytest.mark.parametrize("sid", ["line%0Aforged", "x" * 257, "tab%09"], ids=["newline", "too-long", "tab"])
+@pytest.mark.parametrize(
+    "method, path",
+    [("DELETE", "/orchestrator/sessions/{}/last-turn"), ("POST", "/sessions/{}/snapshot")],
+    ids=["delete", "snapshot"],
+)
+def test_session_ids_in_paths_are_checked_like_those_in_bodies(client, sid, method, path):
+    reply = client.request(method, path.format(sid), json={"id": "x", "turns": []})
+    assert reply.status_code == 422 and "session_id" in reply.json()["detail"], reply.text

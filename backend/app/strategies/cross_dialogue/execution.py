@@ -27,6 +27,8 @@ class ModelCall:
     top_p: Optional[float] = None
     thinking_level: Optional[str] = None
     web_search: bool = False
+    # What a strategy records about the call beyond its prompt (the trilogue's target note).
+    note: Optional[dict] = None
 
 
 @dataclass

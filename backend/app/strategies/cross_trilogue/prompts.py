@@ -30,12 +30,6 @@ MODE_INSTRUCTIONS = {
 }
 
 
-def rotation(models: list[str], model_id: str) -> list[str]:
-    """The other models, starting after this one in session order."""
-    i = models.index(model_id)
-    return models[i + 1 :] + models[:i]
-
-
 def answer_order(targets: list[str], own_reply: Optional[str], replies: dict[str, str]) -> list[str]:
     """The targets, least similar to the model's own last reply first (ties
     keep the given order)."""
