@@ -1,6 +1,7 @@
 """The service under faults and hostile input: storage that never runs ahead
 of the database, keys never echoed, bodies checked as schemas."""
 import asyncio
+import base64
 import json
 import sqlite3
 import uuid
@@ -11,7 +12,8 @@ from fastapi.testclient import TestClient
 
 from app.api.event_stream import event_line
 from app.main import app
-from app.providers import ChatRequest, google
+from app.providers import ChatRequest, ProviderError, google
+from app.providers.http import call_json
 from app.sessions import Session, SessionStore, StorageError
 from tests.conftest import KEYS, completed, outputs, run_request, stream
 from tests.fake_provider import env_for
@@ -281,3 +283,37 @@ def test_a_lone_surrogate_in_an_answer_becomes_its_json_escape():
 def test_session_ids_in_paths_are_checked_like_those_in_bodies(client, sid, method, path):
     reply = client.request(method, path.format(sid), json={"id": "x", "turns": []})
     assert reply.status_code == 422 and "session_id" in reply.json()["detail"], reply.text
+
+
+KEY_SPELLINGS = {
+    "upper": str.upper,
+    "html-decimal": lambda k: "".join(f"&#{ord(c)};" for c in k),
+    "html-hex": lambda k: "".join(f"&#X{ord(c):02X};" for c in k),
+    "html-named": lambda k: k.replace("_", "&lowbar;").replace(".", "&period;"),
+    "base64-in-credentials": lambda k: base64.b64encode(f"user:{k}".encode()).decode(),
+    "base64-url": lambda k: base64.urlsafe_b64encode(f"x{k}".encode()).decode().rstrip("="),
+    "hex": lambda k: k.encode().hex(),
+    "hex-upper": lambda k: k.encode().hex().upper(),
+    "u-escapes": lambda k: "".join(f"\\u{ord(c):04x}" for c in k),
+    "url-encoded": lambda k: "".join(f"%{ord(c):02X}" for c in k),
+}
+
+
+@pytest.mark.parametrize("spell", KEY_SPELLINGS.values(), ids=KEY_SPELLINGS.keys())
+def test_a_key_quoted_back_in_any_spelling_is_scrubbed(spell):
+    key = "zq." + uuid.uuid4().hex[:12] + "_" + uuid.uuid4().hex[:12]
+    spelled = spell(key)
+    body = {"error": {"message": f"Incorrect API key provided: {spelled}. See the documentation."}}
+
+    async def call():
+        reply = httpx.MockTransport(lambda request: httpx.Response(401, json=body))
+        async with httpx.AsyncClient(transport=reply) as http:
+            await call_json(
+                http, "POST", "http://provider.test/chat", provider="openai", model=A, headers={}, secret=key
+            )
+
+    with pytest.raises(ProviderError) as refused:
+        asyncio.run(call())
+    text = str(refused.value)
+    assert "Incorrect API key provided" in text and "See the documentation." in text
+    assert not [spelled[i : i + 8] for i in range(len(spelled) - 7) if spelled[i : i + 8] in text], text

@@ -6,6 +6,8 @@ import re
 from dataclasses import dataclass, field
 from typing import Any, Optional
 
+from ..redaction import scrub
+
 PROVIDER_LABELS = {
     "openai": "OpenAI",
     "anthropic": "Anthropic",
@@ -73,35 +75,14 @@ _KEYLIKE = re.compile(
 # time stays linear in the text.
 _MASK_RUN = re.compile(r"\*{3,}|\.{3,}|…")
 _TOKEN_CHARS = frozenset("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-*")
-FRAGMENT = 8
 MASK = "[clé masquée]"
 
 
-def _fragment_spans(text: str, secret: str) -> list[tuple[int, int]]:
-    """Where any run of FRAGMENT or more characters of the secret appears."""
-    grams = {secret[i : i + FRAGMENT] for i in range(len(secret) - FRAGMENT + 1)}
-    spans: list[tuple[int, int]] = []
-    for i in range(len(text) - FRAGMENT + 1):
-        if text[i : i + FRAGMENT] in grams:
-            if spans and spans[-1][1] >= i:
-                spans[-1] = (spans[-1][0], i + FRAGMENT)
-            else:
-                spans.append((i, i + FRAGMENT))
-    return spans
-
-
 def redact(text: str, secrets: tuple[str, ...] = ()) -> str:
-    """Removes keys from a text: every run of 8 or more of a key's characters,
-    the key whole, and key-looking or provider-masked tokens."""
-    for secret in secrets:
-        if not secret:
-            continue
-        if len(secret) < FRAGMENT:
-            text = text.replace(secret, MASK) if len(secret) >= 4 else text
-            continue
-        spans = _fragment_spans(text, secret)
-        for start, end in reversed(spans):
-            text = text[:start] + MASK + text[end:]
+    """Removes keys from a text: every run of 8 or more of a key's characters
+    in any spelling (case, character references, escapes, hexadecimal,
+    base64), and key-looking or provider-masked tokens."""
+    text = scrub(text, secrets, MASK)
     text = _KEYLIKE.sub(MASK, text)
     return _mask_masked(text)
 
