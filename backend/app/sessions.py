@@ -67,6 +67,8 @@ class SessionStore:
         self._db: Optional[sqlite3.Connection] = None
         self._db_lock = threading.Lock()
         self._open_error: Optional[str] = None
+        # Why the last write failed, until a write goes through again.
+        self._write_error: Optional[str] = None
         if data_dir:
             try:
                 path = Path(data_dir)
@@ -118,10 +120,16 @@ class SessionStore:
         if self._db is None:
             return None
         try:
-            self._write([("INSERT OR REPLACE INTO probe VALUES (1, ?)", (time.time(),))])
+            self._write([("INSERT OR REPLACE INTO probe VALUES (1, ?)", (time.time(),))], probe=True)
         except StorageError as exc:
             return str(exc.__cause__ or exc)
         return None
+
+    def health_problem(self) -> Optional[str]:
+        """Why the store cannot be relied on: it cannot be written now, or the
+        last write of a session or snapshot failed (a full disk may still
+        take the small probe)."""
+        return self.writable_error() or self._write_error
 
     def _load(self, session_id: str) -> Optional[Session]:
         with self._db_lock:
@@ -138,7 +146,7 @@ class SessionStore:
             ]
         return Session(session_id, row[0], json.loads(row[1]), turns, json.loads(row[2]))
 
-    def _write(self, statements: list[tuple[str, tuple]]) -> None:
+    def _write(self, statements: list[tuple[str, tuple]], probe: bool = False) -> None:
         """All statements in one transaction, or none of them."""
         if self._open_error is not None:
             raise StorageError(STORAGE_FAILED)
@@ -151,7 +159,11 @@ class SessionStore:
                         self._db.execute(sql, args)
         except (sqlite3.Error, OverflowError, UnicodeError, ValueError) as exc:
             log.error("écriture des sessions impossible (%s: %s)", type(exc).__name__, exc)
+            if not probe:
+                self._write_error = f"{type(exc).__name__}: {exc}"
             raise StorageError(STORAGE_FAILED) from exc
+        if not probe:
+            self._write_error = None
 
     def _header(self, session: Session) -> tuple[str, tuple]:
         return (
@@ -212,9 +224,9 @@ class SessionStore:
         )
 
     def save_snapshot(self, session_id: str, snapshot: Any) -> bool:
-        """Keeps the web interface's snapshot copy; False when there is no data folder."""
-        if self._db is None:
-            return False
+        """Keeps the web interface's snapshot copy; False when the service
+        runs without a data folder. A data folder that cannot be written
+        raises StorageError, as every other write does."""
         self._write(
             [
                 (
@@ -223,7 +235,7 @@ class SessionStore:
                 )
             ]
         )
-        return True
+        return self._db is not None
 
 
 def store_from_environment() -> SessionStore:

@@ -147,6 +147,34 @@ def test_a_read_only_store_refuses_before_any_provider_call(local, fake):
     assert local.post("/api/orchestrator/restore-session", json={"session_id": sid}).json()["restored"] is False
 
 
+def test_an_unwritable_data_folder_refuses_snapshots_and_health_says_degraded(fake_server, tmp_path, monkeypatch):
+    blocker = tmp_path / "data"
+    blocker.write_text("a file where the folder should be")
+    monkeypatch.setenv("QUILLASTRO_DATA_DIR", str(blocker))
+    with TestClient(app, base_url="http://127.0.0.1:8000") as client:
+        health = client.get("/health").json()
+        assert health["status"] == "degraded" and "FileExistsError" in health["reason"]
+        saved = client.post(f"/api/sessions/{new_id()}/snapshot", json={"id": "s", "turns": []})
+        assert saved.status_code == 503 and "Enregistrement impossible" in saved.json()["detail"]
+
+
+def test_a_failed_write_makes_health_degraded_until_a_write_goes_through(local):
+    sid = new_id()
+    store = app.state.store
+    # Only snapshots are refused, as a full disk refuses a large write and still takes the small probe.
+    store._db.set_authorizer(
+        lambda action, table, *_: sqlite3.SQLITE_DENY
+        if action == sqlite3.SQLITE_INSERT and table == "snapshots"
+        else sqlite3.SQLITE_OK
+    )
+    assert local.post(f"/api/sessions/{sid}/snapshot", json={"id": sid}).status_code == 503
+    health = local.get("/health").json()
+    assert health["status"] == "degraded" and "DatabaseError" in health["reason"]
+    store._db.set_authorizer(None)
+    assert local.post(f"/api/sessions/{sid}/snapshot", json={"id": sid}).json()["stored"] is True
+    assert local.get("/health").json() == {"status": "ok"}
+
+
 def test_an_unexpected_failure_answers_500_with_its_detail_and_cors(local, monkeypatch):
     def broken(_):
         raise RuntimeError("boom")

@@ -1,4 +1,6 @@
+import { inShellWithSecret, json, serviceHolding, SHELL_SECRET, stubFetch } from '@core/service/testing';
 import {
+  probeService,
   RETRY_PAUSE_MS,
   RETRY_PROBES,
   RETRY_SERVICE_COMMAND,
@@ -136,5 +138,36 @@ describe('Retry', () => {
     expect(await retried).toBe(false);
     expect(probe).toHaveBeenCalledTimes(RETRY_PROBES);
     expect(useUiStore.getState()).toMatchObject({ backendAvailable: false, backendRecoveryTick: 0 });
+  });
+});
+
+describe('a probe in the shell: the proof first, then the health read with the secret', () => {
+  const REASON = 'stockage des sessions impossible en écriture (OSError: [Errno 28] No space left on device)';
+
+  afterEach(() => {
+    delete window.__QUILLASTRO_BRIDGE__;
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  test.each<[string, string | null, unknown, boolean, string | null, boolean]>([
+    ['a degraded service', SHELL_SECRET, { status: 'degraded', reason: REASON }, true, REASON, false],
+    ['a healthy service', SHELL_SECRET, { status: 'ok' }, true, null, false],
+    ['another program on the port', null, { status: 'degraded', reason: REASON }, false, null, true],
+  ])('%s', async (_label, secret, health, available, degraded, foreign) => {
+    vi.useRealTimers();
+    inShellWithSecret();
+    useUiStore.setState({ serviceDegraded: null, serviceForeign: false });
+    const asked: Array<string | undefined> = [];
+    stubFetch().mockImplementation(
+      serviceHolding(secret, async (_url, init) => {
+        asked.push(new Headers(init.headers).get('authorization') ?? undefined);
+        return json(health);
+      }),
+    );
+    expect(await probeService()).toBe(available);
+    expect(useUiStore.getState()).toMatchObject({ serviceDegraded: degraded, serviceForeign: foreign });
+    // Whether the service can keep sessions is asked with a credential only, and never of a stranger.
+    expect(asked).toEqual(foreign ? [] : [expect.stringMatching(/^Quillastro \d+\.[0-9a-f]+\.[0-9a-f]+$/)]);
   });
 });

@@ -1,9 +1,11 @@
 import { invokeNative, isDesktopShell } from '@core/native';
 import { getServiceOrigin } from '@core/service/address';
-import { checkService, isServiceUsable } from '@core/service/trust';
+import { checkService, fetchService, isServiceUsable } from '@core/service/trust';
 import { useUiStore } from './useUiStore';
 
 export const HEALTH_POLL_INTERVAL_MS = 3000;
+/** Each request of a probe must answer within this time. */
+export const HEALTH_PROBE_TIMEOUT_MS = 2000;
 /** How long the native supervisor waits for the service's port before it gives up. */
 export const SERVICE_STARTUP_WINDOW_MS = 90_000;
 /** Session storage: the service answered once in this page session (it survives a reload). */
@@ -76,15 +78,43 @@ export function startHealthPolling(
   };
 }
 
+/** The service's health answer as the run's credential opens it: its status and why it is degraded. */
+async function readHealth(origin: string): Promise<Record<string, unknown> | null> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), HEALTH_PROBE_TIMEOUT_MS);
+  try {
+    const response = await fetchService(
+      origin,
+      { method: 'GET', url: `${origin}/health`, signal: controller.signal },
+      HEALTH_PROBE_TIMEOUT_MS,
+    );
+    if (response.status < 200 || response.status >= 300) return null;
+    const body: unknown = await response.json().catch(() => null);
+    return body && typeof body === 'object' && !Array.isArray(body) ? (body as Record<string, unknown>) : {};
+  } catch {
+    return null;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /**
- * One health probe that proves the service holds the run's secret (in the
- * shell) and records whether another program holds the port instead; such a
- * listener counts as no service.
+ * One health probe: in the shell the service first proves it holds the run's
+ * secret (another program on the port counts as no service and is recorded as
+ * such), then its health is read with a credential, which alone tells whether
+ * it can keep sessions; that state is recorded as well.
  */
 export async function probeService(): Promise<boolean> {
-  const check = await checkService(getServiceOrigin());
-  useUiStore.getState().setServiceForeign(check === 'foreign');
-  return isServiceUsable(check);
+  const origin = getServiceOrigin();
+  const store = useUiStore.getState();
+  const check = await checkService(origin, HEALTH_PROBE_TIMEOUT_MS);
+  store.setServiceForeign(check === 'foreign');
+  if (!isServiceUsable(check)) return false;
+  const health = await readHealth(origin);
+  if (health === null) return false;
+  const degraded = health.status === 'degraded';
+  store.setServiceDegraded(degraded ? (typeof health.reason === 'string' ? health.reason : '') : null);
+  return true;
 }
 
 /** The core's command that relaunches the service at once. */

@@ -32,7 +32,7 @@ async def health(
         background.add_task(http.prepare)
     if not security.carries_secret(request.headers.get("authorization")):
         return {"status": "ok", **proof}  # bare liveness: nothing about the data
-    reason = store.writable_error() if store is not None else None
+    reason = store.health_problem() if store is not None else None
     if reason:
         # Still 2xx: the service answers, but cannot keep a turn.
         return {"status": "degraded", "reason": f"stockage des sessions impossible en écriture ({reason})", **proof}
