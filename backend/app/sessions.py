@@ -39,6 +39,28 @@ STORAGE_FAILED = (
 )
 
 
+DATABASE = "sessions.sqlite3"
+# SQLite gives its journal, WAL and shared-memory files the database file's mode.
+DATABASE_COMPANIONS = ("-journal", "-wal", "-shm")
+
+
+def _private_database(folder: Path) -> Path:
+    """The database's path in a folder only this user can enter, the file
+    readable by this user only: the sessions are the user's debates. The
+    folders made here are 0700, the data folder is tightened to 0700, and a
+    database left by an earlier version with looser modes is tightened to 0600."""
+    made = [f for f in (folder, *folder.parents) if not f.exists()]
+    folder.mkdir(mode=0o700, parents=True, exist_ok=True)
+    database = folder / DATABASE
+    os.close(os.open(database, os.O_RDWR | os.O_CREAT, 0o600))
+    companions = [folder / (DATABASE + suffix) for suffix in DATABASE_COMPANIONS]
+    for path, mode in [*((f, 0o700) for f in [folder, *made]), *((f, 0o600) for f in [database, *companions])]:
+        # What another user owns is left as it is (chmod would be refused).
+        if path.exists() and path.stat().st_uid == os.getuid():
+            os.chmod(path, mode)
+    return database
+
+
 def turn_index_of(turn: dict) -> int:
     value = turn.get("turn_index")
     return value if isinstance(value, int) and not isinstance(value, bool) else -1
@@ -71,9 +93,7 @@ class SessionStore:
         self._write_error: Optional[str] = None
         if data_dir:
             try:
-                path = Path(data_dir)
-                path.mkdir(parents=True, exist_ok=True)
-                self._db = sqlite3.connect(path / "sessions.sqlite3", check_same_thread=False)
+                self._db = sqlite3.connect(_private_database(Path(data_dir)), check_same_thread=False)
                 # WAL with normal sync: a commit per turn without an fsync per commit.
                 self._db.execute("PRAGMA journal_mode=WAL")
                 self._db.execute("PRAGMA synchronous=NORMAL")

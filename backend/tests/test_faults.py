@@ -3,7 +3,9 @@ of the database, keys never echoed, bodies checked as schemas."""
 import asyncio
 import base64
 import json
+import os
 import sqlite3
+import stat
 import uuid
 
 import httpx
@@ -345,3 +347,24 @@ def test_a_key_quoted_back_in_any_spelling_is_scrubbed(spell):
     text = str(refused.value)
     assert "Incorrect API key provided" in text and "See the documentation." in text
     assert not [spelled[i : i + 8] for i in range(len(spelled) - 7) if spelled[i : i + 8] in text], text
+
+
+@pytest.mark.parametrize("earlier", [False, True], ids=["new", "left-by-an-earlier-version"])
+def test_the_session_store_keeps_its_files_to_this_user(tmp_path, earlier):
+    data = tmp_path / "share" / "data"
+    if earlier:  # as an earlier version left them
+        data.mkdir(parents=True, mode=0o755)
+        os.chmod(data, 0o755)
+        SessionStore(str(data)).close()
+        for path in data.iterdir():
+            os.chmod(path, 0o644)
+    store = SessionStore(str(data))
+    sid = new_id()
+    store.replace(Session(sid, "cross_dialogue", {"selected_models": [A, B]}, [turn(0)]))
+    store.save_snapshot(sid, {"id": sid})
+    files = {p.name: stat.S_IMODE(p.stat().st_mode) for p in data.iterdir()}
+    assert {"sessions.sqlite3", "sessions.sqlite3-wal", "sessions.sqlite3-shm"} <= set(files)
+    assert set(files.values()) == {0o600}, files
+    folders = [data] if earlier else [data, data.parent]
+    assert [stat.S_IMODE(f.stat().st_mode) for f in folders] == [0o700] * len(folders)
+    store.close()
