@@ -12,10 +12,35 @@ import sqlite3
 import threading
 import time
 from dataclasses import dataclass, field
+from functools import partial
 from pathlib import Path
-from typing import Any, Optional
+from typing import Any, Callable, Optional, TypeVar
+
+from . import jsontext
 
 log = logging.getLogger("quillastro.sessions")
+
+
+T = TypeVar("T")
+
+
+async def off_loop(write: Callable[..., T], *args: Any) -> T:
+    """Runs a store write in a worker thread: a turn of several MiB takes its
+    encoding and its database commit there, the event loop answering other
+    requests meanwhile. A caller cancelled meanwhile still waits for the
+    write to end, so that a session lock it holds covers the whole write."""
+    done = asyncio.get_running_loop().run_in_executor(None, partial(write, *args))
+    try:
+        return await asyncio.shield(done)
+    except asyncio.CancelledError:
+        await asyncio.wait([done])
+        raise
+
+
+def _text(value: Any) -> str:
+    # Written as ASCII, as the stored rows have always been: a lone surrogate
+    # in an answer stays its escape and the row stays valid text.
+    return jsontext.dumps(value, ensure_ascii=True)
 
 
 class StorageError(Exception):
@@ -139,10 +164,15 @@ class SessionStore:
             return self._open_error
         if self._db is None:
             return None
+        if not self._db_lock.acquire(blocking=False):
+            # A write is under way (a large turn takes a while): its outcome will tell.
+            return self._write_error
         try:
-            self._write([("INSERT OR REPLACE INTO probe VALUES (1, ?)", (time.time(),))], probe=True)
+            self._execute([("INSERT OR REPLACE INTO probe VALUES (1, ?)", (time.time(),))], probe=True)
         except StorageError as exc:
             return str(exc.__cause__ or exc)
+        finally:
+            self._db_lock.release()
         return None
 
     def health_problem(self) -> Optional[str]:
@@ -166,17 +196,21 @@ class SessionStore:
             ]
         return Session(session_id, row[0], json.loads(row[1]), turns, json.loads(row[2]))
 
-    def _write(self, statements: list[tuple[str, tuple]], probe: bool = False) -> None:
+    def _write(self, statements: list[tuple[str, tuple]]) -> None:
         """All statements in one transaction, or none of them."""
         if self._open_error is not None:
             raise StorageError(STORAGE_FAILED)
         if self._db is None:
             return
+        with self._db_lock:
+            self._execute(statements)
+
+    def _execute(self, statements: list[tuple[str, tuple]], probe: bool = False) -> None:
+        """_write's transaction, the database lock held."""
         try:
-            with self._db_lock:
-                with self._db:
-                    for sql, args in statements:
-                        self._db.execute(sql, args)
+            with self._db:
+                for sql, args in statements:
+                    self._db.execute(sql, args)
         except (sqlite3.Error, OverflowError, UnicodeError, ValueError) as exc:
             log.error("écriture des sessions impossible (%s: %s)", type(exc).__name__, exc)
             if not probe:
@@ -191,8 +225,8 @@ class SessionStore:
             (
                 session.session_id,
                 session.strategy_id,
-                json.dumps(session.config),
-                json.dumps(session.seed),
+                _text(session.config),
+                _text(session.seed),
                 time.time(),
             ),
         )
@@ -202,7 +236,7 @@ class SessionStore:
         turns = sorted(session.turns, key=turn_index_of)
         statements = [self._header(session), ("DELETE FROM turns WHERE session_id = ?", (session.session_id,))]
         statements += [
-            ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), json.dumps(t))) for t in turns
+            ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), _text(t))) for t in turns
         ]
         self._write(statements)
         session.turns = turns
@@ -214,7 +248,7 @@ class SessionStore:
                 self._header(session),
                 (
                     "INSERT OR REPLACE INTO turns VALUES (?, ?, ?)",
-                    (session.session_id, turn_index_of(turn), json.dumps(turn)),
+                    (session.session_id, turn_index_of(turn), _text(turn)),
                 ),
             ]
         )
@@ -251,7 +285,7 @@ class SessionStore:
             [
                 (
                     "INSERT OR REPLACE INTO snapshots VALUES (?, ?, ?)",
-                    (session_id, json.dumps(snapshot), time.time()),
+                    (session_id, _text(snapshot), time.time()),
                 )
             ]
         )

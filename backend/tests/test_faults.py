@@ -18,7 +18,6 @@ from app.providers import ChatRequest, ProviderError, google
 from app.providers.http import call_json
 from app.sessions import Session, SessionStore, StorageError
 from tests.conftest import KEYS, completed, outputs, run_request, stream
-from tests.fake_provider import env_for
 
 A, B = "gpt-4o", "claude-sonnet-4-6"
 
@@ -99,16 +98,6 @@ def test_a_data_folder_that_cannot_be_opened_degrades_the_store(tmp_path):
     with pytest.raises(StorageError):
         store.replace(Session(new_id(), "cross_dialogue", {}, [turn(0)]))
     assert SessionStore(None).writable_error() is None
-
-
-@pytest.fixture
-def local(fake_server, tmp_path, monkeypatch):
-    """The application in this process, on a data folder of its own, with the fake provider."""
-    for name, value in env_for(fake_server[1].base).items():
-        monkeypatch.setenv(name, value)
-    monkeypatch.setenv("QUILLASTRO_DATA_DIR", str(tmp_path))
-    with TestClient(app, base_url="http://127.0.0.1:8000", raise_server_exceptions=False) as client:
-        yield client
 
 
 def run(client, body):

@@ -3,18 +3,29 @@
 from __future__ import annotations
 
 import asyncio
-import json
-from typing import Any
+from typing import Any, Iterator
 
 from starlette.responses import Response
+
+from .. import jsontext
 
 DONE = "[DONE]"
 
 
+def event_pieces(payload: Any) -> Iterator[bytes]:
+    """The event's "data:" line, in pieces: an event carrying a long answer
+    is encoded and sent a piece at a time, the event loop free in between."""
+    texts = iter((payload,)) if isinstance(payload, str) else jsontext.pieces(payload)
+    text = "data: " + next(texts)
+    for following in texts:
+        # A lone surrogate in a provider's answer becomes its JSON escape instead of ending the stream.
+        yield text.encode("utf-8", "backslashreplace")
+        text = following
+    yield (text + "\n\n").encode("utf-8", "backslashreplace")
+
+
 def event_line(payload: Any) -> bytes:
-    data = payload if isinstance(payload, str) else json.dumps(payload, ensure_ascii=False)
-    # A lone surrogate in a provider's answer becomes its JSON escape instead of ending the stream.
-    return f"data: {data}\n\n".encode("utf-8", "backslashreplace")
+    return b"".join(event_pieces(payload))
 
 
 class EventStream(Response):
@@ -45,7 +56,9 @@ class EventStream(Response):
         try:
             await send({"type": "http.response.start", "status": self.status_code, "headers": self.raw_headers})
             while (event := await self.events.get()) is not None:
-                await send({"type": "http.response.body", "body": event_line(event), "more_body": True})
+                for piece in event_pieces(event):
+                    await send({"type": "http.response.body", "body": piece, "more_body": True})
+                    await asyncio.sleep(0)
             await send({"type": "http.response.body", "body": event_line(DONE), "more_body": False})
         finally:
             watcher.cancel()

@@ -5,7 +5,7 @@ from __future__ import annotations
 from fastapi import APIRouter, Body, Depends, HTTPException
 
 from ...schemas import RestoreRequest
-from ...sessions import SessionStore
+from ...sessions import SessionStore, off_loop
 from ...strategies.common import OrchestrationError
 from ...strategies.registry import DEFAULT_RESTORE, Registry
 from .. import deps
@@ -49,5 +49,6 @@ async def save_snapshot(
     snapshot: dict = Body(...),
     store: SessionStore = Depends(deps.store),
 ) -> dict:
-    stored = store.save_snapshot(session_id, snapshot)
+    # A snapshot holds every turn: encoded and written off the event loop.
+    stored = await off_loop(store.save_snapshot, session_id, snapshot)
     return {"status": "ok", "session_id": session_id, "stored": stored}

@@ -219,8 +219,6 @@ def synthesis_turn(
                 **figures,
             },
             "metadata": {"synthesis_mode": mode},
-            "model_id": outcome.model_id,
-            "response_text": outcome.text,
         },
     )
     return {

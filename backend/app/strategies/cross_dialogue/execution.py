@@ -82,9 +82,11 @@ async def run_model(
     keys: dict[str, str],
     index: int,
     emit: Optional[Emit],
+    stream_answer: bool = True,
 ) -> ModelOutcome:
-    """One model's answer. With `emit`, its model_response / model_error /
-    fallback_in_progress events are sent as they happen."""
+    """One model's answer. With `emit`, its model_error and
+    fallback_in_progress events are sent as they happen, and its
+    model_response unless `stream_answer` is false."""
     started = time.perf_counter()
     provider = await providers.route(client, call.model_id)
     outcome = ModelOutcome(call.model_id, provider, call.model_id)
@@ -158,7 +160,7 @@ async def run_model(
     outcome.web_search = reply.web_search
     outcome.latency_ms = int((time.perf_counter() - started) * 1000)
     outcome.cost_eur = cost_eur(outcome.served_model, provider, reply.tokens_in, reply.tokens_out)
-    if emit:
+    if emit and stream_answer:
         event = {
             "type": "model_response",
             "model_id": call.model_id,

@@ -20,7 +20,7 @@ from ...generation import (
 from ...pricing import price_of
 from ...providers import HttpClient
 from ...schemas import RunRequest
-from ...sessions import Session, SessionStore, turn_index_of
+from ...sessions import Session, SessionStore, off_loop, turn_index_of
 from ..common import OrchestrationError, StrategyInfo
 from . import assembly, prompts, router, state
 from .execution import Emit, ModelCall, ModelOutcome, run_model
@@ -105,7 +105,9 @@ class CrossDialogue:
             turns = state.unique_turns(turns, kept)
             config, seed = self._restored_config(given_state, turns)
             if turns or seed:
-                self.store.replace(Session(session_id, self.info.id, config, turns, {} if turns else seed))
+                await off_loop(
+                    self.store.replace, Session(session_id, self.info.id, config, turns, {} if turns else seed)
+                )
             session = self.store.get(session_id)
         log.info("session restaurée %s (%d tours)", session_id, len(turns))
         return {
@@ -167,7 +169,8 @@ class CrossDialogue:
             max_tokens=sp.max_synthesis_tokens or 4000,
             temperature=synthesis_temperature(model, mode, sp.synthesis_generation_params),
         )
-        outcome = await run_model(self.client, call, req.keys(), 0, emit)
+        # The views show an analysis only once it is done: it travels in the complete event alone.
+        outcome = await run_model(self.client, call, req.keys(), 0, emit, stream_answer=False)
         if not outcome.ok:
             raise OrchestrationError(outcome.error)
         debate = state.debate_turns(session)
@@ -183,7 +186,7 @@ class CrossDialogue:
             after_turn=max(turn_index_of(t) for t in debate) if debate else 0,
             used_summary=used_summary,
         )
-        return self._commit(session, turn, replace=False)
+        return await self._commit(session, turn, replace=False)
 
     # --- hooks ---------------------------------------------------------------
 
@@ -221,14 +224,19 @@ class CrossDialogue:
         return prompt, None
 
     def _depths(
-        self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict], initial: bool
+        self,
+        calls: list[ModelCall],
+        outcomes: list[ModelOutcome],
+        previous: list[dict],
+        initial: bool,
+        read: router.Words,
     ) -> list[float]:
         """Interaction depth of each answer with the reply it answered."""
         models = [c.model_id for c in calls]
         answered = [
             None if initial else latest_reply(previous, models[(i + 1) % len(models)]) for i in range(len(models))
         ]
-        return [router.interaction_depth(o.text, a) for o, a in zip(outcomes, answered)]
+        return [router.interaction_depth(o.text, a, read) for o, a in zip(outcomes, answered)]
 
     def _decorate(self, turn: dict, calls: list[ModelCall]) -> None:
         """Adds what a strategy tells about its turn beyond the shared record."""
@@ -346,7 +354,8 @@ class CrossDialogue:
         turn_index = 0 if initial else session.next_turn_index
         mode = self._mode(session, req, initial)
         divergence = DIVERGENCE[mode]
-        calls = self._calls(session, req, mode, initial)
+        # Prompts quote whole answers and compare their words: built off the event loop.
+        calls = await asyncio.to_thread(self._calls, session, req, mode, initial)
         keys = req.keys()
         started = time.perf_counter()
         outcomes = list(await asyncio.gather(*(run_model(self.client, c, keys, i, emit) for i, c in enumerate(calls))))
@@ -367,10 +376,10 @@ class CrossDialogue:
 
         adaptive, recs = None, []
         if self.info.adaptive:
-            depths = self._depths(calls, outcomes, previous, initial)
+            depths, recs = await asyncio.to_thread(
+                self._measures, calls, outcomes, previous, initial, turn_index, divergence, all_ok
+            )
             adaptive = {"interaction_depths": depths, "divergence_adjusted": divergence}
-            if all_ok:
-                recs = [router.recommend(turn_index, [o.text for o in outcomes], depths, divergence)]
 
         prior_summary, _ = state.context_summary(session) if not initial else (None, -1)
         new_summary = summary[1].text if summary and summary[1].ok else prior_summary
@@ -416,7 +425,7 @@ class CrossDialogue:
             totals = metrics.cumulative(session.turns + [turn] if not initial else [turn])
             assembly.attach_cumulative(turn, totals)
             return _result(session, turn, totals, self._strategy_state(session))
-        return self._commit(session, turn, replace=initial)
+        return await self._commit(session, turn, replace=initial)
 
     async def _summarize(
         self, session: Session, req: RunRequest, model: str, exchanges: list[dict], keys: dict
@@ -440,7 +449,24 @@ class CrossDialogue:
             return None
         return call, outcome
 
-    def _commit(self, session: Session, turn: dict, replace: bool) -> dict:
+    def _measures(
+        self,
+        calls: list[ModelCall],
+        outcomes: list[ModelOutcome],
+        previous: list[dict],
+        initial: bool,
+        turn_index: int,
+        divergence: float,
+        all_ok: bool,
+    ) -> tuple[list[float], list[dict]]:
+        """The adaptive depths and, when every model answered, the router's recommendation."""
+        read = router.reader()
+        depths = self._depths(calls, outcomes, previous, initial, read)
+        if not all_ok:
+            return depths, []
+        return depths, [router.recommend(turn_index, [o.text for o in outcomes], depths, divergence, read)]
+
+    async def _commit(self, session: Session, turn: dict, replace: bool) -> dict:
         turns = [turn] if replace else session.turns + [turn]
         totals = metrics.cumulative(turns)
         assembly.attach_cumulative(turn, totals)
@@ -448,9 +474,9 @@ class CrossDialogue:
         if replace:
             session.turns = [turn]
             session.seed = {}
-            self.store.replace(session)
+            await off_loop(self.store.replace, session)
         else:
-            self.store.add_turn(session, turn)
+            await off_loop(self.store.add_turn, session, turn)
         return _result(session, turn, totals, self._strategy_state(session))
 
 
@@ -461,12 +487,22 @@ def latest_reply(exchanges: list[dict], model: str) -> str:
     return "(pas encore de réponse)"
 
 
+# Sent with an analysis only: a debate turn carries its own answers, and the
+# analyses went out with their own turns.
+ANALYSIS_STATE_ONLY = ("last_responses", "syntheses")
+
+
 def _result(session: Session, turn: dict, totals: dict, strategy_state: dict) -> dict:
     figures = {
         k: v
         for k, v in turn["cycles"][0]["steps"][0]["output_payload"]["metrics"].items()
         if k.endswith("_total_turn") or k == "cost_eur_turn"
     }
+    if not metrics.is_analysis(turn):
+        strategy_state = {
+            key: {k: v for k, v in part.items() if k not in ANALYSIS_STATE_ONLY} if isinstance(part, dict) else part
+            for key, part in strategy_state.items()
+        }
     return {
         "session_id": session.session_id,
         "strategy_id": session.strategy_id,

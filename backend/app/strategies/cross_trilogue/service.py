@@ -69,14 +69,19 @@ class CrossTrilogue(CrossDialogue):
         return prompt, prompts.note(model, targets, order, {**budgets, "max_output_tokens": turn.max_out})
 
     def _depths(
-        self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict], initial: bool
+        self,
+        calls: list[ModelCall],
+        outcomes: list[ModelOutcome],
+        previous: list[dict],
+        initial: bool,
+        read: router.Words,
     ) -> list[float]:
         """Each answer's mean depth with the replies it answered (0 when it
         answered none: the first turn, or the user alone)."""
         depths = []
         for call, outcome in zip(calls, outcomes):
             targets = [] if initial else call.note["targets"]
-            each = [router.interaction_depth(outcome.text, latest_reply(previous, t)) for t in targets]
+            each = [router.interaction_depth(outcome.text, latest_reply(previous, t), read) for t in targets]
             depths.append(round(sum(each) / len(each), 4) if each else 0.0)
         return depths
 
