@@ -487,9 +487,8 @@ def latest_reply(exchanges: list[dict], model: str) -> str:
     return "(pas encore de réponse)"
 
 
-# Sent with an analysis only: a debate turn carries its own answers, and the
-# analyses went out with their own turns.
-ANALYSIS_STATE_ONLY = ("last_responses", "syntheses")
+# A debate turn carries its own answers: its state does not send them again.
+DEBATE_STATE_LEAVES_OUT = ("last_responses",)
 
 
 def _result(session: Session, turn: dict, totals: dict, strategy_state: dict) -> dict:
@@ -500,7 +499,7 @@ def _result(session: Session, turn: dict, totals: dict, strategy_state: dict) ->
     }
     if not metrics.is_analysis(turn):
         strategy_state = {
-            key: {k: v for k, v in part.items() if k not in ANALYSIS_STATE_ONLY} if isinstance(part, dict) else part
+            key: {k: v for k, v in part.items() if k not in DEBATE_STATE_LEAVES_OUT} if isinstance(part, dict) else part
             for key, part in strategy_state.items()
         }
     return {
