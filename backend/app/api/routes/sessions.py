@@ -34,7 +34,8 @@ async def delete_last_turn(
         session = store.get(session_id)
         if session is None or not session.turns:
             raise HTTPException(404, f"Aucun état de dialogue trouvé pour la session {session_id}.")
-        index = store.remove_last_turn(session)
+        # Off the event loop: the database may be busy with another session's large write.
+        index = await off_loop(store.remove_last_turn, session)
     return {
         "deleted_turn_index": index,
         "session_id": session_id,
