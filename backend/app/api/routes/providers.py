@@ -24,7 +24,9 @@ async def provider_models(provider: str, body: ModelsRequest, http: ProviderClie
     try:
         models = await providers.list_models(http, provider, key)
     except ProviderError as exc:
-        if exc.status in (401, 403) or exc.error_type == "InvalidApiKey":
+        # The provider layer names a refused key by each provider's own status;
+        # a 403 for spent credits is not one.
+        if exc.error_type == "InvalidApiKey":
             raise HTTPException(401, f"Clé API {label} refusée : {exc.raw}")
         raise HTTPException(502, str(exc))
     return {"provider": provider, "models": list(dict.fromkeys(models))}
