@@ -89,7 +89,7 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   // A new entry scrolls into view.
   useEffect(() => {
     const timer = setTimeout(() => {
-      const cards = listEndRef.current?.parentElement?.querySelectorAll('[data-turn-entry]');
+      const cards = listEndRef.current?.parentElement?.querySelectorAll('[data-list-entry]');
       cards?.[cards.length - 1]?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
     }, 300);
     return () => clearTimeout(timer);

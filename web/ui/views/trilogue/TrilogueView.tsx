@@ -25,6 +25,7 @@ import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
 import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
+import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
 import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
 import { useDebateSession } from '@ui/views/shared/useDebateSession';
 import { TrilogueConfigurationPanel } from './TrilogueConfigurationPanel';
@@ -115,6 +116,13 @@ export function TrilogueView({
     if (element) rows.current.set(index, element);
     else rows.current.delete(index);
   }, []);
+  const endRef = useRef<HTMLDivElement>(null);
+  // The rows shown: a turn index the adaptive timeline repeats is shown once (the pivot merged them).
+  const counts = useMemo(() => countsBefore(list), [list]);
+  const timeline = useMemo(
+    () => list.map((turn, position) => ({ turn, position })).filter(({ position }) => !counts[position].repeated),
+    [list, counts],
+  );
   const clickTurn = useCallback(
     (index: number) => {
       clearTimeout(highlightTimer.current ?? undefined);
@@ -124,16 +132,19 @@ export function TrilogueView({
       }
       setHighlighted(index);
       highlightTimer.current = setTimeout(() => setHighlighted(null), HIGHLIGHT_MS[variant]);
-      rows.current.get(index)?.scrollIntoView?.({ behavior: 'smooth', block: adaptive ? 'center' : 'start' });
+      // A row out of reach is not drawn: its place in the list is scrolled to instead.
+      const entry = timeline.findIndex(({ turn }) => !isSynthesisPseudoTurn(turn) && turn.turn_index === index);
+      const row =
+        rows.current.get(index) ?? endRef.current?.parentElement?.querySelector(`[data-list-entry="${entry}"]`);
+      row?.scrollIntoView?.({ behavior: 'smooth', block: adaptive ? 'center' : 'start' });
     },
-    [adaptive, highlighted, variant],
+    [adaptive, highlighted, variant, timeline],
   );
-  const endRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (list.length === 0) return;
     const timer = setTimeout(
       () => {
-        const entries = endRef.current?.parentElement?.querySelectorAll('[data-turn-index]');
+        const entries = endRef.current?.parentElement?.querySelectorAll('[data-list-entry]');
         entries?.[entries.length - 1]?.scrollIntoView?.({ behavior: 'smooth', block: 'start' });
       },
       !adaptive && provisional ? 150 : 300,
@@ -240,8 +251,6 @@ export function TrilogueView({
     );
   };
 
-  const counts = countsBefore(list);
-
   return (
     <div
       data-main-scroll
@@ -289,16 +298,17 @@ export function TrilogueView({
               />
             ) : (
               <>
-                <div className="flex flex-col gap-6" data-testid="trilogue-rows">
-                  {list.map((turn, position) => {
-                    const count = counts[position];
-                    // The adaptive timeline keeps duplicates in the store; the pivot merged them.
-                    if (count.repeated) return null;
-                    const shownTurn = isSynthesisPseudoTurn(turn)
-                      ? turn
-                      : (shown.find((x) => x.turn_index === turn.turn_index) ?? turn);
-                    return renderRow(shownTurn, position, count);
-                  })}
+                <div data-testid="trilogue-rows">
+                  <VirtualizedTurnList
+                    turns={timeline}
+                    spacing={24}
+                    renderTurn={({ turn, position }) => {
+                      const shownTurn = isSynthesisPseudoTurn(turn)
+                        ? turn
+                        : (shown.find((x) => x.turn_index === turn.turn_index) ?? turn);
+                      return renderRow(shownTurn, position, counts[position]);
+                    }}
+                  />
                   <div ref={endRef} />
                 </div>
                 {adaptive && configuration && <AdaptiveMetricsChart turns={shown} />}

@@ -159,7 +159,7 @@ describe('TrilogueModelCell', () => {
 });
 
 describe('TrilogueTabbedLayout', () => {
-  test('one tab per model with its error count; a tab shows that model in every turn', () => {
+  test('one tab per model with its error count; a tab shows that model in every turn', async () => {
     const turns = [
       turn(0, { action: 'initial' }, { 'gpt-4o-mini': { error: 'boom' } }),
       turn(1, { action: 'continue' }, { 'gpt-4o-mini': { error: 'boom' } }),
@@ -179,7 +179,8 @@ describe('TrilogueTabbedLayout', () => {
     const tabs = screen.getAllByTestId('trilogue-tab');
     expect(tabs).toHaveLength(3);
     expect(within(tabs[1]).getByTestId('trilogue-tab-errors')).toHaveTextContent('2');
-    expect(screen.getByText('gpt-4o says 1')).toBeInTheDocument();
+    // The Markdown module loads with the first answer shown.
+    expect(await screen.findByText('gpt-4o says 1')).toBeInTheDocument();
     fireEvent.click(tabs[2]);
     expect(screen.getByText('claude-opus-4-8 says 0')).toBeInTheDocument();
     expect(screen.queryByText('gpt-4o says 1')).toBeNull();
