@@ -187,12 +187,12 @@ def main():
             sb.click("[data-testid=cross-continue]")
             check(
                 wait_for(
-                    lambda: sb.script("return document.querySelectorAll('[data-turn-entry]').length") > n, 60, 0.05
+                    lambda: sb.script("return document.querySelectorAll('[data-list-entry]').length") > n, 60, 0.05
                 ),
                 f"turn {n} did not show",
             )
         wait_for(lambda: False, 3)  # the last save and the page settle
-        entries = sb.script("return document.querySelectorAll('[data-turn-entry]').length")
+        entries = sb.script("return document.querySelectorAll('[data-list-entry]').length")
         pids = [program, *descendants(program)]
         sizes = sorted(((rss_kib(p), p) for p in pids), reverse=True)
         print(

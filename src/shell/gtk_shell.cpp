@@ -32,6 +32,40 @@ struct Posted {
   std::function<void(App&)> fn;
 };
 
+// The page's own background: the window and the web view show it from their
+// first frame, before the page has painted anything, instead of the theme's grey.
+constexpr char kPageBackground[] = "#f5f5f3";
+
+void paint_page_background(GtkWindow* window) {
+  static GtkCssProvider* provider = [] {
+    GtkCssProvider* css = gtk_css_provider_new();
+    const std::string rule = std::string("window.quillastro-page { background-color: ") + kPageBackground + "; }";
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return css;
+  }();
+  (void)provider;
+  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "quillastro-page");
+}
+
+void paint_page_background(WebKitWebView* view) {
+  GdkRGBA color;
+  if (gdk_rgba_parse(&color, kPageBackground)) webkit_web_view_set_background_color(view, &color);
+}
+
+// Painted tiles of every region once scrolled into view stay in the web
+// process while the page is composited, and a long session is scrolled through
+// turn by turn; without a GPU compositing only copies what the window shows.
+void apply_rendering_policy(WebKitSettings* settings) {
+#ifdef QUILLASTRO_TESTING
+  // The memory benchmark measures the engine's own policy beside this one.
+  const char* compositing = std::getenv("QUILLASTRO_COMPOSITING");
+  if (compositing && std::string_view(compositing) == "1") return;
+#endif
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
 gboolean run_posted(gpointer data);
 
 class AppImpl final : public App {
@@ -340,6 +374,7 @@ class AppImpl final : public App {
     windows_.push_back(std::move(owned));
 
     gtk_window_set_title(win, ws.title.c_str());
+    paint_page_background(win);
     gtk_window_set_default_size(win, static_cast<int>(ws.width), static_cast<int>(ws.height));
     if (ws.min_width || ws.min_height) {
       GdkGeometry g{};
@@ -386,6 +421,7 @@ class AppImpl final : public App {
     webkit_settings_set_enable_developer_extras(settings, ws.devtools);
     webkit_settings_set_enable_javascript(settings, !ws.javascript_disabled);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    apply_rendering_policy(settings);
 
     WebKitWebContext* ctx = web_context();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm,
@@ -393,6 +429,7 @@ class AppImpl final : public App {
                                               nullptr));
     g_object_unref(settings);
     g_object_unref(ucm);
+    paint_page_background(view);
     w.attach_view(view);
     gtk_container_add(GTK_CONTAINER(w.native()), GTK_WIDGET(view));
 
