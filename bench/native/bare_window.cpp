@@ -3,6 +3,7 @@
 // program registers its own (secure, CORS-enabled), at the program's window
 // size. With QUILLASTRO_AUTOMATION=1 it hands its web view to a WebDriver
 // session, as the program's test build does, so both start the same way.
+// An address given as its argument is loaded instead of the one-line page.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   gtk_window_maximize(GTK_WINDOW(window));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_uri(g_view, "app://bench.localhost/index.html");
+  webkit_web_view_load_uri(g_view, argc > 1 ? argv[1] : "app://bench.localhost/index.html");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -40,6 +40,8 @@ def table(rows):
 
 
 CASES = [
+    # What a first turn costs the page with an answer of no size: the figures below compare with it.
+    ("a short answer", lambda: "A short answer. " + END),
     ("a 1 MB answer", lambda: prose(1_000_000)),
     ("a 5 MB answer", lambda: prose(5_000_000)),
     ("a table of 1,000 rows", lambda: table(1_000)),
@@ -49,10 +51,12 @@ CASES = [
 # Records the longest gap between timer callbacks: while the page's thread is
 # busy no timer runs, so the gap is how long it was held.
 WATCH = """
-window.__stall = { max: 0, last: performance.now() };
+window.__stall = { max: 0, last: performance.now(), start: performance.now(), gaps: [] };
 const tick = () => {
   const now = performance.now();
-  window.__stall.max = Math.max(window.__stall.max, now - window.__stall.last);
+  const gap = now - window.__stall.last;
+  window.__stall.max = Math.max(window.__stall.max, gap);
+  if (gap > 100) window.__stall.gaps.push(`${Math.round(gap)} ms at ${Math.round(window.__stall.last - window.__stall.start)}`);
   window.__stall.last = now;
   window.__stallTimer = setTimeout(tick, 4);
 };
@@ -93,21 +97,24 @@ class HeavyAnswers(unittest.TestCase):
         sb.click("[data-testid=cross-launch]")
         self.assertTrue(wait_for(lambda: sb.script(SHOWN, END), 240, 0.5), f"{label}: the answer was not shown whole")
         wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
-        stall = sb.script("clearTimeout(window.__stallTimer); return window.__stall.max")
-        # The page still answers: a click opens the intervention box.
-        sb.click("[data-testid=cross-intervention-toggle]")
-        self.assertTrue(wait_for(
-            lambda: sb.script("return !!document.querySelector('[data-testid=cross-intervention]')"), 10, 0.1),
-            f"{label}: the page no longer answers")
-        print(f"{label} ({len(text):,} characters): longest stall of the page's thread {stall:.0f} ms",
-              file=sys.stderr)
+        stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
+        # The page still answers: a click toggles the intervention box.
+        shown = "return !!document.querySelector('[data-testid=cross-intervention]')"
+        before = sb.script(shown)
+        sb.script("document.querySelector('[data-testid=cross-intervention-toggle]').click()")
+        self.assertTrue(wait_for(lambda: sb.script(shown) != before, 10, 0.1), f"{label}: the page no longer answers")
+        print(f"{label} ({len(text):,} characters): longest stall of the page's thread {stall:.0f} ms "
+              f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
         # The keyring outlives the sandbox: leave it as the next window test expects it.
         for provider in KEYS:
             sb.invoke("api_key_clear", {"provider": provider})
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
     def test_heavy_answers(self):
+        only = os.environ.get("QUILLASTRO_HEAVY_CASES")
         for label, make in CASES:
+            if only and not any(word in label for word in only.split(";")):
+                continue
             with self.subTest(label):
                 self.run_case(label, make())
 

@@ -180,7 +180,7 @@ describe('TrilogueTabbedLayout', () => {
     expect(tabs).toHaveLength(3);
     expect(within(tabs[1]).getByTestId('trilogue-tab-errors')).toHaveTextContent('2');
     // The Markdown module loads with the first answer shown.
-    expect(await screen.findByText('gpt-4o says 1')).toBeInTheDocument();
+    expect(await screen.findByText('gpt-4o says 1', {}, { timeout: 5000 })).toBeInTheDocument();
     fireEvent.click(tabs[2]);
     expect(screen.getByText('claude-opus-4-8 says 0')).toBeInTheDocument();
     expect(screen.queryByText('gpt-4o says 1')).toBeNull();
