@@ -1,8 +1,9 @@
 """Answers as large as the service accepts, in the real window: long prose and
 long Markdown tables are shown whole and the page keeps answering while they
-come in. For each case the longest stall of the page's thread, from the click
-on launch until the whole answer is in the page, is printed as a figure (not
-asserted: it depends on the machine)."""
+come in. One session takes them in turn (a short answer first, the reference).
+For each turn the longest stall of the page's thread, from the click until the
+whole answer is in the page, is printed as a figure (not asserted: it depends
+on the machine)."""
 import os
 import shutil
 import sys
@@ -13,45 +14,49 @@ from harness import Sandbox, wait_for
 from test_cross_dialogue import FAST, KEYS, SLOW, configure_debate, start_fake_provider
 
 EXE = os.environ.get("QUILLASTRO_EXE")
-END = "End of the long answer."
 
 
-def prose(size):
+def end(n):
+    return f"End of answer {n}."
+
+
+def prose(size, n):
     """About `size` characters of Markdown prose: headings, paragraphs, lists, emphasis."""
     words = "the argument rests on evidence that neither model has yet weighed against its premise".split()
-    parts, length, n = [], 0, 0
+    parts, length, k = [], 0, 0
     while length < size:
-        if n % 40 == 0:
-            part = f"## Section {n // 40}\n\n"
-        elif n % 9 == 0:
-            part = f"- Risk: point {n} of **the list**\n- Gain: another point\n\n"
+        if k % 40 == 0:
+            part = f"## Section {k // 40}\n\n"
+        elif k % 9 == 0:
+            part = f"- Risk: point {k} of **the list**\n- Gain: another point\n\n"
         else:
-            part = " ".join(words[(n + i) % len(words)] for i in range(60)) + f" ({n}).\n\n"
+            part = " ".join(words[(k + i) % len(words)] for i in range(60)) + f" ({k}).\n\n"
         parts.append(part)
         length += len(part)
-        n += 1
-    return "".join(parts) + END
+        k += 1
+    return "".join(parts) + end(n)
 
 
-def table(rows):
+def table(rows, n):
     lines = ["| # | city | result | note |", "|---|---|---|---|"]
     lines += [f"| {i} | City {i} | *{i % 7} fewer* accidents | row {i} of the table |" for i in range(rows)]
-    return "\n".join(lines) + f"\n\n{END}"
+    return "\n".join(lines) + f"\n\n{end(n)}"
 
 
 CASES = [
-    # What a first turn costs the page with an answer of no size: the figures below compare with it.
-    ("a short answer", lambda: "A short answer. " + END),
-    ("a 1 MB answer", lambda: prose(1_000_000)),
-    ("a 5 MB answer", lambda: prose(5_000_000)),
-    ("a table of 1,000 rows", lambda: table(1_000)),
-    ("a table of 10,000 rows", lambda: table(10_000)),
+    # What a turn costs the page with an answer of no size: the figures below compare with it.
+    ("a short answer", lambda n: f"A short answer. {end(n)}"),
+    ("a 1 MB answer", lambda n: prose(1_000_000, n)),
+    ("a 5 MB answer", lambda n: prose(5_000_000, n)),
+    ("a table of 1,000 rows", lambda n: table(1_000, n)),
+    ("a table of 10,000 rows", lambda n: table(10_000, n)),
 ]
 
-# Records the longest gap between timer callbacks: while the page's thread is
-# busy no timer runs, so the gap is how long it was held.
+# Records the gaps between timer callbacks: while the page's thread is busy no
+# timer runs, so a gap is how long it was held.
 WATCH = """
 window.__stall = { max: 0, last: performance.now(), start: performance.now(), gaps: [] };
+clearTimeout(window.__stallTimer);
 const tick = () => {
   const now = performance.now();
   const gap = now - window.__stall.last;
@@ -62,25 +67,28 @@ const tick = () => {
 };
 tick();
 """
+# The last turn's card holds the whole answer: no part of it waits, and its end is in.
 SHOWN = """
-const cards = document.querySelectorAll('[data-testid=turn-response]');
-return [...cards].some((c) => c.textContent.includes(arguments[0])) &&
-  !document.querySelector('[data-testid=turn-response] [aria-busy=true]');
+const cards = document.querySelectorAll('[data-testid=turn-card]');
+const card = cards[cards.length - 1];
+if (!card || card.querySelector('[aria-busy=true]')) return false;
+return [...card.querySelectorAll('.markdown-content')].some((m) => (m.lastElementChild || m).textContent.includes(arguments[0]));
 """
+CONTINUE_ENABLED = "const b = document.querySelector('[data-testid=cross-continue]'); return !!b && !b.disabled"
+INTERVENTION_SHOWN = "return !!document.querySelector('[data-testid=cross-intervention]')"
 
 
 class HeavyAnswers(unittest.TestCase):
-    def run_case(self, label, text):
+    def test_heavy_answers_in_one_session(self):
         folder = tempfile.mkdtemp(prefix="qaw-heavy.")
         self.addCleanup(shutil.rmtree, folder, True)
-        script = {"models": {FAST: {"texts": [text], "latency_ms": 100},
-                             SLOW: {"texts": ["A short answer."], "latency_ms": 100}}}
-        cleanups = []
-        self.addCleanup(lambda: [stop() for stop in reversed(cleanups)])
-        base = start_fake_provider(folder, script, cleanups.append)
+        texts = [make(n) for n, (_, make) in enumerate(CASES)]
+        script = {"models": {FAST: {"texts": texts, "latency_ms": 100},
+                             SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}}
+        base = start_fake_provider(folder, script, self.addCleanup)
         sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
                      QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
-        cleanups.append(sb.close)
+        self.addCleanup(sb.close)
         sb.link_project_service()
         sb.start_with_webdriver()
         ready = lambda: sb.script(
@@ -93,30 +101,26 @@ class HeavyAnswers(unittest.TestCase):
         self.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
         configure_debate(self.assertTrue, sb)
 
-        sb.script(WATCH)
-        sb.click("[data-testid=cross-launch]")
-        self.assertTrue(wait_for(lambda: sb.script(SHOWN, END), 240, 0.5), f"{label}: the answer was not shown whole")
-        wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
-        stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
-        # The page still answers: a click toggles the intervention box.
-        shown = "return !!document.querySelector('[data-testid=cross-intervention]')"
-        before = sb.script(shown)
-        sb.script("document.querySelector('[data-testid=cross-intervention-toggle]').click()")
-        self.assertTrue(wait_for(lambda: sb.script(shown) != before, 10, 0.1), f"{label}: the page no longer answers")
-        print(f"{label} ({len(text):,} characters): longest stall of the page's thread {stall:.0f} ms "
-              f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
+        for n, (label, _) in enumerate(CASES):
+            if n > 0:
+                self.assertTrue(wait_for(lambda: sb.script(CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
+            sb.script(WATCH)
+            sb.click("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]")
+            self.assertTrue(wait_for(lambda: sb.script(SHOWN, end(n)), 300, 1), f"{label}: the answer was not shown whole")
+            wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
+            stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
+            print(f"{label} ({len(texts[n]):,} characters): longest stall of the page's thread {stall:.0f} ms "
+                  f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
+            # The page still answers: a click toggles the intervention box.
+            before = sb.script(INTERVENTION_SHOWN)
+            sb.script("document.querySelector('[data-testid=cross-intervention-toggle]').click()")
+            self.assertTrue(wait_for(lambda: sb.script(INTERVENTION_SHOWN) != before, 10, 0.1),
+                            f"{label}: the page no longer answers")
+
         # The keyring outlives the sandbox: leave it as the next window test expects it.
         for provider in KEYS:
             sb.invoke("api_key_clear", {"provider": provider})
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
-
-    def test_heavy_answers(self):
-        only = os.environ.get("QUILLASTRO_HEAVY_CASES")
-        for label, make in CASES:
-            if only and not any(word in label for word in only.split(";")):
-                continue
-            with self.subTest(label):
-                self.run_case(label, make())
 
 
 if __name__ == "__main__":
