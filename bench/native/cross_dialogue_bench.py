@@ -22,7 +22,7 @@ the last turn, with the growth per turn between them, beside the same figures
 of the bare web-view window on a growth page: the same cards of the same text
 appended one by one and scrolled into view as the program does, and a static
 page of all of them. --compare-compositing runs the program a second time with
-the web engine's own compositing policy.
+compositing off (the test build's QUILLASTRO_COMPOSITING=0).
 """
 import argparse
 import json
@@ -218,7 +218,7 @@ def run_program(args, compositing):
         }
     }
     base = start_fake_provider(folder, script, cleanups.append)
-    env = {"QUILLASTRO_COMPOSITING": "1"} if compositing else {}
+    env = {} if compositing else {"QUILLASTRO_COMPOSITING": "0"}
     sb = Sandbox(
         args.program,
         QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
@@ -311,10 +311,10 @@ def main():
     args = parser.parse_args()
 
     print(f"load average at start: {os.getloadavg()[0]:.1f}")
-    runs = [("the program (compositing off)", run_program(args, compositing=False))]
+    runs = [("the program", run_program(args, compositing=True))]
     bare = bare_window_figures(args.bare, LONG_TEXTS, args.turns, tempfile.mkdtemp(prefix="qab-bare."))
     if args.compare_compositing:
-        runs.append(("the program with the engine's compositing", run_program(args, compositing=True)))
+        runs.append(("the program with compositing off", run_program(args, compositing=False)))
     for label, figures in runs:
         report(label, figures, args)
     print("the bare web-view window, the same cards of the same text:")

@@ -54,16 +54,15 @@ void paint_page_background(WebKitWebView* view) {
   if (gdk_rgba_parse(&color, kPageBackground)) webkit_web_view_set_background_color(view, &color);
 }
 
-// Painted tiles of every region once scrolled into view stay in the web
-// process while the page is composited, and a long session is scrolled through
-// turn by turn; without a GPU compositing only copies what the window shows.
-void apply_rendering_policy(WebKitSettings* settings) {
+// The engine's compositing stays on: with it off, every change of a long page
+// repaints on the page's thread (a 1 MB answer added in pieces held it about
+// 0.7 s a piece). Test builds can turn it off to measure what it costs in memory.
+void apply_rendering_policy([[maybe_unused]] WebKitSettings* settings) {
 #ifdef QUILLASTRO_TESTING
-  // The memory benchmark measures the engine's own policy beside this one.
   const char* compositing = std::getenv("QUILLASTRO_COMPOSITING");
-  if (compositing && std::string_view(compositing) == "1") return;
+  if (compositing && std::string_view(compositing) == "0")
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #endif
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 gboolean run_posted(gpointer data);
