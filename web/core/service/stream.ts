@@ -221,23 +221,29 @@ export async function runOrchestrationStream(
 
   const reader = response.body.getReader();
   const decoder = new TextDecoder();
-  let buffer = '';
+  // The parts of a line not ended yet: an event of a long answer spans many
+  // reads, and only each new read is searched for the line's end.
+  let pending: string[] = [];
   let finished = false;
   try {
     while (!finished) {
       const { done, value } = await reader.read();
       if (done) {
-        buffer += decoder.decode();
-        if (buffer) finished = handleLine(buffer.replace(/\r$/, ''));
+        const rest = pending.join('') + decoder.decode();
+        if (rest) finished = handleLine(rest.replace(/\r$/, ''));
         break;
       }
-      buffer += decoder.decode(value, { stream: true });
+      const text = decoder.decode(value, { stream: true });
+      let start = 0;
       let newline: number;
-      while (!finished && (newline = buffer.indexOf('\n')) >= 0) {
-        const line = buffer.slice(0, newline).replace(/\r$/, '');
-        buffer = buffer.slice(newline + 1);
+      while (!finished && (newline = text.indexOf('\n', start)) >= 0) {
+        pending.push(text.slice(start, newline));
+        const line = pending.join('').replace(/\r$/, '');
+        pending = [];
+        start = newline + 1;
         finished = handleLine(line);
       }
+      if (start < text.length) pending.push(text.slice(start));
     }
   } catch (error) {
     // The service went away mid-answer: it proves itself again before the next request.
