@@ -250,7 +250,8 @@ def run_program(args, compositing):
                 "const b = document.querySelector('[data-testid=cross-continue]'); return b && !b.disabled"
             )
             check(wait_for(enabled, 60, 0.02), f"continue stays disabled before turn {n}")
-            sb.click("[data-testid=cross-continue]")
+            # Clicked in the page: the driver's click aims at where the button was while the list scrolls.
+            sb.script("document.querySelector('[data-testid=cross-continue]').click()")
             check(
                 wait_for(
                     lambda: sb.script("return document.querySelectorAll('[data-list-entry]').length") > n, 60, 0.05

@@ -128,9 +128,18 @@ def run_bare(exe, *url):
 def serve_interface():
     """web/dist over loopback, as plain files; its address."""
     dist = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "dist")
-    handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=dist)
-    handler.log_message = lambda *a: None
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def handle(self):
+            # A window closed mid-transfer is no error of the benchmark's.
+            try:
+                super().handle()
+            except OSError:
+                pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=dist))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return f"http://127.0.0.1:{server.server_address[1]}/index.html"
 

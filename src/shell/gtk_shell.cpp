@@ -36,17 +36,18 @@ struct Posted {
 // first frame, before the page has painted anything, instead of the theme's grey.
 constexpr char kPageBackground[] = "#f5f5f3";
 
+gboolean fill_page_background(GtkWidget*, cairo_t* cr, gpointer) {
+  GdkRGBA color;
+  if (gdk_rgba_parse(&color, kPageBackground)) {
+    gdk_cairo_set_source_rgba(cr, &color);
+    cairo_paint(cr);
+  }
+  return FALSE;  // the web view draws over it
+}
+
 void paint_page_background(GtkWindow* window) {
-  static GtkCssProvider* provider = [] {
-    GtkCssProvider* css = gtk_css_provider_new();
-    const std::string rule = std::string("window.quillastro-page { background-color: ") + kPageBackground + "; }";
-    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    return css;
-  }();
-  (void)provider;
-  gtk_style_context_add_class(gtk_widget_get_style_context(GTK_WIDGET(window)), "quillastro-page");
+  gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
+  g_signal_connect(window, "draw", G_CALLBACK(fill_page_background), nullptr);
 }
 
 void paint_page_background(WebKitWebView* view) {

@@ -1,9 +1,10 @@
 """Answers as large as the service accepts, in the real window: long prose and
-long Markdown tables are shown whole and the page keeps answering while they
-come in. One session takes them in turn (a short answer first, the reference).
-For each turn the longest stall of the page's thread, from the click until the
-whole answer is in the page, is printed as a figure (not asserted: it depends
-on the machine)."""
+long Markdown tables are shown (a long one collapsed, its beginning first and
+more at each "Show more") and the page keeps answering while they come in. One
+session takes them in turn (a short answer first, the reference). For each turn
+the longest stall of the page's thread, from the click until the answer is
+shown and three "Show more" later, is printed as a figure (not asserted: it
+depends on the machine)."""
 import os
 import shutil
 import sys
@@ -67,12 +68,19 @@ const tick = () => {
 };
 tick();
 """
-# The last turn's card holds the whole answer: no part of it waits, and its end is in.
+# The last turn's card shows its answer: nothing of it waits, and either its end
+# is in or more can be asked for.
 SHOWN = """
 const cards = document.querySelectorAll('[data-testid=turn-card]');
 const card = cards[cards.length - 1];
 if (!card || card.querySelector('[aria-busy=true]')) return false;
+const more = card.querySelector('[data-testid=markdown-show-more]');
+if (more) return more.disabled ? false : 'more';
 return [...card.querySelectorAll('.markdown-content')].some((m) => (m.lastElementChild || m).textContent.includes(arguments[0]));
+"""
+SHOW_MORE = """
+const cards = document.querySelectorAll('[data-testid=turn-card]');
+cards[cards.length - 1].querySelector('[data-testid=markdown-show-more]').click();
 """
 CONTINUE_ENABLED = "const b = document.querySelector('[data-testid=cross-continue]'); return !!b && !b.disabled"
 INTERVENTION_SHOWN = "return !!document.querySelector('[data-testid=cross-intervention]')"
@@ -106,10 +114,18 @@ class HeavyAnswers(unittest.TestCase):
                 self.assertTrue(wait_for(lambda: sb.script(CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
             sb.script(WATCH)
             sb.click("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]")
-            self.assertTrue(wait_for(lambda: sb.script(SHOWN, end(n)), 300, 1), f"{label}: the answer was not shown whole")
+            shown = wait_for(lambda: sb.script(SHOWN, end(n)), 300, 0.5)
+            self.assertTrue(shown, f"{label}: the answer was not shown")
+            for _ in range(3):
+                if shown != "more":
+                    break
+                sb.script(SHOW_MORE)
+                shown = wait_for(lambda: sb.script(SHOWN, end(n)), 60, 0.5)
+                self.assertTrue(shown, f"{label}: more of the answer was not shown")
             wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
             stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
-            print(f"{label} ({len(texts[n]):,} characters): longest stall of the page's thread {stall:.0f} ms "
+            whole = "whole" if shown is True else "collapsed after three Show more"
+            print(f"{label} ({len(texts[n]):,} characters, shown {whole}): longest stall of the page's thread {stall:.0f} ms "
                   f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
             # The page still answers: a click toggles the intervention box.
             before = sb.script(INTERVENTION_SHOWN)

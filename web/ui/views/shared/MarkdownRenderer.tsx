@@ -1,8 +1,9 @@
 // Model answers, summaries and analyses shown as Markdown. The HTML comes from
 // core/markdown, parsed once per text (links checked, images never fetched, raw
 // HTML shown as text); a link opens in the user's browser, never in the window.
-// A long text is parsed off the page's thread and shown a piece at a time, each
-// piece laid out only when it nears the screen.
+// A long text is parsed off the page's thread and shown collapsed: its beginning,
+// a piece at a time, and more at each "Show more", each piece laid out only when
+// it nears the screen.
 import {
   Component,
   memo,
@@ -14,6 +15,7 @@ import {
   type MouseEvent,
   type ReactNode,
 } from 'react';
+import { useTranslation } from 'react-i18next';
 import { estimatedTextHeight } from '@core/markdown/estimate';
 import { keptPieces, OFF_THREAD_CHARS, piecesNow, piecesOffThread } from '@core/markdown/pieces';
 import { safeLogger } from '@core/debate/sessionUtils';
@@ -80,31 +82,55 @@ function useMarkdownPieces(text: string): readonly string[] | null {
 
 /** HTML handed out per frame while a long text is added, so that no frame has much to take in. */
 const STEP_CHARS = 48_000;
+/** HTML shown of a long text before "Show more", and added by each. */
+const SHOWN_CHARS = 96_000;
 
 const pieceStyle = (html: string): CSSProperties => ({
   contentVisibility: 'auto',
   containIntrinsicSize: `auto ${estimatedTextHeight(html.length / 2)}px`,
 });
 
-/** A long text's pieces, added a few per frame; each is laid out only near the screen. */
-function ProgressivePieces({ pieces }: { pieces: readonly string[] }) {
+/** How many pieces fit in `chars` characters of HTML from `from` on (at least one). */
+function piecesWithin(pieces: readonly string[], from: number, chars: number): number {
+  let next = from;
+  for (let total = 0; next < pieces.length && (next === from || total + pieces[next].length <= chars); next++)
+    total += pieces[next].length;
+  return next;
+}
+
+/** A long text's pieces, added a few per frame up to the part shown; each is laid out only near the screen. */
+function ProgressivePieces({ pieces, textLength }: { pieces: readonly string[]; textLength: number }) {
+  const { t, i18n } = useTranslation('orchestration');
+  const [limit, setLimit] = useState(() => piecesWithin(pieces, 0, SHOWN_CHARS));
   const [shown, setShown] = useState(1);
   useEffect(() => {
-    if (shown >= pieces.length) return;
-    const frame = requestAnimationFrame(() => {
-      let next = shown;
-      for (let chars = 0; next < pieces.length && chars < STEP_CHARS; next++) chars += pieces[next].length;
-      setShown(next);
-    });
+    if (shown >= limit) return;
+    const frame = requestAnimationFrame(() => setShown(Math.min(limit, piecesWithin(pieces, shown, STEP_CHARS))));
     return () => cancelAnimationFrame(frame);
-  }, [shown, pieces]);
-  const rest = pieces.slice(shown).reduce((sum, piece) => sum + piece.length, 0);
+  }, [shown, limit, pieces]);
+  const waiting = pieces.slice(shown, limit).reduce((sum, piece) => sum + piece.length, 0);
+  const shownChars = Math.round(
+    (textLength * pieces.slice(0, limit).reduce((s, p) => s + p.length, 0)) / pieces.reduce((s, p) => s + p.length, 0),
+  );
+  const format = new Intl.NumberFormat(i18n.language || 'fr-FR');
   return (
     <>
       {pieces.slice(0, shown).map((html, i) => (
         <div key={i} style={pieceStyle(html)} dangerouslySetInnerHTML={{ __html: html }} />
       ))}
-      {rest > 0 && <div aria-busy="true" style={{ height: estimatedTextHeight(rest / 2) }} />}
+      {waiting > 0 && <div aria-busy="true" style={{ height: estimatedTextHeight(waiting / 2) }} />}
+      {limit < pieces.length && (
+        <button
+          type="button"
+          className="mt-2 rounded-md border border-border bg-white px-3 py-1 text-xs text-[#291934] hover:bg-muted"
+          data-testid="markdown-show-more"
+          disabled={shown < limit}
+          onClick={() => setLimit(piecesWithin(pieces, limit, SHOWN_CHARS))}
+        >
+          {t('orchestration:sessionHistory.buttons.showMore')} ({format.format(shownChars)} /{' '}
+          {format.format(textLength)})
+        </button>
+      )}
     </>
   );
 }
@@ -123,7 +149,7 @@ function MarkdownBody({ text, classes }: { text: string; classes: string }) {
     );
   return (
     <div className={classes} onClick={openLink} onAuxClick={openLink}>
-      <ProgressivePieces pieces={pieces} />
+      <ProgressivePieces pieces={pieces} textLength={text.length} />
     </div>
   );
 }
