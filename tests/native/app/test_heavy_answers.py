@@ -47,10 +47,10 @@ def table(rows, n):
 CASES = [
     # What a turn costs the page with an answer of no size: the figures below compare with it.
     ("a short answer", lambda n: f"A short answer. {end(n)}"),
-    ("a 1 MB answer", lambda n: prose(1_000_000, n)),
-    ("a 5 MB answer", lambda n: prose(5_000_000, n)),
     ("a table of 1,000 rows", lambda n: table(1_000, n)),
     ("a table of 10,000 rows", lambda n: table(10_000, n)),
+    ("a 1 MB answer", lambda n: prose(1_000_000, n)),
+    ("a 5 MB answer", lambda n: prose(5_000_000, n)),
 ]
 
 # Records the gaps between timer callbacks: while the page's thread is busy no
@@ -68,20 +68,20 @@ const tick = () => {
 };
 tick();
 """
-# The last turn's card shows its answer: nothing of it waits, and either its end
+# The turn's card shows its answer: nothing of it waits, and either its end
 # is in or more can be asked for.
 SHOWN = """
-const cards = document.querySelectorAll('[data-testid=turn-card]');
-const card = cards[cards.length - 1];
+const card = document.querySelector(`[data-testid=turn-card][data-turn-index="${arguments[1]}"]`);
 if (!card || card.querySelector('[aria-busy=true]')) return false;
 const more = card.querySelector('[data-testid=markdown-show-more]');
 if (more) return more.disabled ? false : 'more';
 return [...card.querySelectorAll('.markdown-content')].some((m) => (m.lastElementChild || m).textContent.includes(arguments[0]));
 """
 SHOW_MORE = """
-const cards = document.querySelectorAll('[data-testid=turn-card]');
-cards[cards.length - 1].querySelector('[data-testid=markdown-show-more]').click();
+document.querySelector(`[data-testid=turn-card][data-turn-index="${arguments[0]}"] [data-testid=markdown-show-more]`).click();
 """
+TURNS_SHOWN = "return [...document.querySelectorAll('[data-testid=turn-card]')].map((c) => c.dataset.turnIndex)"
+ERROR_SHOWN = "const e = document.querySelector('[data-testid=cross-error]'); return e && e.textContent"
 CONTINUE_ENABLED = "const b = document.querySelector('[data-testid=cross-continue]'); return !!b && !b.disabled"
 INTERVENTION_SHOWN = "return !!document.querySelector('[data-testid=cross-intervention]')"
 
@@ -114,13 +114,14 @@ class HeavyAnswers(unittest.TestCase):
                 self.assertTrue(wait_for(lambda: sb.script(CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
             sb.script(WATCH)
             sb.click("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]")
-            shown = wait_for(lambda: sb.script(SHOWN, end(n)), 300, 0.5)
-            self.assertTrue(shown, f"{label}: the answer was not shown")
+            shown = wait_for(lambda: sb.script(SHOWN, end(n), n), 300, 0.5)
+            self.assertTrue(shown, f"{label}: the answer was not shown; the page shows the turns "
+                                   f"{sb.script(TURNS_SHOWN)} and the error {sb.script(ERROR_SHOWN)!r}")
             for _ in range(3):
                 if shown != "more":
                     break
-                sb.script(SHOW_MORE)
-                shown = wait_for(lambda: sb.script(SHOWN, end(n)), 60, 0.5)
+                sb.script(SHOW_MORE, n)
+                shown = wait_for(lambda: sb.script(SHOWN, end(n), n), 60, 0.5)
                 self.assertTrue(shown, f"{label}: more of the answer was not shown")
             wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
             stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
