@@ -32,23 +32,9 @@ struct Posted {
   std::function<void(App&)> fn;
 };
 
-// The page's own background: the window and the web view show it from their
-// first frame, before the page has painted anything, instead of the theme's grey.
+// The page's own background: the web view shows it from its first frame,
+// before the page has painted anything, instead of white.
 constexpr char kPageBackground[] = "#f5f5f3";
-
-gboolean fill_page_background(GtkWidget*, cairo_t* cr, gpointer) {
-  GdkRGBA color;
-  if (gdk_rgba_parse(&color, kPageBackground)) {
-    gdk_cairo_set_source_rgba(cr, &color);
-    cairo_paint(cr);
-  }
-  return FALSE;  // the web view draws over it
-}
-
-void paint_page_background(GtkWindow* window) {
-  gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
-  g_signal_connect(window, "draw", G_CALLBACK(fill_page_background), nullptr);
-}
 
 void paint_page_background(WebKitWebView* view) {
   GdkRGBA color;
@@ -376,7 +362,6 @@ class AppImpl final : public App {
     windows_.push_back(std::move(owned));
 
     gtk_window_set_title(win, ws.title.c_str());
-    paint_page_background(win);
     gtk_window_set_default_size(win, static_cast<int>(ws.width), static_cast<int>(ws.height));
     if (ws.min_width || ws.min_height) {
       GdkGeometry g{};

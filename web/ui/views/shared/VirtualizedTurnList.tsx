@@ -135,7 +135,9 @@ export function VirtualizedTurnList<T = Turn>({
         if (height === before) continue;
         m.sum += height - (before ?? 0);
         m.heights.set(position, height);
-        if (block.getBoundingClientRect().top - listTop < visibleTop) shift += height - (before ?? fallback);
+        // Only a block wholly above what is shown moves it; one in view grows in place.
+        const was = before ?? fallback;
+        if (block.getBoundingClientRect().top - listTop + was <= visibleTop) shift += height - was;
       }
       if (shift !== 0) {
         if (scroller.current) scroller.current.scrollTop += shift;
@@ -184,7 +186,8 @@ export function VirtualizedTurnList<T = Turn>({
   return (
     <div ref={listRef} className={className} style={{ width: '100%', overflowAnchor: 'none', ...style }}>
       {turns.map((turn, position) =>
-        position >= first && position <= last ? (
+        // The newest turn is always drawn: the views scroll to it as it comes.
+        (position >= first && position <= last) || position === turns.length - 1 ? (
           <div key={position} ref={measure} data-list-entry={position} style={{ paddingBottom: spacing }}>
             {renderTurn(turn, position)}
           </div>
