@@ -86,6 +86,14 @@ CONTINUE_ENABLED = "const b = document.querySelector('[data-testid=cross-continu
 INTERVENTION_SHOWN = "return !!document.querySelector('[data-testid=cross-intervention]')"
 
 
+def page_value(sb, source, *args):
+    """A script's result, or None while the page cannot give one (a driver's answer it could not read)."""
+    try:
+        return sb.script(source, *args)
+    except RuntimeError:
+        return None
+
+
 class HeavyAnswers(unittest.TestCase):
     def test_heavy_answers_in_one_session(self):
         folder = tempfile.mkdtemp(prefix="qaw-heavy.")
@@ -111,17 +119,17 @@ class HeavyAnswers(unittest.TestCase):
 
         for n, (label, _) in enumerate(CASES):
             if n > 0:
-                self.assertTrue(wait_for(lambda: sb.script(CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
+                self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
             sb.script(WATCH)
             sb.click("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]")
-            shown = wait_for(lambda: sb.script(SHOWN, end(n), n), 300, 0.5)
+            shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 300, 0.5)
             self.assertTrue(shown, f"{label}: the answer was not shown; the page shows the turns "
-                                   f"{sb.script(TURNS_SHOWN)} and the error {sb.script(ERROR_SHOWN)!r}")
+                                   f"{page_value(sb, TURNS_SHOWN)} and the error {page_value(sb, ERROR_SHOWN)!r}")
             for _ in range(3):
                 if shown != "more":
                     break
                 sb.script(SHOW_MORE, n)
-                shown = wait_for(lambda: sb.script(SHOWN, end(n), n), 60, 0.5)
+                shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 60, 0.5)
                 self.assertTrue(shown, f"{label}: more of the answer was not shown")
             wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
             stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
