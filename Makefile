@@ -6,8 +6,17 @@ JOBS ?= $(shell nproc)
 setup:
 	bash scripts/bootstrap.sh
 
-web: setup
+# The interface is built again only when a file it is built from changed (its
+# tests, browser tests and benchmarks are not among them): the native build then
+# finds the same files and leaves the program as it is.
+WEB_INPUTS := $(shell find web -path web/node_modules -prune -o -path web/dist -prune -o -path web/e2e -prune \
+	-o -path web/bench -prune -o -path web/test -prune -o -type f ! -name '*.test.*' -print 2>/dev/null)
+
+web: setup web/dist/index.html
+
+web/dist/index.html: $(WEB_INPUTS) | setup
 	cd web && npm run build
+	touch $@
 
 # The build also compiles the service's bytecode: its start then reads it
 # instead of compiling its modules, even where writing bytecode is off.

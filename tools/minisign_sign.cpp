@@ -1,12 +1,14 @@
 // Signs a release file for the updater with a minisign secret key that is
 // given at run time and never kept in the repository:
 //   cmake --build build --target minisign_sign
-//   build/tools/minisign_sign [--legacy] <secret-key-file> <file> [<trusted comment>]
+//   build/tools/minisign_sign [--legacy] <secret-key-file> <file> <version>
 // Writes <file>.minisig and prints its base64, the "signature" value of the
 // update manifest. The signature is Ed25519 over the file's BLAKE2b-512 hash
-// ("ED"); --legacy signs the file itself ("Ed"). The trusted comment
-// defaults to "timestamp:<seconds>\tfile:<name>". A password-protected key
-// (scrypt) reads its password from standard input.
+// ("ED"); --legacy signs the file itself ("Ed"). The trusted comment,
+// "timestamp:<seconds>\tfile:<name>\tversion:<version>", names the file as
+// the package's address will end and the version the manifest will announce:
+// the updater refuses the file under any other name or version. A
+// password-protected key (scrypt) reads its password from standard input.
 #include <sodium.h>
 #include <termios.h>
 #include <unistd.h>
@@ -69,8 +71,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool legacy = !args.empty() && args[0] == "--legacy";
   if (legacy) args.erase(args.begin());
-  if (args.size() < 2 || args.size() > 3) {
-    std::fprintf(stderr, "usage: %s [--legacy] <secret-key-file> <file> [<trusted comment>]\n", argv[0]);
+  if (args.size() != 3) {
+    std::fprintf(stderr, "usage: %s [--legacy] <secret-key-file> <file> <version>\n", argv[0]);
     return 2;
   }
   if (sodium_init() < 0) return fail("cannot start libsodium");
@@ -117,10 +119,11 @@ int main(int argc, char** argv) {
 
   std::vector<unsigned char> data;
   if (!read_file(args[1], data)) return fail("cannot read " + args[1]);
-  std::string comment = args.size() == 3 ? args[2]
-                                         : "timestamp:" + std::to_string(std::time(nullptr)) +
-                                               "\tfile:" + std::filesystem::path(args[1]).filename().string();
-  if (comment.find_first_of("\r\n") != std::string::npos) return fail("the trusted comment must be one line");
+  const std::string name = std::filesystem::path(args[1]).filename().string();
+  if ((name + args[2]).find_first_of("\t\r\n") != std::string::npos || args[2].empty())
+    return fail("the file name and the version must be one field each");
+  const std::string comment = "timestamp:" + std::to_string(std::time(nullptr)) + "\tfile:" + name +
+                              "\tversion:" + args[2];
 
   std::vector<unsigned char> sig{'E', legacy ? static_cast<unsigned char>('d') : static_cast<unsigned char>('D')};
   sig.insert(sig.end(), keynum, keynum + 8);

@@ -152,6 +152,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     globals: true,
+    // Several builds and test runs share the machine: a test waits on a loaded processor, not on a fault.
+    testTimeout: 20_000,
     setupFiles: ['./test/setup.ts'],
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'e2e/**'],

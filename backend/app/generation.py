@@ -76,6 +76,16 @@ MODEL_GENERATION_DEFAULTS = {
 }
 
 
+def table_row(model_id: str) -> str:
+    """The row of the tuning tables for a model id: its own, else the row of
+    the id it is a release of ("gemini-3-flash" for "gemini-3-flash-preview"),
+    else "default"."""
+    if model_id in MODEL_GENERATION_DEFAULTS:
+        return model_id
+    releases = [key for key in MODEL_GENERATION_DEFAULTS if model_id.startswith(key + "-")]
+    return max(releases, key=len, default="default")
+
+
 def normalize_mode(mode: Any) -> str:
     return mode if mode in DEBATE_MODES else "balanced"
 
@@ -129,10 +139,7 @@ def debate_generation(model_id: str, mode: str, overrides: Optional[dict]) -> di
     if isinstance(overrides, dict) and isinstance(overrides.get(model_id), dict):
         entry = overrides[model_id].get(mode)
     if not isinstance(entry, dict):
-        entry = (
-            MODEL_GENERATION_DEFAULTS.get(model_id, MODEL_GENERATION_DEFAULTS["default"]).get(mode)
-            or MODEL_GENERATION_DEFAULTS["default"][mode]
-        )
+        entry = MODEL_GENERATION_DEFAULTS[table_row(model_id)].get(mode) or MODEL_GENERATION_DEFAULTS["default"][mode]
     fixed = fixed_temperature(model_id)
     level = entry.get("thinkingLevel")
     return {
@@ -151,7 +158,7 @@ def synthesis_temperature(model_id: str, mode: str, params: Optional[dict]) -> O
         entry = params[model_id].get(mode)
     if isinstance(entry, dict) and _number(entry.get("temperature")) is not None:
         return _clamp(model_id, entry["temperature"])
-    if model_id == "gemini-3-flash" and mode in SYNTHESIS_DEFAULT_TEMPERATURES:
+    if table_row(model_id) == "gemini-3-flash" and mode in SYNTHESIS_DEFAULT_TEMPERATURES:
         return 1.0
     default = SYNTHESIS_DEFAULT_TEMPERATURES.get(mode)
     return _clamp(model_id, default) if default is not None else None

@@ -95,6 +95,21 @@ class CappedStream:
 _installed: Optional[tuple[CappedStream, RateLimit]] = None
 
 
+def setup() -> None:
+    """The service's own log lines on standard error; the HTTP library's
+    only from warnings up, as its lower levels write request details (URLs,
+    headers)."""
+    log = logging.getLogger("quillastro")
+    if not log.handlers:
+        handler = logging.StreamHandler(sys.stderr)
+        handler.setFormatter(logging.Formatter("%(asctime)s %(levelname)s %(name)s: %(message)s"))
+        log.addHandler(handler)
+        log.setLevel(logging.INFO)
+        log.propagate = False
+    for name in ("httpx", "httpcore"):
+        logging.getLogger(name).setLevel(logging.WARNING)
+
+
 def install(loggers: tuple[str, ...] = ("", "quillastro", "uvicorn", "uvicorn.error")) -> None:
     """Routes every log line on standard error through the limits (once per
     process): the service's handlers, uvicorn's, and a root handler for

@@ -31,11 +31,15 @@ SummaryIndex = conint(strict=True, ge=-1, le=MAX_TURN_INDEX)  # -1: no summary y
 Count = conint(strict=True, ge=0, le=MAX_TURN_INDEX)
 
 
+ID_MAX_LENGTH = 256
+ID_PATTERN = r"^[^\x00-\x1f\x7f]+$"  # no control character: ids reach the log
+
+
 class Id(ConstrainedStr):
     strict = True
     min_length = 1
-    max_length = 256
-    regex = r"^[^\x00-\x1f\x7f]+$"  # no control character: ids reach the log
+    max_length = ID_MAX_LENGTH
+    regex = ID_PATTERN
 
 
 def _printable(path: str) -> str:

@@ -1,9 +1,21 @@
 """Loopback guard: the service answers only requests addressed to a loopback
 name (against DNS rebinding) and only cross-origin callers it knows. Secret
 guard: when the program that launched the service gave it a secret, only
-requests carrying that secret reach the data."""
+requests carrying a credential made with it reach the data.
+
+Two keys are derived from the run's secret (HKDF-SHA256, empty salt), so that
+neither use gives the other away:
+- the proof key answers the page's challenge on /health: HMAC-SHA256 of the
+  nonce, which the page checks before it trusts whatever answers on the port;
+- the request key signs each request: the header
+  "Authorization: Quillastro <time>.<nonce>.<mac>" carries the page's clock in
+  milliseconds, a fresh nonce (64 hex digits) and the HMAC-SHA256 of
+  "<METHOD>\n<path?query>\n<time>\n<nonce>\n<hex SHA-256 of the body>". A
+  credential passes once, for that request, within CREDENTIAL_WINDOW_S of
+  the service's clock: a captured one opens nothing."""
 from __future__ import annotations
 
+import contextvars
 import hashlib
 import hmac
 import ipaddress
@@ -11,6 +23,10 @@ import json
 import logging
 import os
 import re
+import time
+from collections import OrderedDict
+
+from .limits import MAX_REQUEST_BODY_BYTES, TOO_LARGE
 
 log = logging.getLogger("quillastro")
 
@@ -20,7 +36,15 @@ ALLOWED_METHODS = "GET, POST, DELETE, OPTIONS"
 # Set by the program for each run; a service started by hand without it runs open.
 SECRET_VARIABLE = "QUILLASTRO_SERVICE_SECRET"
 LIVENESS_PATH = "/health"
+CREDENTIAL_SCHEME = "quillastro"
+# How far a credential's time may lie from the service's clock (both read the
+# same machine's clock); a nonce is remembered for twice as long.
+CREDENTIAL_WINDOW_S = 60.0
+PROOF_LABEL = b"quillastro service proof"
+REQUEST_LABEL = b"quillastro request credential"
+REFUSED = "Requête refusée : secret du service absent ou invalide."
 _NONCE = re.compile(r"[0-9a-f]{32,128}")
+_CREDENTIAL = re.compile(r"([0-9]{1,15})\.([0-9a-f]{64})\.([0-9a-f]{64})")
 
 
 def take_secret() -> bytes | None:
@@ -29,15 +53,26 @@ def take_secret() -> bytes | None:
     return value.encode() if value else None
 
 
+def derive_key(secret: bytes, label: bytes) -> bytes:
+    """HKDF-SHA256 (RFC 5869) of the secret with an empty salt, one block."""
+    pseudo_random = hmac.new(b"\0" * hashlib.sha256().digest_size, secret, hashlib.sha256).digest()
+    return hmac.new(pseudo_random, label + b"\x01", hashlib.sha256).digest()
+
+
 SECRET: bytes | None = take_secret()
+PROOF_KEY: bytes | None = derive_key(SECRET, PROOF_LABEL) if SECRET else None
+REQUEST_KEY: bytes | None = derive_key(SECRET, REQUEST_LABEL) if SECRET else None
+
+# The Authorization header of the request being served, once the guard found it valid.
+_verified: contextvars.ContextVar[str | None] = contextvars.ContextVar("quillastro_verified", default=None)
 
 
 def carries_secret(authorization: str | None) -> bool:
-    """True when the service runs open, or when the header is "Bearer <secret>"."""
+    """True when the service runs open, or when `authorization` is the credential
+    the guard verified for the request being served."""
     if SECRET is None:
         return True
-    scheme, _, given = (authorization or "").partition(" ")
-    return scheme.lower() == "bearer" and hmac.compare_digest(given.strip().encode("latin-1", "replace"), SECRET)
+    return authorization is not None and _verified.get() == authorization
 
 
 def valid_nonce(nonce: str) -> bool:
@@ -45,11 +80,53 @@ def valid_nonce(nonce: str) -> bool:
 
 
 def proof_for(nonce: str) -> str | None:
-    """HMAC-SHA256 keyed with the secret's text over the nonce's text, in hex:
+    """HMAC-SHA256 keyed with the proof key over the nonce's text, in hex:
     the page checks it before it trusts whatever answers on the port."""
-    if SECRET is None:
+    if PROOF_KEY is None:
         return None
-    return hmac.new(SECRET, nonce.encode(), hashlib.sha256).hexdigest()
+    return hmac.new(PROOF_KEY, nonce.encode(), hashlib.sha256).hexdigest()
+
+
+def request_mac(key: bytes, method: str, target: str, stamp: str, nonce: str, body_digest: str) -> str:
+    """The credential's MAC; `body_digest` is the hex SHA-256 of the body."""
+    signed = "\n".join([method.upper(), target, stamp, nonce, body_digest])
+    return hmac.new(key, signed.encode(), hashlib.sha256).hexdigest()
+
+
+class SeenNonces:
+    """The nonces of the credentials accepted within the window: a second use
+    is refused. Kept in the order they came, so the expired ones leave from
+    the front."""
+
+    def __init__(self, keep_s: float = 2 * CREDENTIAL_WINDOW_S, clock=time.monotonic) -> None:
+        self.keep_s = keep_s
+        self.clock = clock
+        self.seen: OrderedDict[str, float] = OrderedDict()
+
+    def first_use(self, nonce: str) -> bool:
+        now = self.clock()
+        while self.seen and next(iter(self.seen.values())) <= now:
+            self.seen.popitem(last=False)
+        if nonce in self.seen:
+            return False
+        self.seen[nonce] = now + self.keep_s
+        return True
+
+
+def request_target(scope) -> str:
+    """The path and query the client sent, as it signed them."""
+    path = scope.get("raw_path") or scope["path"].encode()
+    query = scope.get("query_string") or b""
+    return (path + (b"?" + query if query else b"")).decode("latin-1")
+
+
+def parse_credential(authorization: str | None, now_ms: float) -> tuple[str, str, str] | None:
+    """(time, nonce, mac) of a well-formed credential whose time lies in the window."""
+    scheme, _, value = (authorization or "").partition(" ")
+    match = _CREDENTIAL.fullmatch(value.strip()) if scheme.lower() == CREDENTIAL_SCHEME else None
+    if match is None or abs(int(match.group(1)) - now_ms) > CREDENTIAL_WINDOW_S * 1000:
+        return None
+    return match.group(1), match.group(2), match.group(3)
 
 
 def host_name(host: str) -> str:
@@ -107,23 +184,73 @@ class LoopbackGuard:
 
 class SecretGuard:
     """Inside the loopback guard (so a refusal carries the CORS header and
-    preflights never need the secret): without the run's secret only the
-    liveness route answers, and nothing else is read or touched."""
+    preflights need no credential): without a valid credential only the
+    liveness route answers, and nothing else is read or touched. The body is
+    read here (the credential covers its digest, bounded as the body limit
+    bounds it) and handed on unchanged."""
 
-    def __init__(self, app) -> None:
+    def __init__(self, app, seen: SeenNonces | None = None) -> None:
         self.app = app
+        self.seen = seen or SeenNonces()
 
     async def __call__(self, scope, receive, send):
-        if scope["type"] != "http" or SECRET is None:
+        if scope["type"] != "http" or REQUEST_KEY is None:
             return await self.app(scope, receive, send)
-        if scope["method"] == "GET" and scope["path"] == LIVENESS_PATH:
-            return await self.app(scope, receive, send)
+        liveness = scope["method"] == "GET" and scope["path"] == LIVENESS_PATH
         authorization = next((v.decode("latin-1") for k, v in scope["headers"] if k.lower() == b"authorization"), None)
-        if not carries_secret(authorization):
-            return await _refuse(
-                send, 401, "Requête refusée : secret du service absent ou invalide.", [(b"www-authenticate", b"Bearer")]
-            )
-        return await self.app(scope, receive, send)
+        if liveness and authorization is None:
+            return await self.app(scope, receive, send)
+        credential = parse_credential(authorization, time.time() * 1000)
+        if credential is None:
+            return await self._deny(liveness, scope, receive, send)
+        too_large = [(b"connection", b"close")]
+        declared = dict(scope["headers"]).get(b"content-length", b"0")
+        if declared.isdigit() and int(declared) > MAX_REQUEST_BODY_BYTES:
+            return await _refuse(send, 413, TOO_LARGE, too_large)
+        chunks, size, digest = [], 0, hashlib.sha256()
+        while True:
+            message = await receive()
+            if message["type"] != "http.request":
+                return  # the client left
+            chunk = message.get("body", b"")
+            size += len(chunk)
+            if size > MAX_REQUEST_BODY_BYTES:
+                return await _refuse(send, 413, TOO_LARGE, too_large)
+            chunks.append(chunk)
+            digest.update(chunk)
+            if not message.get("more_body"):
+                break
+        body = b"".join(chunks)
+        stamp, nonce, mac = credential
+        expected = request_mac(REQUEST_KEY, scope["method"], request_target(scope), stamp, nonce, digest.hexdigest())
+        # Checked, then remembered: only a valid credential takes a place among the seen ones.
+        if not hmac.compare_digest(mac, expected) or not self.seen.first_use(nonce):
+            return await self._deny(liveness, scope, _replay(body, receive), send)
+        token = _verified.set(authorization)
+        try:
+            return await self.app(scope, _replay(body, receive), send)
+        finally:
+            _verified.reset(token)
+
+    async def _deny(self, liveness, scope, receive, send):
+        # The liveness route still answers, as it does without a credential.
+        if liveness:
+            return await self.app(scope, receive, send)
+        return await _refuse(send, 401, REFUSED, [(b"www-authenticate", CREDENTIAL_SCHEME.title().encode())])
+
+
+def _replay(body: bytes, receive):
+    """A receive that gives the body already read, then the client's own messages."""
+    sent = False
+
+    async def replayed():
+        nonlocal sent
+        if not sent:
+            sent = True
+            return {"type": "http.request", "body": body, "more_body": False}
+        return await receive()
+
+    return replayed
 
 
 class InternalErrors:

@@ -12,10 +12,35 @@ import sqlite3
 import threading
 import time
 from dataclasses import dataclass, field
+from functools import partial
 from pathlib import Path
-from typing import Any, Optional
+from typing import Any, Callable, Optional, TypeVar
+
+from . import jsontext
 
 log = logging.getLogger("quillastro.sessions")
+
+
+T = TypeVar("T")
+
+
+async def off_loop(write: Callable[..., T], *args: Any) -> T:
+    """Runs a store write in a worker thread: a turn of several MiB takes its
+    encoding and its database commit there, the event loop answering other
+    requests meanwhile. A caller cancelled meanwhile still waits for the
+    write to end, so that a session lock it holds covers the whole write."""
+    done = asyncio.get_running_loop().run_in_executor(None, partial(write, *args))
+    try:
+        return await asyncio.shield(done)
+    except asyncio.CancelledError:
+        await asyncio.wait([done])
+        raise
+
+
+def _text(value: Any) -> str:
+    # Written as ASCII, as the stored rows have always been: a lone surrogate
+    # in an answer stays its escape and the row stays valid text.
+    return jsontext.dumps(value, ensure_ascii=True)
 
 
 class StorageError(Exception):
@@ -37,6 +62,28 @@ STORAGE_FAILED = (
     "Enregistrement impossible : le stockage des sessions du service refuse l'écriture "
     "(disque plein, dossier en lecture seule ?). Rien n'a été modifié."
 )
+
+
+DATABASE = "sessions.sqlite3"
+# SQLite gives its journal, WAL and shared-memory files the database file's mode.
+DATABASE_COMPANIONS = ("-journal", "-wal", "-shm")
+
+
+def _private_database(folder: Path) -> Path:
+    """The database's path in a folder only this user can enter, the file
+    readable by this user only: the sessions are the user's debates. The
+    folders made here are 0700, the data folder is tightened to 0700, and a
+    database left by an earlier version with looser modes is tightened to 0600."""
+    made = [f for f in (folder, *folder.parents) if not f.exists()]
+    folder.mkdir(mode=0o700, parents=True, exist_ok=True)
+    database = folder / DATABASE
+    os.close(os.open(database, os.O_RDWR | os.O_CREAT, 0o600))
+    companions = [folder / (DATABASE + suffix) for suffix in DATABASE_COMPANIONS]
+    for path, mode in [*((f, 0o700) for f in [folder, *made]), *((f, 0o600) for f in [database, *companions])]:
+        # What another user owns is left as it is (chmod would be refused).
+        if path.exists() and path.stat().st_uid == os.getuid():
+            os.chmod(path, mode)
+    return database
 
 
 def turn_index_of(turn: dict) -> int:
@@ -67,11 +114,11 @@ class SessionStore:
         self._db: Optional[sqlite3.Connection] = None
         self._db_lock = threading.Lock()
         self._open_error: Optional[str] = None
+        # Why the last write failed, until a write goes through again.
+        self._write_error: Optional[str] = None
         if data_dir:
             try:
-                path = Path(data_dir)
-                path.mkdir(parents=True, exist_ok=True)
-                self._db = sqlite3.connect(path / "sessions.sqlite3", check_same_thread=False)
+                self._db = sqlite3.connect(_private_database(Path(data_dir)), check_same_thread=False)
                 # WAL with normal sync: a commit per turn without an fsync per commit.
                 self._db.execute("PRAGMA journal_mode=WAL")
                 self._db.execute("PRAGMA synchronous=NORMAL")
@@ -117,11 +164,22 @@ class SessionStore:
             return self._open_error
         if self._db is None:
             return None
+        if not self._db_lock.acquire(blocking=False):
+            # A write is under way (a large turn takes a while): its outcome will tell.
+            return self._write_error
         try:
-            self._write([("INSERT OR REPLACE INTO probe VALUES (1, ?)", (time.time(),))])
+            self._execute([("INSERT OR REPLACE INTO probe VALUES (1, ?)", (time.time(),))], probe=True)
         except StorageError as exc:
             return str(exc.__cause__ or exc)
+        finally:
+            self._db_lock.release()
         return None
+
+    def health_problem(self) -> Optional[str]:
+        """Why the store cannot be relied on: it cannot be written now, or the
+        last write of a session or snapshot failed (a full disk may still
+        take the small probe)."""
+        return self.writable_error() or self._write_error
 
     def _load(self, session_id: str) -> Optional[Session]:
         with self._db_lock:
@@ -144,14 +202,22 @@ class SessionStore:
             raise StorageError(STORAGE_FAILED)
         if self._db is None:
             return
+        with self._db_lock:
+            self._execute(statements)
+
+    def _execute(self, statements: list[tuple[str, tuple]], probe: bool = False) -> None:
+        """_write's transaction, the database lock held."""
         try:
-            with self._db_lock:
-                with self._db:
-                    for sql, args in statements:
-                        self._db.execute(sql, args)
+            with self._db:
+                for sql, args in statements:
+                    self._db.execute(sql, args)
         except (sqlite3.Error, OverflowError, UnicodeError, ValueError) as exc:
             log.error("écriture des sessions impossible (%s: %s)", type(exc).__name__, exc)
+            if not probe:
+                self._write_error = f"{type(exc).__name__}: {exc}"
             raise StorageError(STORAGE_FAILED) from exc
+        if not probe:
+            self._write_error = None
 
     def _header(self, session: Session) -> tuple[str, tuple]:
         return (
@@ -159,8 +225,8 @@ class SessionStore:
             (
                 session.session_id,
                 session.strategy_id,
-                json.dumps(session.config),
-                json.dumps(session.seed),
+                _text(session.config),
+                _text(session.seed),
                 time.time(),
             ),
         )
@@ -170,7 +236,7 @@ class SessionStore:
         turns = sorted(session.turns, key=turn_index_of)
         statements = [self._header(session), ("DELETE FROM turns WHERE session_id = ?", (session.session_id,))]
         statements += [
-            ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), json.dumps(t))) for t in turns
+            ("INSERT INTO turns VALUES (?, ?, ?)", (session.session_id, turn_index_of(t), _text(t))) for t in turns
         ]
         self._write(statements)
         session.turns = turns
@@ -182,7 +248,7 @@ class SessionStore:
                 self._header(session),
                 (
                     "INSERT OR REPLACE INTO turns VALUES (?, ?, ?)",
-                    (session.session_id, turn_index_of(turn), json.dumps(turn)),
+                    (session.session_id, turn_index_of(turn), _text(turn)),
                 ),
             ]
         )
@@ -212,18 +278,18 @@ class SessionStore:
         )
 
     def save_snapshot(self, session_id: str, snapshot: Any) -> bool:
-        """Keeps the web interface's snapshot copy; False when there is no data folder."""
-        if self._db is None:
-            return False
+        """Keeps the web interface's snapshot copy; False when the service
+        runs without a data folder. A data folder that cannot be written
+        raises StorageError, as every other write does."""
         self._write(
             [
                 (
                     "INSERT OR REPLACE INTO snapshots VALUES (?, ?, ?)",
-                    (session_id, json.dumps(snapshot), time.time()),
+                    (session_id, _text(snapshot), time.time()),
                 )
             ]
         )
-        return True
+        return self._db is not None
 
 
 def store_from_environment() -> SessionStore:

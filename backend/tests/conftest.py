@@ -90,6 +90,20 @@ def service(fake_server, tmp_path_factory):
 
 
 @pytest.fixture
+def local(fake_server, tmp_path, monkeypatch):
+    """The application in this process, on a data folder of its own, with the fake provider."""
+    from fastapi.testclient import TestClient
+
+    from app.main import app
+
+    for name, value in env_for(fake_server[1].base).items():
+        monkeypatch.setenv(name, value)
+    monkeypatch.setenv("QUILLASTRO_DATA_DIR", str(tmp_path))
+    with TestClient(app, base_url="http://127.0.0.1:8000", raise_server_exceptions=False) as client:
+        yield client
+
+
+@pytest.fixture
 def client(service):
     with httpx.Client(base_url=service.base + "/api", timeout=30) as c:
         yield c

@@ -1,19 +1,23 @@
 """The service under faults and hostile input: storage that never runs ahead
 of the database, keys never echoed, bodies checked as schemas."""
 import asyncio
+import base64
 import json
+import os
 import sqlite3
+import stat
 import uuid
 
 import httpx
 import pytest
 from fastapi.testclient import TestClient
 
-from app.main import _event, app
-from app.providers import ChatRequest, google
+from app.api.event_stream import event_line
+from app.main import app
+from app.providers import ChatRequest, ProviderError, google
+from app.providers.http import call_json
 from app.sessions import Session, SessionStore, StorageError
 from tests.conftest import KEYS, completed, outputs, run_request, stream
-from tests.fake_provider import env_for
 
 A, B = "gpt-4o", "claude-sonnet-4-6"
 
@@ -96,16 +100,6 @@ def test_a_data_folder_that_cannot_be_opened_degrades_the_store(tmp_path):
     assert SessionStore(None).writable_error() is None
 
 
-@pytest.fixture
-def local(fake_server, tmp_path, monkeypatch):
-    """The application in this process, on a data folder of its own, with the fake provider."""
-    for name, value in env_for(fake_server[1].base).items():
-        monkeypatch.setenv(name, value)
-    monkeypatch.setenv("QUILLASTRO_DATA_DIR", str(tmp_path))
-    with TestClient(app, base_url="http://127.0.0.1:8000", raise_server_exceptions=False) as client:
-        yield client
-
-
 def run(client, body):
     with client.stream("POST", "/api/orchestrator/run/stream", json=body) as reply:
         if reply.status_code != 200:
@@ -142,6 +136,34 @@ def test_a_read_only_store_refuses_before_any_provider_call(local, fake):
     restored = local.post("/api/orchestrator/restore-session", json={"session_id": sid, "turns": [turn(0)]})
     assert restored.status_code == 503 and "Enregistrement impossible" in restored.json()["detail"]
     assert local.post("/api/orchestrator/restore-session", json={"session_id": sid}).json()["restored"] is False
+
+
+def test_an_unwritable_data_folder_refuses_snapshots_and_health_says_degraded(fake_server, tmp_path, monkeypatch):
+    blocker = tmp_path / "data"
+    blocker.write_text("a file where the folder should be")
+    monkeypatch.setenv("QUILLASTRO_DATA_DIR", str(blocker))
+    with TestClient(app, base_url="http://127.0.0.1:8000") as client:
+        health = client.get("/health").json()
+        assert health["status"] == "degraded" and "FileExistsError" in health["reason"]
+        saved = client.post(f"/api/sessions/{new_id()}/snapshot", json={"id": "s", "turns": []})
+        assert saved.status_code == 503 and "Enregistrement impossible" in saved.json()["detail"]
+
+
+def test_a_failed_write_makes_health_degraded_until_a_write_goes_through(local):
+    sid = new_id()
+    store = app.state.store
+    # Only snapshots are refused, as a full disk refuses a large write and still takes the small probe.
+    store._db.set_authorizer(
+        lambda action, table, *_: sqlite3.SQLITE_DENY
+        if action == sqlite3.SQLITE_INSERT and table == "snapshots"
+        else sqlite3.SQLITE_OK
+    )
+    assert local.post(f"/api/sessions/{sid}/snapshot", json={"id": sid}).status_code == 503
+    health = local.get("/health").json()
+    assert health["status"] == "degraded" and "DatabaseError" in health["reason"]
+    store._db.set_authorizer(None)
+    assert local.post(f"/api/sessions/{sid}/snapshot", json={"id": sid}).json()["stored"] is True
+    assert local.get("/health").json() == {"status": "ok"}
 
 
 def test_an_unexpected_failure_answers_500_with_its_detail_and_cors(local, monkeypatch):
@@ -267,5 +289,71 @@ def test_a_model_id_stays_one_segment_of_the_provider_path(monkeypatch):
 
 
 def test_a_lone_surrogate_in_an_answer_becomes_its_json_escape():
-    line = _event({"type": "model_response", "response_text": "moitié \ud800 de paire"})
+    line = event_line({"type": "model_response", "response_text": "moitié \ud800 de paire"})
     assert json.loads(line.decode("utf-8")[6:])["response_text"] == "moitié \ud800 de paire"
+
+
+@pytest.mark.parametrize("sid", ["line%0Aforged", "x" * 257, "tab%09"], ids=["newline", "too-long", "tab"])
+@pytest.mark.parametrize(
+    "method, path",
+    [("DELETE", "/orchestrator/sessions/{}/last-turn"), ("POST", "/sessions/{}/snapshot")],
+    ids=["delete", "snapshot"],
+)
+def test_session_ids_in_paths_are_checked_like_those_in_bodies(client, sid, method, path):
+    reply = client.request(method, path.format(sid), json={"id": "x", "turns": []})
+    assert reply.status_code == 422 and "session_id" in reply.json()["detail"], reply.text
+
+
+KEY_SPELLINGS = {
+    "upper": str.upper,
+    "html-decimal": lambda k: "".join(f"&#{ord(c)};" for c in k),
+    "html-hex": lambda k: "".join(f"&#X{ord(c):02X};" for c in k),
+    "html-named": lambda k: k.replace("_", "&lowbar;").replace(".", "&period;"),
+    "base64-in-credentials": lambda k: base64.b64encode(f"user:{k}".encode()).decode(),
+    "base64-url": lambda k: base64.urlsafe_b64encode(f"x{k}".encode()).decode().rstrip("="),
+    "hex": lambda k: k.encode().hex(),
+    "hex-upper": lambda k: k.encode().hex().upper(),
+    "u-escapes": lambda k: "".join(f"\\u{ord(c):04x}" for c in k),
+    "url-encoded": lambda k: "".join(f"%{ord(c):02X}" for c in k),
+}
+
+
+@pytest.mark.parametrize("spell", KEY_SPELLINGS.values(), ids=KEY_SPELLINGS.keys())
+def test_a_key_quoted_back_in_any_spelling_is_scrubbed(spell):
+    key = "zq." + uuid.uuid4().hex[:12] + "_" + uuid.uuid4().hex[:12]
+    spelled = spell(key)
+    body = {"error": {"message": f"Incorrect API key provided: {spelled}. See the documentation."}}
+
+    async def call():
+        reply = httpx.MockTransport(lambda request: httpx.Response(401, json=body))
+        async with httpx.AsyncClient(transport=reply) as http:
+            await call_json(
+                http, "POST", "http://provider.test/chat", provider="openai", model=A, headers={}, secret=key
+            )
+
+    with pytest.raises(ProviderError) as refused:
+        asyncio.run(call())
+    text = str(refused.value)
+    assert "Incorrect API key provided" in text and "See the documentation." in text
+    assert not [spelled[i : i + 8] for i in range(len(spelled) - 7) if spelled[i : i + 8] in text], text
+
+
+@pytest.mark.parametrize("earlier", [False, True], ids=["new", "left-by-an-earlier-version"])
+def test_the_session_store_keeps_its_files_to_this_user(tmp_path, earlier):
+    data = tmp_path / "share" / "data"
+    if earlier:  # as an earlier version left them
+        data.mkdir(parents=True, mode=0o755)
+        os.chmod(data, 0o755)
+        SessionStore(str(data)).close()
+        for path in data.iterdir():
+            os.chmod(path, 0o644)
+    store = SessionStore(str(data))
+    sid = new_id()
+    store.replace(Session(sid, "cross_dialogue", {"selected_models": [A, B]}, [turn(0)]))
+    store.save_snapshot(sid, {"id": sid})
+    files = {p.name: stat.S_IMODE(p.stat().st_mode) for p in data.iterdir()}
+    assert {"sessions.sqlite3", "sessions.sqlite3-wal", "sessions.sqlite3-shm"} <= set(files)
+    assert set(files.values()) == {0o600}, files
+    folders = [data] if earlier else [data, data.parent]
+    assert [stat.S_IMODE(f.stat().st_mode) for f in folders] == [0o700] * len(folders)
+    store.close()

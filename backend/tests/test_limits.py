@@ -15,9 +15,13 @@ import uvicorn
 from fastapi import FastAPI, Request
 from uvicorn.protocols.http.h11_impl import H11Protocol
 
-from app import limits, logbook
+from app import limits, logbook, providers
+from app.providers import ChatRequest
+from app.providers import client as provider_client
 from app.providers import http as provider_http
 from app.providers.base import ProviderError
+from tests.conftest import KEYS
+from tests.fake_provider import env_for
 
 MIB = 1024 * 1024
 
@@ -103,6 +107,36 @@ def test_an_answer_within_the_limits_is_read_whole():
 
     data, _ = asyncio.run(call())
     assert data["choices"][0]["message"]["content"] == "ok"
+
+
+def test_calls_past_the_connection_pool_wait_their_turn_and_their_wait_is_not_the_providers_time(
+    monkeypatch, fake_server, fake
+):
+    # A pool of two connections that fails a wait past 0.2 s, and a deadline
+    # shorter than the six rounds the twelve calls take.
+    monkeypatch.setattr(provider_client, "LIMITS", httpx.Limits(max_connections=2, max_keepalive_connections=2))
+    monkeypatch.setattr(provider_client, "TIMEOUT", httpx.Timeout(connect=5.0, read=30.0, write=5.0, pool=0.2))
+    monkeypatch.setattr(provider_http, "MODEL_CALL_DEADLINE_S", 1.5)
+    for name, value in env_for(fake_server[1].base).items():
+        monkeypatch.setenv(name, value)
+    fake.reset({"default": {"latency_ms": 300}})
+
+    async def calls():
+        client = provider_http.ProviderClient()
+        try:
+            asked = [
+                providers.chat(
+                    client, "openai", ChatRequest(model="gpt-4o", system="", prompt=f"q{i}", api_key=KEYS["openai"])
+                )
+                for i in range(12)
+            ]
+            return await asyncio.gather(*asked, return_exceptions=True)
+        finally:
+            await client.aclose()
+
+    replies = asyncio.run(calls())
+    assert [r if isinstance(r, Exception) else "ok" for r in replies] == ["ok"] * 12
+    assert len(fake.requests) == 12
 
 
 def test_a_declared_body_past_the_limit_is_refused_before_it_is_read(service):

@@ -75,7 +75,9 @@ def test_generation_settings_reach_the_provider(client, fake):
     body = run_request(sid, "continue", strategy="cross_dialogue_adaptive", debate_mode="convergent")
     completed(stream(client, {**body, "use_web_search": True}))
     assert fake.requests_for("gpt-4o-search-preview")[0]["body"]["web_search_options"] == {}
-    assert fake.requests_for("grok-4")[-1]["body"]["search_parameters"] == {"mode": "auto"}
+    # Grok searches through the responses endpoint's web search tool: live search is retired.
+    searched = fake.requests_for("grok-4")[-1]
+    assert searched["path"] == "/xai/v1/responses" and searched["body"]["tools"] == [{"type": "web_search"}]
 
 
 @pytest.mark.parametrize(
@@ -91,3 +93,20 @@ def test_generation_settings_reach_the_provider(client, fake):
 def test_a_key_refused_with_400_counts_as_refused(status, message, refused):
     error = ProviderError("google", "gemini-2.5-flash", message, status)
     assert (error.error_type == "InvalidApiKey") is refused
+
+
+@pytest.mark.parametrize(
+    "status, message, answered",
+    [
+        (403, "Your team has either used all available credits or reached its monthly spending limit.", 502),
+        (403, "Your API key does not have permission to use the specified resource.", 401),
+        (400, "Incorrect API key provided: xa***23.", 401),
+    ],
+)
+def test_the_key_check_calls_only_a_refused_key_refused(local, monkeypatch, status, message, answered):
+    async def refusing(http, provider, key):
+        raise ProviderError(provider, "", message, status, "HTTPError")
+
+    monkeypatch.setattr("app.providers.list_models", refusing)
+    reply = local.post("/api/llm_router/models/xai", json={"api_key": KEYS["xai"]})
+    assert reply.status_code == answered, reply.text

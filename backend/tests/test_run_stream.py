@@ -92,7 +92,9 @@ def test_continue_answers_the_other_model_with_next_index(client, fake):
     assert sp["selected_models"] == [A, B] and sp["debate_mode"] == "balanced"
     assert result["turn"]["user_message"] == "Parlez du train de nuit."
     state = result["output_payload"]["strategy_specific_state"]["cross_dialogue"]
-    assert state["next_turn_index"] == 2 and state["last_responses"][A] == "Alpha répond."
+    # This turn's answers travel in the turn; its state does not send them again.
+    assert state["next_turn_index"] == 2 and outputs(result["turn"])[A]["response_text"] == "Alpha répond."
+    assert "last_responses" not in state
 
 
 def test_input_budget_bounds_the_prompt(client, fake):

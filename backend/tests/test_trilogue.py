@@ -87,7 +87,9 @@ def test_each_model_answers_the_two_others_the_furthest_first(client, fake):
     assert prompt.index("Taxer le kérosène") < prompt.index("capitales européennes rapidement")
     assert f"Answer {C} and {B}, starting with {C}." in prompt
     assert "Your previous reply:\nLe train de nuit relie les capitales européennes." in prompt
-    assert trilogue_state(result)["last_responses"] == {A: "A répond.", B: "B répond.", C: "C répond."}
+    # This turn's answers travel in the turn; its state does not send them again.
+    assert {m: o["response_text"] for m, o in outputs(turn).items()} == {A: "A répond.", B: "B répond.", C: "C répond."}
+    assert "last_responses" not in trilogue_state(result)
 
 
 def test_the_input_budget_is_shared_between_the_two_replies(client, fake):

@@ -3,6 +3,8 @@
 // program registers its own (secure, CORS-enabled), at the program's window
 // size. With QUILLASTRO_AUTOMATION=1 it hands its web view to a WebDriver
 // session, as the program's test build does, so both start the same way.
+// An address given as its argument is loaded instead of the one-line page.
+// QUILLASTRO_COMPOSITING=0 turns compositing off, as the program does.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -44,12 +46,16 @@ int main(int argc, char** argv) {
   }
   g_view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "is-controlled-by-automation", automated, nullptr));
+  const char* compositing = std::getenv("QUILLASTRO_COMPOSITING");
+  if (compositing && std::strcmp(compositing, "0") == 0)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(g_view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1400, 900);
   gtk_window_maximize(GTK_WINDOW(window));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(g_view));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_uri(g_view, "app://bench.localhost/index.html");
+  webkit_web_view_load_uri(g_view, argc > 1 ? argv[1] : "app://bench.localhost/index.html");
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -3,7 +3,8 @@
 Prints figures; it asserts nothing.
 
   scripts/test-env.sh python3 bench/native/cross_dialogue_bench.py \\
-      [--program build/quillastro-test] [--turns 50] [--slow-ms 1500]
+      [--program build/quillastro-test] [--bare build/bench/bare_window] [--turns 50] [--slow-ms 1500]
+      [--compare-compositing]
 
 The program runs with the project's service, which talks to the fake provider:
 the fast model answers after 200 ms, the slow one after --slow-ms. For the first
@@ -12,10 +13,16 @@ against the slower model's latency (the rest is what the service, the stream
 and the page add). The page itself times each turn: from the click event on the
 launch or continue button to the first frame after the answer entered the page;
 the driver only reads the result, so its round trips and polling are not
-counted (the driver's own figure is printed beside it). Then the remaining turns run with no provider latency until
-the session holds --turns turns, and it prints the resident memory (RSS) of the
-program and every process under it (web engine, service), summed and apiece,
-beside the sum on the configuration screen before the first turn.
+counted (the driver's own figure is printed beside it). The page also counts
+the bytes of the requests it sends the service for each continue. Then the
+remaining turns run with no provider latency until the session holds --turns
+turns, and it prints the proportional set size (PSS, and its anonymous part) of
+the program and every process under it (web engine, service) at turn 10 and at
+the last turn, with the growth per turn between them, beside the same figures
+of the bare web-view window on a growth page: the same cards of the same text
+appended one by one and scrolled into view as the program does, and a static
+page of all of them. --compare-compositing runs the program a second time with
+compositing off (the test build's QUILLASTRO_COMPOSITING=0).
 """
 import argparse
 import json
@@ -38,10 +45,21 @@ RECORDER = r"""
 if (!window.__benchShown) {
   window.__benchShown = {};
   window.__benchClicks = [];
+  // Bytes of the requests sent to the service, counted from each click on.
+  window.__benchSent = [];
+  const send = window.fetch;
+  window.fetch = function (input, init) {
+    const body = init && init.body;
+    const size = typeof body === 'string' ? new TextEncoder().encode(body).length : body ? body.byteLength || body.size || 0 : 0;
+    if (window.__benchSent.length) window.__benchSent[window.__benchSent.length - 1] += size;
+    return send.apply(this, arguments);
+  };
   const pattern = /(?:Fast|Slow) answer \d+\./g;
   document.addEventListener('click', (e) => {
-    if (e.target.closest('[data-testid=cross-launch], [data-testid=cross-continue]'))
+    if (e.target.closest('[data-testid=cross-launch], [data-testid=cross-continue]')) {
       window.__benchClicks.push(performance.now());
+      window.__benchSent.push(0);
+    }
   }, true);
   new MutationObserver(() => {
     const found = (document.body.textContent || '').match(pattern) || [];
@@ -89,12 +107,82 @@ def page_timings(sb, turns):
     return [shown[f"Slow answer {n + 1}."] - clicks[n] for n in range(turns)]
 
 
-def rss_kib(pid):
-    status = read_text(f"/proc/{pid}/status") or ""
-    for line in status.splitlines():
-        if line.startswith("VmRSS:"):
-            return int(line.split()[1])
-    return 0
+def pss_kib(pid):
+    """(PSS, its anonymous part) of a process in KiB; zeros once it is gone."""
+    fields = {}
+    for line in (read_text(f"/proc/{pid}/smaps_rollup") or "").splitlines():
+        parts = line.split()
+        if len(parts) >= 2 and parts[0].endswith(":"):
+            fields[parts[0][:-1]] = int(parts[1])
+    return fields.get("Pss", 0), fields.get("Pss_Anon", 0)
+
+
+def memory(root):
+    """PSS and anonymous PSS in MiB of a process and all under it, summed and per process name."""
+    pids = [root, *descendants(root)]
+    each = [(name_of(p), *pss_kib(p)) for p in pids]
+    total = (sum(e[1] for e in each) / 1024, sum(e[2] for e in each) / 1024)
+    return total, sorted(((n, a / 1024, b / 1024) for n, a, b in each), key=lambda e: -e[1])
+
+
+def show_memory(label, figures):
+    (pss, anon), each = figures
+    print(f"  {label}: PSS {pss:7.1f} MiB (anonymous {anon:7.1f} MiB) over {len(each)} processes")
+    for name, a, b in each:
+        print(f"      {name:<20} PSS {a:7.1f} MiB  anonymous {b:7.1f} MiB")
+
+
+# The growth page of the bare window: the cards the program shows (two answers of
+# the same text per turn), appended one by one and scrolled into view as the
+# program scrolls a new turn into view; or all at once for the static page.
+GROWTH_PAGE = """<!doctype html><html><head><meta charset="utf-8"><style>
+body { margin: 0; font-family: sans-serif; background: #f5f5f3; }
+main { height: 100vh; overflow: auto; } .list { max-width: 72rem; margin: 0 auto; padding: 0 12px; }
+.card { background: #f5f6f4; border-radius: 8px; padding: 16px; margin-bottom: 16px; }
+.grid { display: grid; grid-template-columns: 1fr 1fr; gap: 12px; }
+.box { background: #fff; border: 1px solid #dcdade; border-radius: 6px; padding: 12px; font-size: 13px; line-height: 1.6; }
+</style></head><body><main><div class="list" id="list"></div></main><script>
+window.addCards = (texts, from, to, scroll) => {
+  const list = document.getElementById('list');
+  for (let n = from; n < to; n++) {
+    const card = document.createElement('div');
+    card.className = 'card';
+    card.innerHTML = '<p>Turn ' + n + '</p><div class="grid">' +
+      texts.map((t) => '<div class="box"><p>' + t.replace('{n}', n) + '</p></div>').join('') + '</div>';
+    list.appendChild(card);
+    if (scroll) card.scrollIntoView({ behavior: 'smooth', block: 'start' });
+  }
+};
+</script></body></html>"""
+
+
+def bare_window_figures(bare, texts, turns, folder):
+    """PSS of the bare window: at turn 10 and `turns` of the growth page, and the static page of `turns` cards."""
+    page = os.path.join(folder, "growth.html")
+    with open(page, "w") as f:
+        f.write(GROWTH_PAGE)
+    out = {}
+    for kind in ("growth", "static"):
+        sb = Sandbox(bare)
+        try:
+            sb.start_with_webdriver()
+            sb.wd("POST", f"/session/{sb.session}/url", {"url": "file://" + page})
+            (root,) = program_pids(sb.exe)
+            if kind == "static":
+                sb.script("window.addCards(arguments[0], 0, arguments[1], false)", texts, turns)
+                wait_for(lambda: False, 3)
+                out["static"] = memory(root)
+                continue
+            for n in range(turns):
+                sb.script("window.addCards(arguments[0], arguments[1], arguments[1] + 1, true)", texts, n)
+                wait_for(lambda: False, 0.3)  # the program scrolls a new turn 300 ms after it shows
+                if n + 1 == 10:
+                    out["at10"] = memory(root)
+            wait_for(lambda: False, 3)
+            out["growth"] = memory(root)
+        finally:
+            sb.close()
+    return out
 
 
 def name_of(pid):
@@ -116,13 +204,11 @@ def set_script(base, script):
     urllib.request.urlopen(request, timeout=10).read()
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(PROJECT, "build", "quillastro-test"))
-    parser.add_argument("--turns", type=int, default=50)
-    parser.add_argument("--slow-ms", type=int, default=1500)
-    args = parser.parse_args()
+LONG_TEXTS = [f"{m} answer {{n}}. " + "Words of a long answer. " * 60 for m in (FAST, SLOW)]
 
+
+def run_program(args, compositing):
+    """The debate in the program's window; its figures."""
     cleanups = []
     folder = tempfile.mkdtemp(prefix="qab-cross.")
     script = {
@@ -132,11 +218,14 @@ def main():
         }
     }
     base = start_fake_provider(folder, script, cleanups.append)
+    env = {} if compositing else {"QUILLASTRO_COMPOSITING": "0"}
     sb = Sandbox(
         args.program,
         QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
         QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1",
+        **env,
     )
+    out = {}
     try:
         sb.link_project_service()
         sb.start_with_webdriver()
@@ -150,62 +239,96 @@ def main():
         check(wait_for(lambda: ready() == "ready", 30, 0.2), "the service did not turn ready after the reload")
 
         (program,) = program_pids(sb.exe)
-        baseline = sum(rss_kib(p) for p in [program, *descendants(program)])
-        driver = run_through_a_debate(check, RecordingSandbox(sb), continues=TIMED_TURNS - 1)
-        timings = page_timings(sb, len(driver))
-        print(
-            f"turn wall time, slower model answering after {args.slow_ms} ms ({len(timings)} turns, "
-            "turn 0 the launch; timed in the page, the driver's figure beside it):"
-        )
-        for i, (ms, seen) in enumerate(zip(timings, driver)):
-            print(
-                f"  turn {i}: {ms:8.0f} ms  (+{ms - args.slow_ms:6.0f} ms over the slower model)  driver {seen:6.0f} ms"
-            )
-        continues = timings[1:]
-        for label, values in (("all turns", timings), ("continues", continues)):
-            median = statistics.median(values)
-            print(f"  median, {label}: {median:8.0f} ms  ratio to the slower model: {median / args.slow_ms:.2f}")
+        out["idle"] = memory(program)
+        out["driver"] = run_through_a_debate(check, RecordingSandbox(sb), continues=TIMED_TURNS - 1)
+        out["timings"] = page_timings(sb, len(out["driver"]))
 
-        set_script(
-            base,
-            {
-                "models": {
-                    m: {
-                        "texts": [f"{m} answer {{n}}. " + "Words of a long answer. " * 60],
-                        "latency_ms": 0,
-                        "tokens_out": 400,
-                    }
-                    for m in (FAST, SLOW)
-                }
-            },
-        )
+        set_script(base, {"models": {m: {"texts": [t], "latency_ms": 0, "tokens_out": 400}
+                                     for m, t in zip((FAST, SLOW), LONG_TEXTS)}})
         for n in range(TIMED_TURNS, args.turns):
             enabled = lambda: sb.script(
                 "const b = document.querySelector('[data-testid=cross-continue]'); return b && !b.disabled"
             )
             check(wait_for(enabled, 60, 0.02), f"continue stays disabled before turn {n}")
-            sb.click("[data-testid=cross-continue]")
+            # Clicked in the page: the driver's click aims at where the button was while the list scrolls.
+            sb.script("document.querySelector('[data-testid=cross-continue]').click()")
             check(
                 wait_for(
-                    lambda: sb.script("return document.querySelectorAll('[data-turn-entry]').length") > n, 60, 0.05
+                    lambda: sb.script("return document.querySelectorAll('[data-list-entry]').length") > n, 60, 0.05
                 ),
                 f"turn {n} did not show",
             )
+            if n + 1 == 10:
+                wait_for(lambda: False, 1)
+                out["at10"] = memory(program)
         wait_for(lambda: False, 3)  # the last save and the page settle
-        entries = sb.script("return document.querySelectorAll('[data-turn-entry]').length")
-        pids = [program, *descendants(program)]
-        sizes = sorted(((rss_kib(p), p) for p in pids), reverse=True)
-        print(
-            f"memory with a {entries}-turn session open: {sum(k for k, _ in sizes) / 1024:.1f} MiB RSS "
-            f"over {len(sizes)} processes (before the first turn: {baseline / 1024:.1f} MiB)"
-        )
-        for kib, pid in sizes:
-            print(f"  {name_of(pid):<20} {kib / 1024:8.1f} MiB")
+        out["entries"] = sb.script("return document.querySelectorAll('[data-list-entry]').length")
+        out["last"] = memory(program)
+        out["sent"] = sb.script("return window.__benchSent")
         sb.close_main_window()
     finally:
         sb.close()
         for stop in cleanups:
             stop()
+    return out
+
+
+def report(label, figures, args):
+    timings, driver = figures["timings"], figures["driver"]
+    print(f"{label}")
+    print(
+        f"  turn wall time, slower model answering after {args.slow_ms} ms ({len(timings)} turns, "
+        "turn 0 the launch; timed in the page, the driver's figure beside it):"
+    )
+    for i, (ms, seen) in enumerate(zip(timings, driver)):
+        print(f"    turn {i}: {ms:8.0f} ms  (+{ms - args.slow_ms:6.0f} ms over the slower model)  driver {seen:6.0f} ms")
+    continues = timings[1:]
+    for what, values in (("all turns", timings), ("continues", continues)):
+        ratios = sorted(v / args.slow_ms for v in values)
+        print(f"    {what}: ratio to the slower model min/median/max "
+              f"{ratios[0]:.2f}/{statistics.median(ratios):.2f}/{ratios[-1]:.2f}")
+    sent = figures["sent"]
+    if len(sent) > 10:
+        print(f"  bytes sent to the service per continue: turn 2 {sent[1]:,}, turn 10 {sent[9]:,}, "
+              f"turn {len(sent)} {sent[-1]:,}")
+    show_memory("idle, configuration screen", figures["idle"])
+    if "at10" in figures:
+        show_memory("10 turns open", figures["at10"])
+    show_memory(f"{figures['entries']} turns open", figures["last"])
+    if "at10" in figures:
+        slope = (figures["last"][0][0] - figures["at10"][0][0]) / max(1, figures["entries"] - 10)
+        anon = (figures["last"][0][1] - figures["at10"][0][1]) / max(1, figures["entries"] - 10)
+        print(f"  growth per turn between turn 10 and turn {figures['entries']}: PSS {slope * 1024:.0f} KiB, "
+              f"anonymous {anon * 1024:.0f} KiB")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", default=os.path.join(PROJECT, "build", "quillastro-test"))
+    parser.add_argument("--bare", default=os.path.join(PROJECT, "build", "bench", "bare_window"))
+    parser.add_argument("--turns", type=int, default=50)
+    parser.add_argument("--slow-ms", type=int, default=1500)
+    parser.add_argument("--compare-compositing", action="store_true")
+    args = parser.parse_args()
+
+    print(f"load average at start: {os.getloadavg()[0]:.1f}")
+    runs = [("the program", run_program(args, compositing=True))]
+    bare = bare_window_figures(args.bare, LONG_TEXTS, args.turns, tempfile.mkdtemp(prefix="qab-bare."))
+    if args.compare_compositing:
+        runs.append(("the program with compositing off", run_program(args, compositing=False)))
+    for label, figures in runs:
+        report(label, figures, args)
+    print("the bare web-view window, the same cards of the same text:")
+    show_memory("growth page, 10 cards", bare["at10"])
+    show_memory(f"growth page, {args.turns} cards", bare["growth"])
+    show_memory(f"static page of {args.turns} cards", bare["static"])
+    slope = (bare["growth"][0][0] - bare["at10"][0][0]) / max(1, args.turns - 10)
+    print(f"  growth per card between card 10 and card {args.turns}: PSS {slope * 1024:.0f} KiB")
+    for label, figures in runs:
+        print(f"{label}: PSS with {figures['entries']} turns / bare window static page "
+              f"{figures['last'][0][0] / bare['static'][0][0]:.2f}, / growth page "
+              f"{figures['last'][0][0] / bare['growth'][0][0]:.2f} (anonymous "
+              f"{figures['last'][0][1] / bare['growth'][0][1]:.2f}); load average now {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

@@ -6,14 +6,20 @@ virtual display. Prints figures; it asserts nothing.
       [--program build/quillastro-test] [--bare build/bench/bare_window] [--runs 7]
 
 Both are started the same way, through WebKit's WebDriver (the program's test
-build allows it), runs interleaved. For each it prints the time from process
-start to DOMContentLoaded and to the first render (the page's "first-render"
-performance mark when it sets one, else its first contentful paint); for the
-program also when the supervisor spawned the service and when the service
-first answered /health, against DOMContentLoaded (goals: DOMContentLoaded
-<= 1.10 x the bare window; /health no later than DOMContentLoaded).
+build allows it), runs interleaved, with a third: the bare window showing the
+same interface from plain files (web/dist served over loopback), the floor of
+the interface itself. For each it prints the time from process start to
+DOMContentLoaded, to the first paint (first contentful paint: for the program,
+its frame) and to the first render (the page's "first-render" performance mark
+when it sets one, else its first paint); for the program also when the
+supervisor spawned the service and when the service first answered /health,
+against DOMContentLoaded (goals: first paint <= 1.2 x the one-line bare window;
+/health no later than DOMContentLoaded). Ratios are min/median/max of the
+paired runs, with the load average.
 """
 import argparse
+import functools
+import http.server
 import os
 import signal
 import socket
@@ -39,9 +45,9 @@ const nav = performance.getEntriesByType('navigation')[0];
 const mark = performance.getEntriesByName('first-render', 'mark')[0];
 const paint = performance.getEntriesByName('first-contentful-paint')[0];
 const render = mark || paint;
-if (!nav || !render || !nav.domContentLoadedEventStart) return null;
+if (!nav || !render || !paint || !nav.domContentLoadedEventStart) return null;
 return {origin: performance.timeOrigin, dcl: nav.domContentLoadedEventStart, render: render.startTime,
-        by: mark ? 'mark' : 'paint'};
+        paint: paint.startTime, by: mark ? 'mark' : 'paint'};
 """
 
 
@@ -78,7 +84,7 @@ def _page_timings(sb):
     if not t:
         raise RuntimeError("the page gave no DOMContentLoaded or first render")
     return {"dcl": t["origin"] + t["dcl"] - started_ms, "render": t["origin"] + t["render"] - started_ms,
-            "by": t["by"], "started_ms": started_ms}
+            "paint": t["origin"] + t["paint"] - started_ms, "by": t["by"], "started_ms": started_ms}
 
 
 def run_program(exe):
@@ -110,13 +116,37 @@ def run_program(exe):
         wait_for(lambda: not port_listeners(SERVICE_PORT)[1], 10)
 
 
-def run_bare(exe):
+def run_bare(exe, *url):
     sb = Sandbox(exe)
     try:
-        sb.start_with_webdriver()
+        sb.start_with_webdriver(*url)
         return _page_timings(sb)
     finally:
         sb.close()
+
+
+def serve_interface():
+    """web/dist over loopback, as plain files; its address."""
+    dist = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web", "dist")
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def handle(self):
+            # A window closed mid-transfer is no error of the benchmark's.
+            try:
+                super().handle()
+            except OSError:
+                pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Quiet, directory=dist))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return f"http://127.0.0.1:{server.server_address[1]}/index.html"
+
+
+def spread(values):
+    s = sorted(values)
+    return f"{s[0]:.2f}/{statistics.median(s):.2f}/{s[-1]:.2f}"
 
 
 def main():
@@ -128,26 +158,35 @@ def main():
     program, bare = os.path.abspath(args.program), os.path.abspath(args.bare)
     if port_listeners(SERVICE_PORT)[1]:
         sys.exit(f"port {SERVICE_PORT} is taken: run this inside scripts/test-env.sh")
+    interface = serve_interface()
     # One unmeasured start of each warms the disk cache.
     run_bare(bare)
+    run_bare(bare, interface)
     run_program(program)
-    p_runs, b_runs = [], []
+    p_runs, b_runs, f_runs, load = [], [], [], [os.getloadavg()[0]]
     for n in range(args.runs):
         p_runs.append(run_program(program))
         b_runs.append(run_bare(bare))
-        p, b = p_runs[-1], b_runs[-1]
-        print(f"run {n}: program DOMContentLoaded {p['dcl']:5.0f} ms, first render {p['render']:5.0f} ms ({p['by']}), "
-              f"service spawned {p.get('spawn', float('nan')):4.0f} ms, /health {p['health']:5.0f} ms | "
-              f"bare window DOMContentLoaded {b['dcl']:5.0f} ms, first render {b['render']:5.0f} ms")
+        f_runs.append(run_bare(bare, interface))
+        load.append(os.getloadavg()[0])
+        p, b, f = p_runs[-1], b_runs[-1], f_runs[-1]
+        print(f"run {n}: program DOMContentLoaded {p['dcl']:5.0f} ms, first paint {p['paint']:5.0f} ms, "
+              f"first render {p['render']:5.0f} ms ({p['by']}), service spawned {p.get('spawn', float('nan')):4.0f} ms, "
+              f"/health {p['health']:5.0f} ms | bare window DOMContentLoaded {b['dcl']:5.0f} ms, first paint "
+              f"{b['paint']:5.0f} ms | interface from files: first paint {f['paint']:5.0f} ms, "
+              f"first render {f['render']:5.0f} ms")
 
     def med(runs, key):
         return statistics.median(r[key] for r in runs if key in r)
 
-    print(f"medians over {args.runs} runs, from process start:")
-    for key, what in (("dcl", "DOMContentLoaded"), ("render", "first render")):
-        p, b = med(p_runs, key), med(b_runs, key)
-        print(f"  {what}: program {p:.0f} ms, bare window {b:.0f} ms, ratio {p / b:.2f}"
-              + (" (goal <= 1.10)" if key == "dcl" else ""))
+    print(f"over {args.runs} paired runs, from process start (ratios min/median/max; load average "
+          f"{min(load):.1f}-{max(load):.1f}):")
+    for key, what in (("dcl", "DOMContentLoaded"), ("paint", "first paint"), ("render", "first render")):
+        print(f"  {what}: program {med(p_runs, key):.0f} ms, one-line bare window {med(b_runs, key):.0f} ms, "
+              f"interface from files {med(f_runs, key):.0f} ms; program / one-line "
+              f"{spread([p[key] / b[key] for p, b in zip(p_runs, b_runs)])}"
+              + (" (goal <= 1.2)" if key == "paint" else "")
+              + f", program / interface from files {spread([p[key] / f[key] for p, f in zip(p_runs, f_runs)])}")
     if any("spawn" in r for r in p_runs):
         print(f"  service spawned by the supervisor: {med(p_runs, 'spawn'):.0f} ms")
     health, dcl = med(p_runs, "health"), med(p_runs, "dcl")

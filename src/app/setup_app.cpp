@@ -1,6 +1,3 @@
-#include <system_error>
-#include <thread>
-
 #include "app/app.hpp"
 #include "platform/folders.hpp"
 #include "shell/plugins.hpp"
@@ -15,11 +12,7 @@ std::optional<std::string> setup_app(shell::App& app) {
   if (auto err = shell::register_deep_link_schemes(app, *deep_link)) return err;
   platform::AppFolders folders = platform::resolve_app_folders();
   supervisor::write_startup_diagnostic(folders);
-  try {
-    std::thread(supervisor::backend_thread, folders).detach();
-  } catch (const std::system_error& e) {
-    fatal(std::string("failed to spawn thread: ") + e.what());
-  }
+  if (!supervisor::start_backend_thread(folders)) fatal("failed to spawn thread: the back-end thread");
   return std::nullopt;
 }
 

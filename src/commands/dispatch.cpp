@@ -50,8 +50,13 @@ CommandResult run_prepare_shutdown(std::string_view, const Args&, const AppFolde
   return CommandResult::success();
 }
 
-CommandResult run_prepare_for_update(std::string_view, const Args&, const AppFolders&) {
-  supervisor::prepare_for_update();
+CommandResult run_prepare_for_update(std::string_view, const Args&, const AppFolders& app) {
+  supervisor::prepare_for_update(app);
+  return CommandResult::success();
+}
+
+CommandResult run_retry_backend(std::string_view, const Args&, const AppFolders& app) {
+  supervisor::retry_backend(app);
   return CommandResult::success();
 }
 
@@ -68,7 +73,8 @@ constexpr OwnCommand kCommands[] = {
     {"api_key_clear", run_clear, false},
     {"get_backend_log_paths", run_log_paths, true},
     {"prepare_shutdown", run_prepare_shutdown, false},
-    {"prepare_for_update", run_prepare_for_update, false},
+    {"prepare_for_update", run_prepare_for_update, true},
+    {"retry_backend", run_retry_backend, true},
 };
 
 constexpr auto kNames = [] {

@@ -7,6 +7,7 @@
 //   "get_backend_log_paths" {}               -> BackendLogPaths object
 //   "prepare_shutdown"      {}               -> null
 //   "prepare_for_update"    {}               -> null
+//   "retry_backend"         {}               -> null
 // Names are compared byte for byte. Every command runs to completion on the
 // calling thread; the two stop commands block for seconds.
 #include <nlohmann/json.hpp>
@@ -19,14 +20,14 @@
 
 namespace qa::commands {
 
-// The six names above, in that order: the one list the shell's bridge and
+// The seven names above, in that order: the one list the shell's bridge and
 // admission use to tell the program's own commands from unknown names.
 std::span<const std::string_view> own_command_names();
 
 // Runs one command. `args` is the call's payload: normally a JSON object of
 // string arguments; a raw-bytes payload is passed as a JSON binary value.
 // An unknown name answers the error "Command <name> not found".
-// `app` supplies the folders for "get_backend_log_paths".
+// `app` supplies the folders for the commands that reach the service.
 CommandResult dispatch_command(std::string_view name, const nlohmann::json& args, const platform::AppFolders& app);
 // Same, resolving the application folders itself.
 CommandResult dispatch_command(std::string_view name, const nlohmann::json& args);

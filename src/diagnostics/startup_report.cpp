@@ -30,7 +30,8 @@ std::string compose_startup_report(const platform::AppFolders& app, std::chrono:
   r += "app_local_data_dir: " + result_form(app.local_data) + "\n";
   r += "resource_dir: " + result_form(app.resource) + "\n\n";
 
-  if (auto dir = supervisor::find_backend_dir(app)) {
+  const auto dir = supervisor::find_backend_dir(app);
+  if (dir) {
     r += "dossier_backend_resolu: " + supervisor::path_text(*dir) + "\n";
   } else {
     r += "dossier_backend_resolu: introuvable (aucun des dossiers candidats ne contient app/main.py comme fichier).\n";
@@ -47,10 +48,17 @@ std::string compose_startup_report(const platform::AppFolders& app, std::chrono:
   }
   const bool port_open = supervisor::backend_port_open();
   r += std::string("port_8000_repond_au_demarrage: ") + (port_open ? "true" : "false") + "\n";
-  // Another user's listener is never the service: named, so that it can be found.
-  if (port_open)
-    for (const auto& owner : supervisor::foreign_port_owners())
+  // What holds the port is named, so that it can be found: only a service
+  // of ours left by an earlier run is ever ended.
+  if (port_open) {
+    const auto holders = supervisor::port_holders(dir);
+    for (const auto& owner : holders.other_users)
       r += "port_8000_tenu_par_un_autre_utilisateur: " + owner + " — jamais traité comme le backend\n";
+    for (const auto& program : holders.other_programs)
+      r += "port_8000_tenu_par_un_autre_programme: " + program + " — jamais traité comme le backend, laissé en place\n";
+    for (pid_t pid : holders.stale)
+      r += "port_8000_tenu_par_un_backend_precedent: pid=" + std::to_string(pid) + " — arrêté avant le lancement\n";
+  }
   r += "\n";
 
   r += "Notes:\n";

@@ -45,6 +45,12 @@ std::filesystem::path temp_dir();
 // Full path of the running executable, or the error of the lookup.
 std::filesystem::path executable_path(std::error_code& ec);
 
+// Creates `dir` with its missing parents, each for this user only (0700), and
+// takes group and other access off `dir` itself when it is this user's, so
+// that what the program keeps there (logs, the page's storage, the service's
+// data) is the user's alone. 0 or the errno value.
+int create_private_folder(const std::filesystem::path& dir);
+
 // The user's own folders as the desktop names them (base and user folders);
 // nothing when the desktop does not know one.
 enum class UserFolder {

@@ -31,8 +31,4 @@ std::string user_name(uid_t uid);
 // (any local address, IPv4 or IPv6), from /proc/net/tcp{,6} and /proc/<pid>/fd.
 std::vector<pid_t> listening_processes(std::uint16_t port);
 
-// Ends every process listening on TCP <port> with SIGKILL (the calling
-// process excepted). Errors are ignored.
-void kill_port_listeners(std::uint16_t port);
-
 }  // namespace qa::platform

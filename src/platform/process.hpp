@@ -98,6 +98,14 @@ struct LaunchResult {
 
 LaunchResult launch(const LaunchSpec& spec);
 
+// What the system tells of a running process; empty when it cannot be read
+// (gone, or another user's).
+std::vector<std::string> process_arguments(pid_t pid);  // argv, program first
+std::filesystem::path process_folder(pid_t pid);        // working folder, links resolved
+std::string process_name(pid_t pid);                    // the short name the kernel keeps
+// SIGKILL to one process that is not a child of ours. Errors are ignored.
+void kill_process(pid_t pid);
+
 // Starts `program` (a full path) with `argv` (program name first) and the
 // program's own environment, and lets it run on its own: it is never waited
 // for. Used by a restart, whose caller ends right after. Error text on failure.

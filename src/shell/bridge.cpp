@@ -103,6 +103,27 @@ std::string repair_text(std::string_view text, bool& repaired) {
   return out;
 }
 
+// True when arrays and objects in `text` nest deeper than `limit`, read
+// without parsing: brackets inside strings do not count.
+bool nests_deeper_than(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return false;
+}
+
 std::string lower(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -133,14 +154,24 @@ std::string bridge_script(std::string_view invoke_key, std::string_view service_
 }
 
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text) {
-  Json j = Json::parse(text, nullptr, false);
+  // Values nested past the bound are not built (the parser keeps its own
+  // nesting on the heap; copying and printing a value recurse), so that the
+  // key and the id still get their one answer.
+  const bool too_deep = nests_deeper_than(text, kMaxMessageDepth);
+  const auto parse = [too_deep](std::string_view t) {
+    if (!too_deep) return Json::parse(t, nullptr, false);
+    return Json::parse(
+        t, [](int depth, Json::parse_event_t, Json&) { return depth <= 1; }, false);
+  };
+  Json j = parse(text);
   std::string error;
   if (j.is_discarded()) {
     // Text that is not well-formed Unicode still gets its one answer.
     bool repaired = false;
-    j = Json::parse(repair_text(text, repaired), nullptr, false);
+    j = parse(repair_text(text, repaired));
     if (repaired && !j.is_discarded()) error = "text that is not well-formed Unicode";
   }
+  if (too_deep) error = "values nested deeper than " + std::to_string(kMaxMessageDepth) + " levels";
   if (!j.is_object()) return std::nullopt;
   auto key = j.find("key");
   auto id = j.find("id");

@@ -42,6 +42,11 @@ struct BridgeMessage {
   // command, a bad bytes list): the call is answered with it, once admitted.
   std::string error;
 };
+// Deepest nesting of arrays and objects a message may hold, the message's
+// own object included. Far above what any call carries; deeper values are
+// refused before they are built, as copying them recursively would overflow
+// the main thread's stack.
+inline constexpr std::size_t kMaxMessageDepth = 512;
 // Nothing when no key and id can be read: such a message cannot be answered.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text);
 

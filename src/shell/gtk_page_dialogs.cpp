@@ -67,7 +67,8 @@ void on_script_dialog_response(GtkDialog* dialog, int response, gpointer data) {
   auto* script = static_cast<WebKitScriptDialog*>(data);
   const bool ok = response == GTK_RESPONSE_OK;
   switch (webkit_script_dialog_get_dialog_type(script)) {
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: webkit_script_dialog_confirm_set_confirmed(script, ok); break;
+    case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: webkit_script_dialog_confirm_set_confirmed(script, ok); break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
       if (ok) {
         auto* entry = GTK_ENTRY(g_object_get_data(G_OBJECT(dialog), kEntryKey));
@@ -82,17 +83,22 @@ void on_script_dialog_response(GtkDialog* dialog, int response, gpointer data) {
 
 gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* script, gpointer) {
   const auto type = webkit_script_dialog_get_dialog_type(script);
-  // A leave-page question keeps the engine's own dialog: the page asks none.
-  if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
   const DialogTexts& texts = dialog_texts(page_language(view));
   const bool asks = type != WEBKIT_SCRIPT_DIALOG_ALERT;
-  GtkWidget* dialog = gtk_message_dialog_new(
-      toplevel_of(view), GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-      asks ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO, GTK_BUTTONS_NONE, "%s", webkit_script_dialog_get_message(script));
+  // A leave-page question carries the engine's generic text: ours says why.
+  const bool leaving = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM;
+  const std::string message = leaving ? std::string(texts.leave) : webkit_script_dialog_get_message(script);
+  GtkWidget* dialog = gtk_message_dialog_new(toplevel_of(view),
+                                             GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                             leaving ? GTK_MESSAGE_WARNING
+                                             : asks  ? GTK_MESSAGE_QUESTION
+                                                     : GTK_MESSAGE_INFO,
+                                             GTK_BUTTONS_NONE, "%s", message.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), app_title());
   if (asks) gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(texts.cancel).c_str(), GTK_RESPONSE_CANCEL);
-  gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(texts.ok).c_str(), GTK_RESPONSE_OK);
-  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), std::string(leaving ? texts.leave_ok : texts.ok).c_str(), GTK_RESPONSE_OK);
+  // Closing with unsaved turns is never the choice of a stray Return.
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), leaving ? GTK_RESPONSE_CANCEL : GTK_RESPONSE_OK);
   if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_text(GTK_ENTRY(entry), webkit_script_dialog_prompt_get_default_text(script));

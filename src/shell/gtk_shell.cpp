@@ -32,6 +32,28 @@ struct Posted {
   std::function<void(App&)> fn;
 };
 
+// The page's own background: the web view shows it from its first frame,
+// before the page has painted anything, instead of white.
+constexpr char kPageBackground[] = "#f5f5f3";
+
+void paint_page_background(WebKitWebView* view) {
+  GdkRGBA color;
+  if (gdk_rgba_parse(&color, kPageBackground)) webkit_web_view_set_background_color(view, &color);
+}
+
+// The engine's compositing stays on. Off, the web process keeps far less
+// memory in a long session (50 turns: 1.4 times a bare window showing the same
+// text, against 3.2 times composited), but every frame of a page holding a
+// multi-megabyte answer repaints on the page's thread (0.7 s a frame). Test
+// builds can turn it off, so that the window benchmark compares both.
+void apply_rendering_policy([[maybe_unused]] WebKitSettings* settings) {
+#ifdef QUILLASTRO_TESTING
+  const char* compositing = std::getenv("QUILLASTRO_COMPOSITING");
+  if (compositing && std::string_view(compositing) == "0")
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+#endif
+}
+
 gboolean run_posted(gpointer data);
 
 class AppImpl final : public App {
@@ -242,8 +264,34 @@ class AppImpl final : public App {
   }
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    if (g_app) g_app->window_event(static_cast<GtkShellWindow*>(data), WindowEventKind::CloseRequested);
+    auto* w = static_cast<GtkShellWindow*>(data);
+    if (!g_app) return TRUE;
+    // The page is asked first (its beforeunload handlers): one that keeps unsaved
+    // turns lets WebKit ask the user, and "close" follows only when the user lets
+    // it go. A page that does not answer within 2 s is closed at the next request.
+    const gint64 now = g_get_monotonic_time();
+    const bool page_silent = g_app->close_asked_at_ != 0 && !g_app->close_dialog_shown_ &&
+                             now - g_app->close_asked_at_ > 2 * G_USEC_PER_SEC;
+    if (w->view() && webkit_web_view_get_is_web_process_responsive(w->view()) && !page_silent) {
+      g_app->close_asked_at_ = now;
+      g_app->close_dialog_shown_ = false;
+      webkit_web_view_try_close(w->view());
+    } else {
+      g_app->window_event(w, WindowEventKind::CloseRequested);
+    }
     return TRUE;  // the handler decides; the window stays
+  }
+
+  static void on_view_close(WebKitWebView*, gpointer data) {
+    if (!g_app) return;
+    g_app->close_asked_at_ = 0;
+    g_app->window_event(static_cast<GtkShellWindow*>(data), WindowEventKind::CloseRequested);
+  }
+
+  static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
+    if (g_app && webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+      g_app->close_dialog_shown_ = true;
+    return FALSE;  // shown by the page dialogs' handler
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
@@ -272,6 +320,9 @@ class AppImpl final : public App {
     const char* cache_home = g_get_user_cache_dir();
     std::string data_dir = data ? (*data / "webview").string() : std::string();
     std::string cache_dir = std::string(cache_home) + "/" + manifest_.identifier;
+    // The page's storage holds the user's debates: in folders of the user's alone.
+    if (!data_dir.empty()) platform::create_private_folder(data_dir);
+    platform::create_private_folder(cache_dir);
     WebKitWebsiteDataManager* dm = webkit_website_data_manager_new("base-data-directory",
                                                                    data_dir.empty() ? nullptr : data_dir.c_str(),
                                                                    "base-cache-directory", cache_dir.c_str(), nullptr);
@@ -358,6 +409,7 @@ class AppImpl final : public App {
     webkit_settings_set_enable_developer_extras(settings, ws.devtools);
     webkit_settings_set_enable_javascript(settings, !ws.javascript_disabled);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    apply_rendering_policy(settings);
 
     WebKitWebContext* ctx = web_context();
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm,
@@ -365,6 +417,7 @@ class AppImpl final : public App {
                                               nullptr));
     g_object_unref(settings);
     g_object_unref(ucm);
+    paint_page_background(view);
     w.attach_view(view);
     gtk_container_add(GTK_CONTAINER(w.native()), GTK_WIDGET(view));
 
@@ -373,6 +426,10 @@ class AppImpl final : public App {
                      G_CALLBACK(on_script_message), &w);
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &w);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), &w);
+    // Connected first: it only notes a leave-page question, which the page
+    // dialogs then show as the program's own.
+    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
     attach_page_dialogs(view, manifest_.product_name);
   }
 
@@ -402,6 +459,9 @@ class AppImpl final : public App {
   std::optional<int> exit_code_;
   bool closing_ = false;
   bool end_signalled_ = false;
+  // The close button's last request to the page, and whether the page asked the user.
+  gint64 close_asked_at_ = 0;
+  bool close_dialog_shown_ = false;
   bool loop_running_ = false;
 };
 

@@ -17,6 +17,9 @@ struct DialogTexts {
   std::string_view open;
   std::string_view save_title;
   std::string_view open_title;
+  // The question before closing a page that holds unsaved turns, and its button.
+  std::string_view leave;
+  std::string_view leave_ok;
 };
 
 // The texts for a page language tag ("fr-FR", "de", "nb"); French, the

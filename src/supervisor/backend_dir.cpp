@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/port.hpp"
+#include "platform/process.hpp"
 #include "supervisor/state.hpp"
 #include "supervisor/text.hpp"
 
@@ -51,16 +52,51 @@ std::optional<fs::path> find_backend_dir(const platform::AppFolders& app) {
 
 bool backend_port_open() { return platform::loopback_port_open(kBackendPort); }
 
-std::vector<std::string> foreign_port_owners() {
+const std::vector<std::string>& service_arguments() {
+  static const std::vector<std::string> args = {"-m",        "uvicorn", "app.main:app", "--host",
+                                                "127.0.0.1", "--port",  "8000"};
+  return args;
+}
+
+namespace {
+
+// A service that a launch of ours started: an interpreter, then exactly the
+// service's arguments, in the service folder.
+bool is_our_service(pid_t pid, const fs::path& service_dir) {
+  const auto argv = platform::process_arguments(pid);
+  const auto& args = service_arguments();
+  if (argv.size() != args.size() + 1 || !std::equal(args.begin(), args.end(), argv.begin() + 1)) return false;
+  std::error_code ec;
+  const fs::path cwd = platform::process_folder(pid);
+  return !cwd.empty() && fs::equivalent(cwd, service_dir, ec);
+}
+
+}  // namespace
+
+PortHolders port_holders(const std::optional<fs::path>& service_dir) {
+  PortHolders h;
   const uid_t me = ::getuid();
-  std::vector<std::string> owners;
+  bool mine = false;
   for (const auto& l : platform::port_listeners(kBackendPort)) {
-    if (l.uid == me) continue;
+    if (l.uid == me) {
+      mine = true;
+      continue;
+    }
     std::string owner = "uid=" + std::to_string(l.uid);
     if (std::string name = platform::user_name(l.uid); !name.empty()) owner += ", " + path_text(name);
-    if (std::find(owners.begin(), owners.end(), owner) == owners.end()) owners.push_back(owner);
+    if (std::find(h.other_users.begin(), h.other_users.end(), owner) == h.other_users.end())
+      h.other_users.push_back(owner);
   }
-  return owners;
+  if (!mine) return h;
+  const auto pids = platform::listening_processes(kBackendPort);
+  for (pid_t pid : pids) {
+    if (service_dir && is_our_service(pid, *service_dir)) h.stale.push_back(pid);
+    else h.other_programs.push_back("pid=" + std::to_string(pid) + ", " + path_text(platform::process_name(pid)));
+  }
+  // A socket of this user whose process cannot be seen (another process
+  // namespace) is still not ours.
+  if (pids.empty()) h.other_programs.push_back("uid=" + std::to_string(me) + ", processus introuvable");
+  return h;
 }
 
 }  // namespace qa::supervisor

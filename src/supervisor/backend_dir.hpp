@@ -1,5 +1,7 @@
 #pragma once
 // Where the service lies on disk, and whether something answers on its port.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,9 +20,25 @@ bool has_backend_entry(const std::filesystem::path& dir);
 // True when 127.0.0.1:8000 accepts a TCP connection.
 bool backend_port_open();
 
-// Owners of the sockets listening on port 8000 that belong to another user,
-// each as "uid=<n>, <name>" (the name left out when the system has none),
-// each owner once.
-std::vector<std::string> foreign_port_owners();
+// The service's arguments after the interpreter, as every launch passes them.
+const std::vector<std::string>& service_arguments();
+
+// Who listens on port 8000 (any local address).
+struct PortHolders {
+  // Services of ours left by an earlier run: this user's processes running
+  // the service's command line in `service_dir`. The only listeners the
+  // program ever ends.
+  std::vector<pid_t> stale;
+  // Another user's listeners, each owner once as "uid=<n>, <name>" (the name
+  // left out when the system has none).
+  std::vector<std::string> other_users;
+  // This user's other listeners, each as "pid=<n>, <name>": the user's own
+  // programs, never ended.
+  std::vector<std::string> other_programs;
+
+  bool empty() const { return stale.empty() && other_users.empty() && other_programs.empty(); }
+  bool foreign() const { return !other_users.empty() || !other_programs.empty(); }
+};
+PortHolders port_holders(const std::optional<std::filesystem::path>& service_dir);
 
 }  // namespace qa::supervisor

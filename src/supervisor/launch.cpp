@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "supervisor/backend_dir.hpp"
 #include "supervisor/supervisor.hpp"
 #include "supervisor/text.hpp"
 
@@ -17,9 +18,6 @@ namespace {
 
 constexpr const char* kStderrLog = "backend-python.log";
 constexpr const char* kStatusLog = "backend-stderr-status.log";
-
-const std::vector<std::string> kServiceArgs = {"-m",        "uvicorn", "app.main:app", "--host",
-                                               "127.0.0.1", "--port",  "8000"};
 
 bool is_existing_file(const fs::path& p) {
   struct stat st {};
@@ -81,7 +79,7 @@ LaunchResult spawn_backend_process(const platform::AppFolders& app, const fs::pa
   for (const auto& program : programs) {
     platform::LaunchSpec spec;
     spec.program = program;
-    spec.args = kServiceArgs;
+    spec.args = service_arguments();
     spec.cwd = service_dir;
     spec.new_process_group = true;  // the stop ends the whole group
     // The launching thread is the supervisor's, which outlives its service.

@@ -10,6 +10,7 @@ namespace qa::supervisor {
 
 BackendSlot BACKEND_CHILD;
 std::atomic<bool> SHUTDOWN_REQUESTED{false};
+std::atomic<bool> RETRY_REQUESTED{false};
 
 const std::string& service_secret() {
   // One for the whole run: the page learns it once, at load, and a relaunched

@@ -18,6 +18,9 @@ struct BackendSlot {
 
 extern BackendSlot BACKEND_CHILD;
 extern std::atomic<bool> SHUTDOWN_REQUESTED;
+// Set by the page's Retry; a waiting supervisor takes it (exchange) and
+// relaunches at once with a fresh back-off series.
+extern std::atomic<bool> RETRY_REQUESTED;
 
 inline constexpr unsigned kBackendPort = 8000;
 

@@ -2,7 +2,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/port.hpp"
+#include "platform/process.hpp"
+#include "supervisor/backend_dir.hpp"
 #include "supervisor/state.hpp"
 #include "supervisor/supervisor.hpp"
 #include "supervisor/text.hpp"
@@ -49,9 +50,11 @@ void prepare_shutdown() {
   }
 }
 
-void prepare_for_update() {
+void prepare_for_update(const AppFolders& app) {
   prepare_shutdown();
-  platform::kill_port_listeners(kBackendPort);
+  // Only what a launch of ours left there: another program listening on the
+  // port is no service process, and the user's own.
+  for (pid_t pid : port_holders(find_backend_dir(app)).stale) platform::kill_process(pid);
   std::this_thread::sleep_for(kUpdatePause);
 }
 

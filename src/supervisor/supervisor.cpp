@@ -1,9 +1,9 @@
 #include "supervisor/supervisor.hpp"
 
-#include <unistd.h>
-
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,6 +28,11 @@ constexpr auto kPortWait = 90s;
 constexpr auto kStep = 200ms;
 constexpr auto kTick = 1s;
 constexpr auto kHealthyUptime = 60s;
+// Once the quick relaunches are used up, one attempt per this delay.
+constexpr std::uint64_t kSlowRetrySeconds = 30;
+// How often a port held by another program is looked at again.
+constexpr auto kPortRecheck = 2s;
+constexpr auto kPortRelease = 2500ms;
 
 // A child launched after a stop was requested is not kept.
 void discard(ChildProcess& child) {
@@ -60,9 +65,19 @@ void wait_for_port(Clock& clock) {
         "backend-stderr-status.log dans le dossier journaux de l’app.");
 }
 
-enum class Tick { running, ended, relaunch_failed, test_error };
+enum class Wait { elapsed, retry, stop };
 
-constexpr auto kPortRelease = 2500ms;
+// Waits `delay` in short steps: a stop ends it (the caller ends), the page's
+// Retry cuts it short.
+Wait wait_for(Clock& clock, std::chrono::milliseconds delay) {
+  const auto deadline = clock.now() + delay;
+  while (clock.now() < deadline) {
+    if (SHUTDOWN_REQUESTED.load(std::memory_order_relaxed)) return Wait::stop;
+    if (RETRY_REQUESTED.exchange(false)) return Wait::retry;
+    clock.sleep_for(kStep);
+  }
+  return SHUTDOWN_REQUESTED.load(std::memory_order_relaxed) ? Wait::stop : Wait::elapsed;
+}
 
 std::string joined(const std::vector<std::string>& items, std::string_view sep) {
   std::string out;
@@ -70,27 +85,46 @@ std::string joined(const std::vector<std::string>& items, std::string_view sep) 
   return out;
 }
 
-// Whatever already listens on the port was not launched by this run and
-// cannot know its secret, so it never serves as the service. Another user's
-// listener is reported and left alone: nothing is launched. This user's (a
-// service left by an earlier run, one started by hand) is ended as the update
-// preparation does, then ours is launched. False when nothing is to be launched.
-bool claim_port(const AppFolders& app) {
-  if (auto owners = foreign_port_owners(); !owners.empty()) {
-    watchdog_log(app, "port 8000 tenu par un processus d'un autre utilisateur (" + joined(owners, " ; ") +
-                          ") — ce n'est pas le backend de l'application : il ne reçoit rien, le backend n'est pas "
-                          "lancé. Libérez le port puis redémarrez l'application.");
-    return false;
-  }
-  std::vector<std::string> pids;
-  for (pid_t pid : platform::listening_processes(kBackendPort)) pids.push_back(std::to_string(pid));
-  console_err("[WARN] Le port 8000 répond sans backend lancé par cette exécution (pid=" +
-              (pids.empty() ? std::string("?") : joined(pids, ",")) + ") — arrêt, puis démarrage du backend");
-  platform::kill_port_listeners(kBackendPort);
-  const auto deadline = std::chrono::steady_clock::now() + kPortRelease;
-  while (backend_port_open() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(kStep);
-  return true;
+void tell_foreign_holders(const AppFolders& app, const PortHolders& h) {
+  constexpr std::string_view kTail =
+      " — ce n'est pas le backend de l'application : il ne reçoit rien et reste en place ; le backend sera lancé dès "
+      "que le port sera libre.";
+  if (!h.other_users.empty())
+    watchdog_log(app, "port 8000 tenu par un processus d'un autre utilisateur (" + joined(h.other_users, " ; ") + ")" +
+                          std::string(kTail));
+  if (!h.other_programs.empty())
+    watchdog_log(app, "port 8000 tenu par un autre programme de cet utilisateur (" + joined(h.other_programs, " ; ") +
+                          ")" + std::string(kTail));
 }
+
+// Makes the port free for a launch. A service of ours left by an earlier run
+// is ended; any other listener is the user's or another user's own program:
+// it is named once, left alone, and the port is looked at again until it is
+// free. False when a stop came first.
+bool free_port(const AppFolders& app, const fs::path& dir, Clock& clock) {
+  bool told = false;
+  while (true) {
+    PortHolders h = port_holders(dir);
+    if (h.empty()) return true;
+    if (SHUTDOWN_REQUESTED.load(std::memory_order_relaxed)) return false;
+    if (!h.stale.empty()) {
+      std::vector<std::string> pids;
+      for (pid_t pid : h.stale) pids.push_back(std::to_string(pid));
+      console_err("[WARN] Le port 8000 est tenu par un backend d'une exécution précédente (pid=" + joined(pids, ",") +
+                  ") — arrêt, puis démarrage du backend");
+      for (pid_t pid : h.stale) platform::kill_process(pid);
+      const auto deadline = std::chrono::steady_clock::now() + kPortRelease;
+      while (!port_holders(dir).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kStep);
+      continue;
+    }
+    if (!told) tell_foreign_holders(app, h);
+    told = true;
+    if (wait_for(clock, kPortRecheck) == Wait::stop) return false;
+  }
+}
+
+enum class Tick { running, ended, relaunch_failed, test_error };
 
 }  // namespace
 
@@ -105,7 +139,7 @@ void start_backend(const AppFolders& app, Clock& clock) {
         "backend avec le script d'empaquetage du projet avant de compiler l'application de bureau.");
     return;
   }
-  if (backend_port_open() && !claim_port(app)) return;
+  if (!free_port(app, *dir, clock)) return;
   console_out("[INFO] Démarrage du backend FastAPI...");
   auto first = spawn_backend_process(app, *dir);
   if (!first.child) {
@@ -151,33 +185,44 @@ void start_backend(const AppFolders& app, Clock& clock) {
       watchdog_log(app, "erreur try_wait sur le backend: " + platform::os_error_text(exit_test_error));
       continue;
     }
-    if (outcome == Tick::running) continue;
+    if (outcome == Tick::running) {
+      // A Retry while the service runs has nothing to do.
+      RETRY_REQUESTED.store(false);
+      continue;
+    }
     if (SHUTDOWN_REQUESTED.load(std::memory_order_relaxed)) return;
 
     std::uint64_t delay;
+    bool slow = false;
     if (outcome == Tick::ended && clock.now() - last_start >= kHealthyUptime) {
       restarts = 1;
       delay = 1;
     } else if (restarts >= kMaxRestarts) {
-      watchdog_log(app, "backend arrêté (" + reason + ") — limite de " + std::to_string(kMaxRestarts) +
-                            " relances atteinte, abandon. Redémarrez l'application pour réessayer.");
-      return;
+      // The quick series is used up: keep trying, slowly, for as long as the
+      // program runs; the page's Retry starts a new series at once.
+      slow = true;
+      delay = kSlowRetrySeconds;
     } else {
       delay = std::uint64_t{1} << restarts;
       ++restarts;
     }
-    watchdog_log(app, "backend arrêté de façon inattendue (" + reason + ") — relance " + std::to_string(restarts) +
-                          "/" + std::to_string(kMaxRestarts) + " dans " + std::to_string(delay) + " s");
+    if (slow)
+      watchdog_log(app, "backend arrêté (" + reason + ") — limite de " + std::to_string(kMaxRestarts) +
+                            " relances rapides atteinte, nouvelle tentative dans " + std::to_string(delay) +
+                            " s (ou tout de suite avec « Réessayer » dans l'application)");
+    else
+      watchdog_log(app, "backend arrêté de façon inattendue (" + reason + ") — relance " + std::to_string(restarts) +
+                            "/" + std::to_string(kMaxRestarts) + " dans " + std::to_string(delay) + " s");
 
-    const auto deadline = clock.now() + std::chrono::seconds(delay);
-    while (clock.now() < deadline) {
-      if (SHUTDOWN_REQUESTED.load(std::memory_order_relaxed)) return;
-      clock.sleep_for(kStep);
+    switch (wait_for(clock, std::chrono::seconds(delay))) {
+      case Wait::stop: return;
+      case Wait::retry:
+        watchdog_log(app, "nouvelle tentative demandée depuis l'application");
+        restarts = 0;
+        break;
+      case Wait::elapsed: break;
     }
-
-    if (auto owners = foreign_port_owners(); !owners.empty())
-      watchdog_log(app, "port 8000 tenu par un processus d'un autre utilisateur (" + joined(owners, " ; ") +
-                            ") — ce n'est pas le backend de l'application : il ne reçoit rien");
+    if (!free_port(app, *dir, clock)) return;
     auto next = spawn_backend_process(app, *dir);
     if (!next.child) {
       watchdog_log(app, "échec de la relance du backend: " + next.error.plain() + " — nouvelle tentative");
@@ -190,6 +235,54 @@ void start_backend(const AppFolders& app, Clock& clock) {
   }
 }
 
-void backend_thread(AppFolders app) { start_backend(app); }
+namespace {
+std::mutex g_thread_mutex;
+bool g_thread_running = false;
+}  // namespace
+
+void backend_thread(AppFolders app) {
+  while (true) {
+    start_backend(app);
+    std::lock_guard lock(g_thread_mutex);
+    // A Retry that came while the supervisor was ending runs it again.
+    if (!RETRY_REQUESTED.exchange(false) || SHUTDOWN_REQUESTED.load(std::memory_order_relaxed)) {
+      g_thread_running = false;
+      return;
+    }
+  }
+}
+
+namespace {
+// With the thread lock held.
+bool spawn_backend_thread(const AppFolders& app) {
+  try {
+    // The thread outlives every service it launches: each dies with it.
+    std::thread(backend_thread, app).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  g_thread_running = true;
+  return true;
+}
+}  // namespace
+
+bool backend_thread_running() {
+  std::lock_guard lock(g_thread_mutex);
+  return g_thread_running;
+}
+
+bool start_backend_thread(const AppFolders& app) {
+  std::lock_guard lock(g_thread_mutex);
+  return g_thread_running || spawn_backend_thread(app);
+}
+
+void retry_backend(const AppFolders& app) {
+  if (SHUTDOWN_REQUESTED.load(std::memory_order_relaxed)) return;
+  // Under the lock that an ending supervisor takes: the request is either
+  // seen by it or starts a new one.
+  std::lock_guard lock(g_thread_mutex);
+  if (g_thread_running) RETRY_REQUESTED.store(true);
+  else spawn_backend_thread(app);
+}
 
 }  // namespace qa::supervisor

@@ -32,17 +32,25 @@ inline constexpr const char* kServiceSecretVariable = "QUILLASTRO_SERVICE_SECRET
 const std::string& service_secret();
 
 // Thread body: runs start_backend until there is nothing to supervise.
-// Started once per process; nothing joins it.
+// Nothing joins it.
 void backend_thread(AppFolders app);
 void start_backend(const AppFolders& app);
+// Starts the back-end thread unless it runs already; false when no thread
+// could be started.
+bool start_backend_thread(const AppFolders& app);
+// The page's Retry: a supervisor that waits (back-off, slow retries, a port
+// held by another program) relaunches at once with a fresh back-off series;
+// one that has ended (no service folder, a failed first launch) runs again.
+// Nothing after a stop, and a running service is left alone.
+void retry_backend(const AppFolders& app);
 
 // Ends the service launched by the supervisor and its process group, and
 // keeps the supervisor from relaunching it for the rest of the run. Safe to
 // call repeatedly and from several threads at once.
 void prepare_shutdown();
-// prepare_shutdown, then ends every process of this user listening on TCP
-// port 8000, then pauses 1.5 s.
-void prepare_for_update();
+// prepare_shutdown, then ends every service of ours left on TCP port 8000
+// (never another program listening there), then pauses 1.5 s.
+void prepare_for_update(const AppFolders& app);
 
 // Answer of "get_backend_log_paths"; absent members serialise as null.
 struct BackendLogPaths {

@@ -7,5 +7,7 @@
 namespace qa::supervisor {
 
 void start_backend(const platform::AppFolders& app, Clock& clock);
+// Whether the back-end thread runs (tests wait for its end).
+bool backend_thread_running();
 
 }  // namespace qa::supervisor

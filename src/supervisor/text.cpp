@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "platform/folders.hpp"
+
 namespace qa::supervisor {
 namespace fs = std::filesystem;
 
@@ -113,7 +115,7 @@ std::uint64_t unix_seconds(std::chrono::system_clock::time_point t) {
 std::uint64_t unix_seconds_now() { return unix_seconds(std::chrono::system_clock::now()); }
 
 int write_whole_file(const fs::path& file, std::string_view text) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return errno;
   int e = write_all(fd, text);
   if (::close(fd) != 0 && !e) e = errno;
@@ -137,15 +139,8 @@ int write_private_file(const fs::path& file, std::string_view text) {
   return e;
 }
 
-int create_folder_all(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return ec.value() ? ec.value() : EIO;
-  // create_directories succeeds on an existing non-folder in some cases.
-  if (!fs::is_directory(dir, ec)) return ENOTDIR;
-  return 0;
-}
+int create_folder_all(const fs::path& dir) { return platform::create_private_folder(dir); }
 
-int open_append(const fs::path& file) { return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644); }
+int open_append(const fs::path& file) { return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600); }
 
 }  // namespace qa::supervisor

@@ -23,14 +23,15 @@ std::string quoted(const std::filesystem::path& p);
 std::uint64_t unix_seconds(std::chrono::system_clock::time_point t);
 std::uint64_t unix_seconds_now();
 
-// Writes the whole text, creating or truncating the file. Returns 0 or errno.
+// Writes the whole text, creating (0600) or truncating the file. Returns 0 or errno.
 int write_whole_file(const std::filesystem::path& file, std::string_view text);
 // Same, for a fixed name in a shared folder: no link followed, only a plain
 // file owned by this user reused, created 0600.
 int write_private_file(const std::filesystem::path& file, std::string_view text);
-// Creates the folder with its missing parents. Returns 0 or errno.
+// Creates the folder with its missing parents, for this user only (see
+// platform::create_private_folder). Returns 0 or errno.
 int create_folder_all(const std::filesystem::path& dir);
-// Opens for appending (created 0644 when missing, close-on-exec). -1 with errno.
+// Opens for appending (created 0600 when missing, close-on-exec). -1 with errno.
 int open_append(const std::filesystem::path& file);
 
 }  // namespace qa::supervisor

@@ -50,6 +50,30 @@ std::optional<std::vector<std::string>> decoded_lines(std::string_view base64_fi
   return lines_of(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
+// The value of "<name>:" among the comment's tab-separated fields.
+std::optional<std::string_view> comment_field(std::string_view comment, std::string_view name) {
+  while (true) {
+    const auto tab = comment.find('\t');
+    std::string_view field = comment.substr(0, tab);
+    if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == ':')
+      return field.substr(name.size() + 1);
+    if (tab == std::string_view::npos) return std::nullopt;
+    comment.remove_prefix(tab + 1);
+  }
+}
+
+std::optional<std::string> check_comment(std::string_view comment, const SignedRelease& release) {
+  auto file = comment_field(comment, "file");
+  if (!file) return "the update's signature names no file, so it cannot be told from another file signed by the key";
+  if (*file != release.file_name)
+    return "the update's signature is for the file \"" + std::string(*file) + "\", not for \"" + release.file_name +
+           "\" that the update manifest names";
+  if (auto version = comment_field(comment, "version"); version && *version != release.version)
+    return "the update's signature is for version " + std::string(*version) + ", not for version " + release.version +
+           " that the update manifest announces";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string key_id_hex(const std::array<unsigned char, 8>& id) {
@@ -79,7 +103,7 @@ std::optional<PublicKey> parse_public_key(std::string_view base64_file, std::str
 }
 
 std::optional<std::string> verify_file(const std::filesystem::path& file, std::string_view base64_signature,
-                                       const PublicKey& key, std::uint64_t max_bytes) {
+                                       const PublicKey& key, std::uint64_t max_bytes, const SignedRelease& release) {
   if (!sodium_ready()) return "the signature library cannot start";
   if (base64_signature.find_first_not_of(" \t\r\n") == std::string_view::npos) return "the update has no signature";
   auto lines = decoded_lines(base64_signature);
@@ -129,7 +153,7 @@ std::optional<std::string> verify_file(const std::filesystem::path& file, std::s
   signed_comment.insert(signed_comment.end(), trusted.begin() + static_cast<long>(kTrusted.size()), trusted.end());
   if (crypto_sign_verify_detached(global->data(), signed_comment.data(), signed_comment.size(), key.key.data()) != 0)
     return "the update's trusted comment is not signed by the updater's key";
-  return std::nullopt;
+  return check_comment(std::string_view(trusted).substr(kTrusted.size()), release);
 }
 
 }  // namespace qa::updater

@@ -27,10 +27,20 @@ std::optional<PublicKey> parse_public_key(std::string_view base64_file, std::str
 // The key id as minisign prints it: 16 upper-case hex digits.
 std::string key_id_hex(const std::array<unsigned char, 8>& id);
 
-// Checks `file` against the base64 of a signature file. Nothing on success,
+// What a release's trusted comment must name. The release tool writes
+// "timestamp:<seconds>\tfile:<name>\tversion:<version>"; a comment without a
+// version (an older release) is held to its file name alone.
+struct SignedRelease {
+  std::string file_name;  // the last part of the package's address
+  std::string version;    // the version the update manifest announces
+};
+
+// Checks `file` against the base64 of a signature file, and its trusted
+// comment against `release`, so that no other file the key ever signed
+// (an older release, another file) passes for this one. Nothing on success,
 // otherwise why the file is refused. The legacy form reads the whole file,
 // so at most `max_bytes` of it.
 std::optional<std::string> verify_file(const std::filesystem::path& file, std::string_view base64_signature,
-                                       const PublicKey& key, std::uint64_t max_bytes);
+                                       const PublicKey& key, std::uint64_t max_bytes, const SignedRelease& release);
 
 }  // namespace qa::updater

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -73,6 +74,29 @@ std::optional<std::string> text_field(const nlohmann::ordered_json& obj, const c
   return it->get<std::string>();
 }
 
+// The file a package address names: its path's last segment, percent-decoded.
+std::string package_file_name(std::string_view url) {
+  url = url.substr(0, url.find_first_of("?#"));
+  const auto scheme = url.find("://");
+  if (scheme != std::string_view::npos) url.remove_prefix(scheme + 3);
+  const auto slash = url.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  std::string_view segment = url.substr(slash + 1);
+  std::string out;
+  for (std::size_t i = 0; i < segment.size(); ++i) {
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); };
+    if (segment[i] == '%' && i + 2 < segment.size() && hex(segment[i + 1]) && hex(segment[i + 2])) {
+      out.push_back(static_cast<char>(std::stoi(std::string(segment.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(segment[i]);
+    }
+  }
+  return out;
+}
+
+SignedRelease release_of(const Update& u) { return {package_file_name(u.url), u.version}; }
+
 }  // namespace
 
 CheckResult check(const Settings& settings) {
@@ -120,6 +144,10 @@ CheckResult check(const Settings& settings) {
   auto signature = text_field(*entry, "signature");
   if (!url || !is_https(*url)) {
     r.error = "the package address for " + settings.platform + " is not an https address";
+    return r;
+  }
+  if (package_file_name(*url).empty()) {
+    r.error = "the package address for " + settings.platform + " names no file";
     return r;
   }
   if (!signature) {
@@ -178,7 +206,7 @@ DownloadResult download(const Settings& settings, const Update& update, const Do
     return r;
   }
   if (progress.finished) progress.finished();
-  if (auto bad = verify_file(file.path(), update.signature, *key, settings.max_package_bytes)) {
+  if (auto bad = verify_file(file.path(), update.signature, *key, settings.max_package_bytes, release_of(update))) {
     r.error = *bad;
     return r;
   }
@@ -233,7 +261,8 @@ std::optional<std::string> install(const Settings& settings, const Update& updat
   if (::fchmod(copy.fd(), st.st_mode & 07777) != 0 || !copy.finish())
     return "cannot write to " + dir.string() + ": " + os_error(errno);
   // The cached file could have changed since the download: check what will run.
-  if (auto bad = verify_file(copy.path(), update.signature, *key, settings.max_package_bytes)) return bad;
+  if (auto bad = verify_file(copy.path(), update.signature, *key, settings.max_package_bytes, release_of(update)))
+    return bad;
   if (::rename(copy.path().c_str(), target.c_str()) != 0)
     return "cannot replace " + target.string() + ": " + os_error(errno);
   copy.keep();

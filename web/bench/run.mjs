@@ -1,6 +1,7 @@
 // Benchmark of the built interface: sizes (initial script and total; raw, gzip,
 // Brotli), the times to the first render, the first paint and the first screen in
-// Chromium, and the scripts fetched before that paint. Prints figures only.
+// Chromium, and every script fetched before that paint, beside a minimal React
+// page built by the same bundler (bench/minimal-react-page). Prints figures only.
 //
 // Usage: npm run bench [-- runs]   (default 7 page loads)
 import { spawnSync } from 'node:child_process';
@@ -9,7 +10,11 @@ import { createServer } from 'node:http';
 import { dirname, extname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
+import { tmpdir } from 'node:os';
+import { mkdtempSync } from 'node:fs';
 import { chromium } from 'playwright-core';
+import { build as viteBuild } from 'vite';
+import react from '@vitejs/plugin-react';
 
 const webDir = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const distDir = join(webDir, 'dist');
@@ -95,10 +100,20 @@ const types = {
   '.woff': 'font/woff',
   '.txt': 'text/plain',
 };
-const server = createServer((req, res) => {
+// The floor: a minimal React page built by the same bundler, served the same way.
+const minimalDir = mkdtempSync(join(tmpdir(), 'quillastro-minimal-react-'));
+await viteBuild({
+  configFile: false,
+  root: join(webDir, 'bench', 'minimal-react-page'),
+  plugins: [react()],
+  logLevel: 'error',
+  build: { outDir: minimalDir, emptyOutDir: true, modulePreload: { polyfill: false } },
+});
+
+const serve = (folder) => (req, res) => {
   const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
-  let file = join(distDir, path === '/' ? 'index.html' : path);
-  if (relative(distDir, file).startsWith('..')) file = join(distDir, 'index.html');
+  let file = join(folder, path === '/' ? 'index.html' : path);
+  if (relative(folder, file).startsWith('..')) file = join(folder, 'index.html');
   try {
     const body = readFileSync(file);
     res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
@@ -106,9 +121,13 @@ const server = createServer((req, res) => {
   } catch {
     res.writeHead(404).end();
   }
-});
+};
+const server = createServer(serve(distDir));
 await new Promise((r) => server.listen(0, '127.0.0.1', r));
 const url = `http://localhost:${server.address().port}/`;
+const minimalServer = createServer(serve(minimalDir));
+await new Promise((r) => minimalServer.listen(0, '127.0.0.1', r));
+const minimalUrl = `http://localhost:${minimalServer.address().port}/`;
 
 const browser = await chromium.launch({
   executablePath: process.env.QUILLASTRO_CHROMIUM || '/usr/bin/chromium',
@@ -125,6 +144,16 @@ const firstRender = [];
 const fcp = [];
 const firstScreen = [];
 let beforePaint = [];
+let minimalBeforePaint = [];
+// Every script whose fetch started before the first contentful paint, with its size on the wire.
+const scriptsBeforePaint = () => {
+  const paint = performance.getEntriesByName('first-contentful-paint')[0]?.startTime ?? null;
+  return performance
+    .getEntriesByType('resource')
+    .filter((e) => e.initiatorType === 'script' || e.name.endsWith('.js'))
+    .filter((e) => paint !== null && e.startTime < paint)
+    .map((e) => ({ name: new URL(e.name).pathname, size: e.encodedBodySize }));
+};
 try {
   for (let i = 0; i < runs; i++) {
     const context = await browser.newContext({ locale: 'en-US' });
@@ -150,13 +179,9 @@ try {
         render: window.__firstRenderMs,
         screen: window.__firstScreenMs,
         fcp: paint,
-        scripts: performance
-          .getEntriesByType('resource')
-          .filter((e) => e.initiatorType === 'script' || e.name.endsWith('.js'))
-          .filter((e) => paint !== null && e.startTime < paint)
-          .map((e) => ({ name: new URL(e.name).pathname, size: e.encodedBodySize })),
       };
     });
+    m.scripts = await page.evaluate(scriptsBeforePaint);
     // The first load warms the browser; it is not counted.
     if (i > 0 || runs === 1) {
       firstRender.push(m.render);
@@ -166,9 +191,19 @@ try {
     }
     await context.close();
   }
+  // The floor, the same way: what its page fetched before its first paint.
+  for (let i = 0; i < runs; i++) {
+    const context = await browser.newContext({ locale: 'en-US' });
+    const page = await context.newPage();
+    await page.goto(minimalUrl, { waitUntil: 'load' });
+    await page.waitForFunction(() => performance.getEntriesByName('first-contentful-paint').length > 0);
+    minimalBeforePaint = await page.evaluate(scriptsBeforePaint);
+    await context.close();
+  }
 } finally {
   await browser.close();
   server.close();
+  minimalServer.close();
 }
 
 const stats = (xs) => {
@@ -187,3 +222,12 @@ console.log(
 );
 for (const s of [...beforePaint].sort((a, b) => b.size - a.size))
   console.log(`  ${kb(s.size).padStart(10)}  ${s.name}`);
+// Compared compressed, as the goal is stated: each file's gzip -9 size from the built files.
+const gzipOf = (folder, list) => list.reduce((sum, s) => sum + sizes(join(folder, s.name)).gzip, 0);
+const ours = gzipOf(distDir, beforePaint);
+const floor = gzipOf(minimalDir, minimalBeforePaint);
+console.log(
+  `Scripts fetched before the first paint, gzip -9: the interface ${kb(ours)} in ${beforePaint.length} files, ` +
+    `a minimal React page built the same way ${kb(floor)} in ${minimalBeforePaint.length} files; ratio ` +
+    `${(ours / floor).toFixed(2)} (goal 1.5 or less)`,
+);

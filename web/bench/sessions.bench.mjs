@@ -1,7 +1,9 @@
 // Session storage benchmark in Chromium: time to save and to load back a session of
-// 500 turns with realistic answer lengths, time to list 1,000 stored sessions, and
-// what a write of the map of 1,000 sessions costs the page thread (long tasks seen
-// with PerformanceObserver "longtask"). Prints figures only.
+// 500 turns with realistic answer lengths, time to list 1,000 stored sessions, what
+// a map write costs the page thread with 1,000 sessions stored (long tasks seen with
+// PerformanceObserver "longtask"), and the cost of one save with 1,000 sessions
+// stored, one of which holds a 3 MB field, beside the same without it. Prints
+// figures only.
 //
 // Usage: node bench/sessions.bench.mjs [rounds]   (default 5; medians are printed)
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -64,12 +66,12 @@ try {
   console.log(`    list (session store: index + map)              ${ms(r.listMs)}   (${r.listed} listed)`);
   console.log(`    list (index only)                              ${ms(r.adapterListMs)}`);
   console.log(
-    `    one map write (compressed, ${(r.mapChars / 1024).toFixed(0)} K characters stored) ${ms(r.mapWriteMs)}`,
+    `    writing all 1,000 map entries at once (${(r.mapChars / 1024).toFixed(0)} K characters stored) ${ms(r.mapWriteMs)}`,
   );
-  // The same writes compressed in the worker, then on the page thread (a page without workers).
+  // The same writes with a worker, then on a page without workers (where a large entry is compressed on the page thread).
   for (const [label, query] of [
-    ['worker', ''],
-    ['page thread, no worker', '?page-thread'],
+    ['with a worker', ''],
+    ['without a worker', '?page-thread'],
   ]) {
     const writesPage = await browser.newPage();
     writesPage.on('pageerror', (error) => console.error('page error:', error.message));
@@ -78,12 +80,28 @@ try {
     const w = await writesPage.evaluate((n) => window.runMapWriteBench(n), 10);
     await writesPage.close();
     console.log(
-      `  Map writes with 1,000 stored sessions, compressed in the ${label} (${w.writes} writes, ${(w.mapChars / 1024).toFixed(0)} K characters stored)`,
+      `  Map writes of one renamed session with 1,000 stored, ${label} (${w.writes} writes, ${(w.mapChars / 1024).toFixed(0)} K characters stored)`,
     );
     console.log(`    page thread per write, median / max            ${ms(w.onThreadMedian)} ${ms(w.onThreadMax)}`);
     console.log(`    until the value is stored, median              ${ms(w.untilStoredMedian)}`);
     console.log(
       `    long tasks (over 50 ms) while saving           ${String(w.longTasks).padStart(10)}   (longest ${w.longestTask.toFixed(0)} ms; goal: none)`,
+    );
+  }
+  // One save beside 1,000 stored sessions, with and without a 3 MB field in one of them.
+  console.log(`  One save of a 20-turn session with 1,000 sessions stored (median of ${rounds}):`);
+  for (const [label, large] of [
+    ['none holding a large field', false],
+    ['one holding a 3 MB field', true],
+  ]) {
+    const savePage = await browser.newPage();
+    savePage.on('pageerror', (error) => console.error('page error:', error.message));
+    await savePage.goto(url);
+    await savePage.waitForFunction(() => typeof window.runSaveCostBench === 'function');
+    const c = await savePage.evaluate(([n, big]) => window.runSaveCostBench(n, big), [rounds, large]);
+    await savePage.close();
+    console.log(
+      `    ${label.padEnd(28)} page thread ${ms(c.onThreadMedian)}   until saved ${ms(c.untilSavedMedian)}   (${(c.storedChars / 1e6).toFixed(2)} M characters in local storage)`,
     );
   }
 } finally {

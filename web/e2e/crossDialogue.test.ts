@@ -113,7 +113,8 @@ test('a whole adaptive cross dialogue: launch, stream, continue, mode, analysis,
   for (const request of sent) expect(JSON.stringify(request.strategy_params)).not.toContain(OPENAI_KEY);
 
   // Cancel the last turn: the service removes the analysis's index.
-  const entries = page.locator('[data-turn-entry]');
+  // Every entry of the list, drawn or holding its place out of reach.
+  const entries = page.locator('[data-list-entry]');
   const before = await entries.count();
   const deleted = page.waitForResponse((r) => r.url().includes('/last-turn'));
   await page.getByTestId('cross-cancel-last').click();
@@ -144,7 +145,7 @@ test('a provider that fails shows the model error and keeps nothing', async ({ n
   await page.getByTestId('cross-launch').click();
   const error = page.getByTestId('cross-error');
   await expect(error).toContainText(SLOW, { timeout: 30_000 });
-  await expect(page.locator('[data-turn-entry]')).toHaveCount(0);
+  await expect(page.locator('[data-list-entry]')).toHaveCount(0);
   await expect(page.getByTestId('cross-launch-failed')).toBeVisible();
   const stored = await page.evaluate(() => localStorage.getItem('quillastro-session-metas') ?? '');
   expect(stored).not.toContain(SUBJECT);

@@ -119,7 +119,7 @@ test('12 stored sessions: 5 rows and the pager; a row renamed and one deleted st
   await expect(row(page, 'Stored debate 10')).toHaveCount(0);
 });
 
-test('a session exported as a snapshot is imported back, reopened, restored on the service and continued', async ({
+test('a session exported as a snapshot is imported back, restored on the service, reopened and continued', async ({
   newPage,
   startProcess,
   service,
@@ -180,14 +180,15 @@ test('a session exported as a snapshot is imported back, reopened, restored on t
   await expect(imported).toHaveAttribute('aria-current', 'true');
   await expect(page.getByRole('main')).toHaveAttribute('data-strategy', 'cross_dialogue');
 
-  // Reopened later from its row, it is restored on the service once more.
+  // Reopened later from its row: the service holds it already, so none of its turns is sent again.
   await original.locator('button').first().click();
   await expect(original).toHaveAttribute('aria-current', 'true');
-  const again = page.waitForResponse((r) => r.url().endsWith('/api/orchestrator/restore-session'));
+  const resent: unknown[] = [];
+  page.on('request', (r) => {
+    const body = r.url().endsWith('/api/orchestrator/restore-session') ? r.postDataJSON() : null;
+    if (body?.session_id === request.session_id && body.turns.length > 0) resent.push(body);
+  });
   await imported.getByTestId('history-row-preview').click();
-  const second = await again;
-  expect(second.request().postDataJSON().session_id).toBe(request.session_id);
-  expect((await second.json()).restored).toBe(true);
 
   // The debate goes on from the imported session, on the service's copy of it.
   await expect(page.getByText('Answer of gpt-4o')).toBeVisible({ timeout: 20_000 });
@@ -199,4 +200,5 @@ test('a session exported as a snapshot is imported back, reopened, restored on t
   });
   await expect(page.getByText('Continued by gpt-4o 1.')).toBeVisible({ timeout: 20_000 });
   await expect(page.getByText('Continued by mistral-large-latest 1.')).toBeVisible({ timeout: 20_000 });
+  expect(resent).toEqual([]);
 });

@@ -7,6 +7,7 @@ from typing import Optional
 from . import anthropic, cohere, google, ollama, openai_compat
 from .base import PROVIDER_LABELS, ChatReply, ChatRequest, ProviderError
 from .http import HttpClient
+from .local import LOCAL
 
 OPENAI_COMPATIBLE = ("openai", "mistral", "xai", "deepseek", "qwen", "moonshot", "ai21")
 KEYED_PROVIDERS = ("openai", "anthropic", "google", "mistral", "xai", "deepseek", "cohere", "qwen", "moonshot", "ai21")
@@ -51,16 +52,33 @@ FALLBACK_MODELS = {
 _AI21_MODELS = ["jamba-large", "jamba-mini"]
 
 
+EMPTY_ANSWER = "réponse vide (no response) : limite de tokens de sortie atteinte ?"
+
+
 def provider_for_model(model_id: str) -> Optional[str]:
-    lowered = (model_id or "").strip().lower()
-    if not lowered:
+    """The provider of a model id: the local server for a tagged name and for
+    a name it lists (as last seen), else the catalogue's prefixes. A local
+    name never goes to a cloud provider, whatever prefix it shares."""
+    name = (model_id or "").strip()
+    if not name:
         return None
+    if LOCAL.serves(name):
+        return "ollama"
+    lowered = name.lower()
     for prefixes, provider in _PREFIXES:
         if lowered.startswith(prefixes):
             return provider
-    if ":" in lowered or lowered.startswith(("llama", "phi", "gemma")):
+    if lowered.startswith(("llama", "phi", "gemma")):
         return "ollama"
     return None
+
+
+async def route(client: HttpClient, model_id: str) -> Optional[str]:
+    """provider_for_model, with the local server's list brought up to date first."""
+    name = (model_id or "").strip()
+    if name and not LOCAL.serves(name):
+        await LOCAL.refresh(client)
+    return provider_for_model(name)
 
 
 def fallback_for(provider: str, model_id: str) -> Optional[str]:
@@ -71,16 +89,34 @@ def fallback_for(provider: str, model_id: str) -> Optional[str]:
 
 
 async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
-    return await _PROTOCOLS[provider].chat(client, provider, req)
+    """One answer; a refusal or an answer without text is a ProviderError that
+    carries the tokens the provider bills for it."""
+    reply = await _PROTOCOLS[provider].chat(client, provider, req)
+    if reply.refusal is not None:
+        reason = f" ({reply.refusal})" if reply.refusal else " (sans motif donné par le fournisseur)"
+        error = ProviderError(
+            provider, req.model, f"refus du modèle : il a décliné la demande{reason}", None, "ModelRefusal"
+        )
+    elif not reply.text.strip():
+        error = ProviderError(provider, req.model, EMPTY_ANSWER, None, "EmptyResponse")
+    else:
+        return reply
+    error.billed = (reply.tokens_in, reply.tokens_out)
+    raise error
 
 
 async def list_models(client: HttpClient, provider: str, key: Optional[str]) -> list[str]:
     try:
-        return await _PROTOCOLS[provider].list_models(client, provider, key)
+        models = await _PROTOCOLS[provider].list_models(client, provider, key)
     except ProviderError as exc:
         if provider != "ai21" or exc.status != 404:
             raise
-    await chat(client, provider, ChatRequest(model="jamba-mini", system="", prompt="ping", api_key=key, max_tokens=1))
+    else:
+        if provider == "ollama":
+            LOCAL.note(models)
+        return models
+    ping = ChatRequest(model="jamba-mini", system="", prompt="ping", api_key=key, max_tokens=1)
+    await _PROTOCOLS[provider].chat(client, provider, ping)
     return list(_AI21_MODELS)
 
 
@@ -96,4 +132,5 @@ __all__ = [
     "fallback_for",
     "list_models",
     "provider_for_model",
+    "route",
 ]

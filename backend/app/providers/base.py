@@ -6,6 +6,8 @@ import re
 from dataclasses import dataclass, field
 from typing import Any, Optional
 
+from ..redaction import scrub
+
 PROVIDER_LABELS = {
     "openai": "OpenAI",
     "anthropic": "Anthropic",
@@ -37,10 +39,21 @@ class ChatRequest:
 @dataclass
 class ChatReply:
     text: str
+    # Billed tokens, reasoning included, as the provider's usage reports them.
     tokens_in: int
     tokens_out: int
     latency_ms: int
     reasoning: str = ""
+    # Set when the model declined to answer: the provider's reason, or "".
+    refusal: Optional[str] = None
+    # Asked for a web search: "used", or "unavailable" when this model has none
+    # on this route and answered without it.
+    web_search: Optional[str] = None
+
+
+def search_state(asked: bool, sent: bool) -> Optional[str]:
+    """What became of a web search the turn asked for (None: not asked)."""
+    return ("used" if sent else "unavailable") if asked else None
 
 
 _SPEND_CAP = re.compile(
@@ -51,42 +64,25 @@ _QUOTA = re.compile(r"quota|billing|credit balance|insufficient[_ ]funds|payment
 _DATE = re.compile(r"(\d{4}-\d{2}-\d{2})")
 # Some providers refuse a bad key with 400 rather than 401.
 _KEY_REFUSED = re.compile(r"api[_ ]key[_ ](?:not[_ ]valid|invalid)|invalid[_ ]api[_ ]key|incorrect api key", re.I)
-# Key-looking tokens that a provider may quote back in an error (masked or not).
-_KEYLIKE = re.compile(r"\b(?:sk|pk|key|api|AIza|xai|gsk)[-_][A-Za-z0-9*_\-]{6,}|\bAIza[A-Za-z0-9_\-]{10,}")
+# Key-looking tokens that a provider may quote back in an error (masked or not):
+# a known prefix and a tail holding a digit or a star, so that words such as
+# "api-errors" in a documentation address stay.
+_KEYLIKE = re.compile(
+    r"\b(?:sk|pk|key|api|AIza|xai|gsk)[-_](?=[A-Za-z_\-]*[0-9*])[A-Za-z0-9*_\-]{6,}|\bAIza[A-Za-z0-9_\-]{10,}"
+)
 # A key masked by its provider, whatever its prefix: a token with a run of
 # stars, or of dots between two parts. Found from the run outwards, so that the
 # time stays linear in the text.
 _MASK_RUN = re.compile(r"\*{3,}|\.{3,}|…")
 _TOKEN_CHARS = frozenset("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-*")
-FRAGMENT = 8
 MASK = "[clé masquée]"
 
 
-def _fragment_spans(text: str, secret: str) -> list[tuple[int, int]]:
-    """Where any run of FRAGMENT or more characters of the secret appears."""
-    grams = {secret[i : i + FRAGMENT] for i in range(len(secret) - FRAGMENT + 1)}
-    spans: list[tuple[int, int]] = []
-    for i in range(len(text) - FRAGMENT + 1):
-        if text[i : i + FRAGMENT] in grams:
-            if spans and spans[-1][1] >= i:
-                spans[-1] = (spans[-1][0], i + FRAGMENT)
-            else:
-                spans.append((i, i + FRAGMENT))
-    return spans
-
-
 def redact(text: str, secrets: tuple[str, ...] = ()) -> str:
-    """Removes keys from a text: every run of 8 or more of a key's characters,
-    the key whole, and key-looking or provider-masked tokens."""
-    for secret in secrets:
-        if not secret:
-            continue
-        if len(secret) < FRAGMENT:
-            text = text.replace(secret, MASK) if len(secret) >= 4 else text
-            continue
-        spans = _fragment_spans(text, secret)
-        for start, end in reversed(spans):
-            text = text[:start] + MASK + text[end:]
+    """Removes keys from a text: every run of 8 or more of a key's characters
+    in any spelling (case, character references, escapes, hexadecimal,
+    base64), and key-looking or provider-masked tokens."""
+    text = scrub(text, secrets, MASK)
     text = _KEYLIKE.sub(MASK, text)
     return _mask_masked(text)
 
@@ -123,14 +119,21 @@ class ProviderError(Exception):
         self.provider = provider
         self.model = model
         self.status = status
-        if error_type == "ProviderError" and status == 400 and _KEY_REFUSED.search(message):
-            error_type = "InvalidApiKey"
-        self.error_type = error_type
         self.raw = message
         self.is_spend_cap = bool(_SPEND_CAP.search(message))
         self.is_quota = (
             status == 402 or self.is_spend_cap or bool(_QUOTA.search(message) and (status in (None, 400, 403, 429)))
         )
+        # A refused key, whatever the provider's status for it: 401, a 403 that is
+        # not about credits, or the 400 with which Google and xAI refuse a bad key.
+        refused = status == 401 or (status == 403 and not self.is_quota)
+        if error_type in ("ProviderError", "HTTPError") and (
+            refused or (status == 400 and _KEY_REFUSED.search(message))
+        ):
+            error_type = "InvalidApiKey"
+        self.error_type = error_type
+        # Tokens the provider bills although no answer came (an empty answer, a refusal).
+        self.billed = (0, 0)
         label = PROVIDER_LABELS.get(provider, provider)
         head = f"{label} API error {status}" if status else f"{label} error"
         text = f"{head}: {message}"
@@ -140,6 +143,14 @@ class ProviderError(Exception):
             text = f"{marker} {text}"
         super().__init__(text)
 
+    @classmethod
+    def after_fallback(cls, first: "ProviderError", second: "ProviderError") -> "ProviderError":
+        """The failure of a fallback model, naming the model that failed first too."""
+        error = cls(second.provider, second.model, second.raw, second.status, second.error_type)
+        error.billed = second.billed
+        error.args = (f"{first.model} : {first} ; modèle de repli {second.model} : {second}",)
+        return error
+
     @property
     def allows_fallback(self) -> bool:
         # Another model of the same provider can help when this model is gone
@@ -147,19 +158,46 @@ class ProviderError(Exception):
         return self.status is not None and (self.status == 404 or self.status >= 500) and not self.is_quota
 
 
+def first_item(items: Any) -> dict:
+    """The first choice or candidate of an answer; {} when there is none. A
+    list of something else is a malformed answer."""
+    if not items:
+        return {}
+    if not isinstance(items, list) or not isinstance(items[0], dict):
+        raise TypeError("malformed answer")
+    return items[0]
+
+
 def text_and_thinking(blocks: Any) -> tuple[str, str]:
     """Joins the text blocks and the thinking blocks of a content list
-    ({"type": "text", "text"} / {"type": "thinking", "thinking"})."""
-    texts, thoughts = [], []
+    ({"type": "text", "text"} / {"type": "thinking", "thinking"}). Adjacent
+    text blocks are one passage (a citation splits a sentence into blocks);
+    passages that a tool call separates (the sentence before a web search
+    and the answer after it) become paragraphs."""
+    passages: list[list[str]] = [[]]
+    thoughts = []
     for block in blocks or []:
         if not isinstance(block, dict):
             continue
-        if block.get("type") == "thinking":
+        kind = block.get("type", "text")
+        if kind == "thinking":
             if block.get("thinking"):
                 thoughts.append(block["thinking"])
-        elif block.get("type", "text") == "text" and block.get("text"):
-            texts.append(block["text"])
-    return "".join(texts), "\n".join(thoughts)
+        elif kind == "text":
+            if block.get("text"):
+                passages[-1].append(block["text"])
+        elif kind not in ("redacted_thinking",) and passages[-1]:
+            passages.append([])
+    texts = ["".join(parts) for parts in passages if parts]
+    text = texts[0] if len(texts) == 1 else "\n\n".join(t.strip() for t in texts if t.strip())
+    return text, "\n".join(thoughts)
+
+
+def _with_reasons(message: str, details: Any) -> str:
+    """Google names the cause in the error's details (reason "API_KEY_INVALID")."""
+    reasons = [str(d["reason"]) for d in details or [] if isinstance(d, dict) and d.get("reason")]
+    missing = [r for r in reasons if r not in message]
+    return f"{message} ({', '.join(missing)})" if missing else message
 
 
 def error_message_from_body(body: Any, fallback: str) -> str:
@@ -169,7 +207,7 @@ def error_message_from_body(body: Any, fallback: str) -> str:
         if isinstance(err, dict):
             msg = err.get("message") or err.get("code") or err.get("status")
             if msg:
-                return str(msg)
+                return _with_reasons(str(msg), err.get("details"))
         if isinstance(err, str) and err:
             return err
         for key in ("message", "detail"):

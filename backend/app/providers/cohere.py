@@ -3,46 +3,42 @@ from __future__ import annotations
 
 from typing import Any
 
-from .base import ChatReply, ChatRequest, text_and_thinking
-from .http import HttpClient, base_url, call_json
+from .base import ChatReply, ChatRequest, search_state, text_and_thinking
+from .families import family_of
+from .http import HttpClient, base_url, call_json, post_chat
 
 
 def _headers(key: str | None) -> dict[str, str]:
     return {"Authorization": f"Bearer {key or ''}"}
 
 
-async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
+def request_body(req: ChatRequest) -> dict[str, Any]:
+    family = family_of("cohere", req.model)
     body: dict[str, Any] = {
         "model": req.model,
         "messages": [
             {"role": "system", "content": req.system},
             {"role": "user", "content": req.prompt},
         ],
-        "max_tokens": req.max_tokens,
+        family.token_parameter: req.max_tokens,
     }
-    if req.temperature is not None:
-        body["temperature"] = req.temperature
-    if req.top_p is not None:
-        body["p"] = req.top_p
-    data, elapsed = await call_json(
-        client,
-        "POST",
-        f"{base_url(provider)}/v2/chat",
-        provider=provider,
-        model=req.model,
-        headers=_headers(req.api_key),
-        secret=req.api_key,
-        body=body,
+    body.update(family.sampling_fields(req.temperature, req.top_p, ("temperature", "p")))
+    return body
+
+
+async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
+    data, elapsed = await post_chat(
+        client, f"{base_url(provider)}/v2/chat", provider, req, _headers(req.api_key), request_body(req)
     )
     text, reasoning = text_and_thinking((data.get("message") or {}).get("content"))
-    usage = data.get("usage") or {}
-    tokens = usage.get("tokens") or usage.get("billed_units") or {}
+    tokens_in, tokens_out = family_of(provider, req.model).usage.billed(data.get("usage"))
     return ChatReply(
         text=text,
         reasoning=reasoning,
-        tokens_in=int(tokens.get("input_tokens") or 0),
-        tokens_out=int(tokens.get("output_tokens") or 0),
+        tokens_in=tokens_in,
+        tokens_out=tokens_out,
         latency_ms=elapsed,
+        web_search=search_state(req.web_search, False),
     )
 
 

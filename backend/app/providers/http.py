@@ -7,13 +7,15 @@ import importlib
 import json
 import os
 import time
-from typing import TYPE_CHECKING, Any, Optional, Union
+from typing import TYPE_CHECKING, Any, Awaitable, Callable, Optional, TypeVar, Union
 
 from ..limits import MAX_ANSWER_BYTES, MAX_ERROR_BODY_BYTES, MIB, MODEL_CALL_DEADLINE_S
 from .base import ProviderError, error_message_from_body, redact
 
 if TYPE_CHECKING:
     import httpx
+
+    from .base import ChatRequest
 
 DEFAULT_BASE_URLS = {
     "openai": "https://api.openai.com/v1",
@@ -37,7 +39,18 @@ class ProviderClient:
 
     def __init__(self) -> None:
         self._client: Optional[httpx.AsyncClient] = None
+        self._slots: Optional[asyncio.Semaphore] = None
         self.prepared = False
+
+    def slots(self) -> asyncio.Semaphore:
+        """One per connection of the pool. Calls past the pool wait here, in
+        turn and without a time limit, rather than in the pool, whose wait
+        would fail them as if their provider were slow."""
+        if self._slots is None:
+            from .client import LIMITS
+
+            self._slots = asyncio.Semaphore(LIMITS.max_connections)
+        return self._slots
 
     def prepare(self) -> None:
         """Imports the HTTP library ahead of the first call (blocking: run it
@@ -60,6 +73,15 @@ class ProviderClient:
 
 # What the provider calls need of a client: httpx's own (tests) or the above.
 HttpClient = Union["httpx.AsyncClient", ProviderClient]
+T = TypeVar("T")
+
+
+async def _in_turn(client: HttpClient, call: Callable[[], Awaitable[T]]) -> T:
+    """Makes the call once the client has a connection free for it."""
+    if not isinstance(client, ProviderClient):
+        return await call()
+    async with client.slots():
+        return await call()
 
 
 def base_url(provider: str) -> str:
@@ -135,8 +157,9 @@ async def call_json(
         raise ProviderError(provider, model, "clé API invalide : caractères non autorisés", None, "InvalidApiKey")
     started = time.perf_counter()
     try:
-        status, reason, content = await asyncio.wait_for(
-            _exchange(client, method, url, headers, body), MODEL_CALL_DEADLINE_S
+        # The deadline runs from the call's turn, not from its wait for a connection.
+        status, reason, content = await _in_turn(
+            client, lambda: asyncio.wait_for(_exchange(client, method, url, headers, body), MODEL_CALL_DEADLINE_S)
         )
     except _TooLarge:
         raise ProviderError(
@@ -171,3 +194,12 @@ async def call_json(
     if data is None:
         raise ProviderError(provider, model, "réponse vide ou illisible du fournisseur", status, "EmptyResponse")
     return data, elapsed
+
+
+async def post_chat(
+    client: HttpClient, url: str, provider: str, req: "ChatRequest", headers: dict[str, str], body: dict
+) -> tuple[Any, int]:
+    """One chat call of a request: its model names the errors, its key is kept out of them."""
+    return await call_json(
+        client, "POST", url, provider=provider, model=req.model, headers=headers, secret=req.api_key, body=body
+    )

@@ -3,17 +3,16 @@ from __future__ import annotations
 
 from typing import Any
 
-from .base import ChatReply, ChatRequest
-from .http import HttpClient, base_url, call_json
+from .base import ChatReply, ChatRequest, search_state
+from .families import family_of
+from .http import HttpClient, base_url, call_json, post_chat
 
 
-async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
-    options: dict[str, Any] = {"num_predict": req.max_tokens}
-    if req.temperature is not None:
-        options["temperature"] = req.temperature
-    if req.top_p is not None:
-        options["top_p"] = req.top_p
-    body = {
+def request_body(req: ChatRequest) -> dict[str, Any]:
+    family = family_of("ollama", req.model)
+    options: dict[str, Any] = {family.token_parameter: req.max_tokens}
+    options.update(family.sampling_fields(req.temperature, req.top_p))
+    return {
         "model": req.model,
         "messages": [
             {"role": "system", "content": req.system},
@@ -22,23 +21,19 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
         "stream": False,
         "options": options,
     }
-    data, elapsed = await call_json(
-        client,
-        "POST",
-        f"{base_url(provider)}/api/chat",
-        provider=provider,
-        model=req.model,
-        headers={},
-        secret=None,
-        body=body,
-    )
+
+
+async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
+    data, elapsed = await post_chat(client, f"{base_url(provider)}/api/chat", provider, req, {}, request_body(req))
     message = data.get("message") or {}
+    tokens_in, tokens_out = family_of(provider, req.model).usage.billed(data)
     return ChatReply(
         text=message.get("content") or "",
         reasoning=message.get("thinking") or "",
-        tokens_in=int(data.get("prompt_eval_count") or 0),
-        tokens_out=int(data.get("eval_count") or 0),
+        tokens_in=tokens_in,
+        tokens_out=tokens_out,
         latency_ms=elapsed,
+        web_search=search_state(req.web_search, False),
     )
 
 

@@ -1,14 +1,13 @@
 """OpenAI-compatible chat completions (openai, mistral, xai, deepseek, qwen,
-moonshot, ai21)."""
+moonshot, ai21), and the responses endpoint where a family searches the web
+through it (xAI)."""
 from __future__ import annotations
 
-from typing import Any
+from typing import Any, Optional
 
-from .base import ChatReply, ChatRequest
-from .http import HttpClient, base_url, call_json
-
-# Chat completions reach the web only through OpenAI's search models.
-_OPENAI_SEARCH_MODELS = {"gpt-4o": "gpt-4o-search-preview", "gpt-4o-mini": "gpt-4o-mini-search-preview"}
+from .base import ChatReply, ChatRequest, first_item, search_state
+from .families import RESPONSES_USAGE, Family, family_of
+from .http import HttpClient, base_url, call_json, post_chat
 
 
 def _headers(key: str | None) -> dict[str, str]:
@@ -30,52 +29,97 @@ def _text_and_reasoning(message: dict) -> tuple[str, str]:
             elif chunk.get("text"):
                 texts.append(chunk["text"])
         return "".join(texts), reasoning or "\n".join(thoughts)
-    return content or "", reasoning if isinstance(reasoning, str) else ""
+    return content if isinstance(content, str) else "", reasoning if isinstance(reasoning, str) else ""
+
+
+def _refusal(message: dict, finish_reason: Any, text: str) -> Optional[str]:
+    """The model's refusal: its refusal message, or a content filter that left no text."""
+    refusal = message.get("refusal")
+    if isinstance(refusal, str) and refusal.strip():
+        return refusal.strip()
+    if finish_reason == "content_filter" and not text.strip():
+        return "content_filter"
+    return None
+
+
+def _messages(req: ChatRequest) -> list[dict]:
+    return [{"role": "system", "content": req.system}, {"role": "user", "content": req.prompt}]
+
+
+def request_body(req: ChatRequest, family: Family) -> dict[str, Any]:
+    """The chat completions body this family accepts."""
+    body: dict[str, Any] = {"model": req.model, "messages": _messages(req)}
+    searching = req.web_search and family.search == "search_model" and family.search_model is not None
+    if searching:
+        # The search models take no sampling parameter.
+        body["model"] = family.search_model
+        body["web_search_options"] = {}
+    body[family.token_parameter] = req.max_tokens
+    if not searching:
+        body.update(family.sampling_fields(req.temperature, req.top_p))
+    if family.thinking == "off":
+        body["enable_thinking"] = False
+    return body
 
 
 async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
-    model = req.model
-    body: dict[str, Any] = {
-        "model": model,
-        "messages": [
-            {"role": "system", "content": req.system},
-            {"role": "user", "content": req.prompt},
-        ],
-    }
-    searching = False
-    if req.web_search and provider == "openai" and model in _OPENAI_SEARCH_MODELS:
-        body["model"] = _OPENAI_SEARCH_MODELS[model]
-        body["web_search_options"] = {}
-        searching = True
-    if req.web_search and provider == "xai":
-        body["search_parameters"] = {"mode": "auto"}
-    if provider == "openai":
-        body["max_completion_tokens"] = req.max_tokens
-    else:
-        body["max_tokens"] = req.max_tokens
-    if req.temperature is not None and not searching:
-        body["temperature"] = req.temperature
-    if req.top_p is not None and not searching:
-        body["top_p"] = req.top_p
-    data, elapsed = await call_json(
-        client,
-        "POST",
-        f"{base_url(provider)}/chat/completions",
-        provider=provider,
-        model=model,
-        headers=_headers(req.api_key),
-        secret=req.api_key,
-        body=body,
+    family = family_of(provider, req.model)
+    if req.web_search and family.search == "responses":
+        return await _responses_chat(client, provider, req, family)
+    body = request_body(req, family)
+    data, elapsed = await post_chat(
+        client, f"{base_url(provider)}/chat/completions", provider, req, _headers(req.api_key), body
     )
-    choices = data.get("choices") or [{}]
-    text, reasoning = _text_and_reasoning(choices[0].get("message") or {})
-    usage = data.get("usage") or {}
+    choice = first_item(data.get("choices"))
+    message = choice.get("message") or {}
+    text, reasoning = _text_and_reasoning(message)
+    tokens_in, tokens_out = family.usage.billed(data.get("usage"))
     return ChatReply(
         text=text,
         reasoning=reasoning,
-        tokens_in=int(usage.get("prompt_tokens") or 0),
-        tokens_out=int(usage.get("completion_tokens") or 0),
+        tokens_in=tokens_in,
+        tokens_out=tokens_out,
         latency_ms=elapsed,
+        refusal=_refusal(message, choice.get("finish_reason"), text),
+        web_search=search_state(req.web_search, "web_search_options" in body),
+    )
+
+
+async def _responses_chat(client: HttpClient, provider: str, req: ChatRequest, family: Family) -> ChatReply:
+    """One answer through the responses endpoint with its web search tool."""
+    body: dict[str, Any] = {
+        "model": req.model,
+        "input": _messages(req),
+        "max_output_tokens": req.max_tokens,
+        "tools": [{"type": "web_search"}],
+        # Not kept on the provider's side after the answer.
+        "store": False,
+    }
+    body.update(family.sampling_fields(req.temperature, req.top_p))
+    data, elapsed = await post_chat(
+        client, f"{base_url(provider)}/responses", provider, req, _headers(req.api_key), body
+    )
+    texts, thoughts, refusals = [], [], []
+    for item in data.get("output") or []:
+        if not isinstance(item, dict):
+            continue
+        if item.get("type") == "reasoning":
+            thoughts += [s["text"] for s in item.get("summary") or [] if isinstance(s, dict) and s.get("text")]
+        elif item.get("type") == "message":
+            for part in item.get("content") or []:
+                if isinstance(part, dict) and part.get("type") == "output_text" and part.get("text"):
+                    texts.append(part["text"])
+                elif isinstance(part, dict) and part.get("type") == "refusal":
+                    refusals.append(str(part.get("refusal") or ""))
+    tokens_in, tokens_out = RESPONSES_USAGE.billed(data.get("usage"))
+    return ChatReply(
+        text="".join(texts),
+        reasoning="\n".join(thoughts),
+        tokens_in=tokens_in,
+        tokens_out=tokens_out,
+        latency_ms=elapsed,
+        refusal=" ".join(refusals).strip() if refusals else None,
+        web_search="used",
     )
 
 

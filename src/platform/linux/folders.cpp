@@ -2,8 +2,10 @@
 
 #include <glib.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -70,6 +72,20 @@ AppFolders resolve_app_folders() {
   // /proc/self/exe is already canonical, links resolved.
   if (!f.executable_error && f.executable.has_parent_path()) f.resource = f.executable.parent_path();
   return f;
+}
+
+int create_private_folder(const fs::path& dir) {
+  if (dir.empty()) return ENOENT;
+  fs::path partial;
+  for (const auto& part : dir) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  if (st.st_uid == ::geteuid() && (st.st_mode & 077) && ::chmod(dir.c_str(), st.st_mode & 07700) != 0) return errno;
+  return 0;
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,12 +111,6 @@ std::vector<pid_t> listening_processes(std::uint16_t port) {
   }
   ::closedir(proc);
   return pids;
-}
-
-void kill_port_listeners(std::uint16_t port) {
-  const pid_t self = ::getpid();
-  for (pid_t pid : listening_processes(port))
-    if (pid != self) ::kill(pid, SIGKILL);
 }
 
 }  // namespace qa::platform

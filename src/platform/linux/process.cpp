@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 extern char** environ;
@@ -313,6 +315,43 @@ LaunchResult launch(const LaunchSpec& spec) {
   }
   result.child.emplace(pid, spec.new_process_group);
   return result;
+}
+
+namespace {
+
+std::string read_proc(pid_t pid, const char* entry) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + entry, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+std::vector<std::string> process_arguments(pid_t pid) {
+  const std::string raw = read_proc(pid, "cmdline");
+  std::vector<std::string> out;
+  for (std::size_t at = 0; at < raw.size();) {
+    std::size_t end = raw.find('\0', at);
+    if (end == std::string::npos) end = raw.size();
+    out.emplace_back(raw, at, end - at);
+    at = end + 1;
+  }
+  return out;
+}
+
+fs::path process_folder(pid_t pid) {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd", ec);
+  return ec ? fs::path() : p;
+}
+
+std::string process_name(pid_t pid) {
+  std::string name = read_proc(pid, "comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+void kill_process(pid_t pid) {
+  if (pid > 0) ::kill(pid, SIGKILL);
 }
 
 std::optional<std::string> spawn_detached(const fs::path& program, const std::vector<std::string>& argv) {

@@ -1,6 +1,7 @@
 #include "platform/url_scheme.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,8 +44,17 @@ std::optional<std::string> write_file_atomic(const fs::path& link, const std::st
   if (ec) return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
   fs::path tmp = path;
   tmp += ".tmp";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A file that is replaced keeps its mode (a private mimeapps.list stays private).
+  struct stat st {};
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, existed ? 0600 : 0644);
   if (fd < 0) return os_error_text(errno);
+  if (existed && fchmod(fd, st.st_mode & 07777) != 0) {
+    int e = errno;
+    close(fd);
+    unlink(tmp.c_str());
+    return os_error_text(e);
+  }
   std::string_view rest = text;
   while (!rest.empty()) {
     ssize_t n = write(fd, rest.data(), rest.size());

@@ -91,9 +91,8 @@ def start_with_keys(case, exe, folder, prepare=lambda sb: None):
     return sb
 
 
-def run_through_a_debate(check, sb, continues=1):
-    """Configures the two models, launches and continues `continues` times; returns each turn's
-    time from the click to its last answer on screen, in ms. `check(condition, message)` fails the run."""
+def configure_debate(check, sb):
+    """The two models, no context summary and the subject on the configuration screen."""
     check(wait_for(lambda: sb.script("return !!document.querySelector('[data-testid=cross-sync-models]')"), 30),
           "the configuration screen did not show")
     sb.click("[data-testid=cross-sync-models]")
@@ -112,6 +111,11 @@ def run_through_a_debate(check, sb, continues=1):
     sb.click("[data-testid=cross-advanced-dialog-close]")
     sb.type_into("[data-testid=cross-subject]", SUBJECT)
 
+
+def run_through_a_debate(check, sb, continues=1):
+    """Configures the two models, launches and continues `continues` times; returns each turn's
+    time from the click to its last answer on screen, in ms. `check(condition, message)` fails the run."""
+    configure_debate(check, sb)
     timings = []
     started = sb.script("return performance.now()")
     sb.click("[data-testid=cross-launch]")

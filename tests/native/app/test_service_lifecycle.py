@@ -3,6 +3,7 @@ service, writes its reports, the page turns ready, and closing the window
 ends the program with 0 and the service with it."""
 import os
 import signal
+import stat
 import sys
 import unittest
 
@@ -38,6 +39,15 @@ class ServiceLifecycle(unittest.TestCase):
         # The service's own standard error lands in its log.
         self.assertIn("Application startup complete", read_text(os.path.join(logs, "backend-python.log")))
         self.assertIsNone(read_text(os.path.join(logs, "backend-watchdog.log")))
+
+        # What the program keeps about the user's debates is the user's alone.
+        local = sb.path("data", "com.quillastro.app")
+        folders = [local, logs, os.path.join(local, "webview"), os.path.join(local, "data"),
+                   sb.path("cache", "com.quillastro.app")]
+        self.assertEqual({f: stat.S_IMODE(os.stat(f).st_mode) for f in folders}, {f: 0o700 for f in folders})
+        files = {f: stat.S_IMODE(os.stat(os.path.join(logs, f)).st_mode) for f in os.listdir(logs)}
+        self.assertEqual(files, {f: 0o600 for f in files})
+        self.assertGreaterEqual(len(files), 3, files)
 
         state = lambda: sb.script(
             "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")

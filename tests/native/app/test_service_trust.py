@@ -1,6 +1,8 @@
 """Trust between the window and its service: another user's listener on port
-8000 gets nothing and is named; the service ends with the program however the
-program ends; a relaunched service is verified before the next key reaches it."""
+8000 gets nothing and is named; the user's own listener there survives the
+start and the service comes once it leaves; the service ends with the program
+however the program ends; a relaunched service is verified before the next key
+reaches it."""
 import json
 import os
 import signal
@@ -127,6 +129,38 @@ class ServiceTrust(unittest.TestCase):
         (program,) = program_pids(sb.exe)
         self.assertEqual(service_children(program), [], "a service was launched onto a taken port")
 
+    def test_the_users_own_listener_survives_start_up_and_the_service_comes_once_it_leaves(self):
+        for address in ("127.0.0.1", "0.0.0.0", "::"):
+            with self.subTest(address=address):
+                # The user's own web server, as the same user: never taken for the service, never ended.
+                holder = subprocess.Popen([sys.executable, "-m", "http.server", "8000", "--bind", address],
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd="/")
+                self.addCleanup(lambda h=holder: h.poll() is None and h.kill())
+                self.assertTrue(wait_for(lambda: http_get(HEALTH), 10), "the web server did not start")
+
+                sb = self.start()
+                sb.start_with_webdriver()
+                self.assertTrue(wait_for(lambda: sb.script(SERVICE_STATE) == "foreign", 30), sb.script(SERVICE_STATE))
+                # Long enough for the supervisor to look at the port several times.
+                time.sleep(6)
+                self.assertIsNone(holder.poll(), "the user's web server was ended")
+                self.assertEqual(port_listeners(SERVICE_PORT)[1], {holder.pid})
+                (program,) = program_pids(sb.exe)
+                self.assertEqual(service_children(program), [], "a service was launched onto a taken port")
+                self.assertIn(f"port 8000 tenu par un autre programme de cet utilisateur (pid={holder.pid}, ",
+                              read_text(os.path.join(sb.log_dir(), "backend-watchdog.log")))
+                self.assertIn(f"port_8000_tenu_par_un_autre_programme: pid={holder.pid}, ",
+                              read_text(os.path.join(sb.log_dir(), "quillastro-startup.log")))
+
+                # Once it leaves, the service is launched and the page finds it.
+                holder.kill()
+                holder.wait()
+                self.assertTrue(wait_for(lambda: sb.script(SERVICE_STATE) == "ready", 60, 0.2),
+                                sb.script(SERVICE_STATE))
+                self.assertEqual(len(service_children(program)), 1)
+                self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+                sb.close()
+
     def test_the_service_ends_with_the_program_however_it_ends(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGKILL):
             with self.subTest(signal=sig.name):
@@ -170,8 +204,9 @@ class ServiceTrust(unittest.TestCase):
         seen = sb.script("return window.__seen")
         first_key = keyed()[0]
         self.assertTrue(seen[first_key]["auth"])
-        # Recorded from the crash on: the new service met a challenge before the key.
-        self.assertIn("/health?nonce=", seen[first_key - 1]["url"] if first_key else "", seen)
+        # Recorded from the crash on: the failure made the page prove the new
+        # service before the key went out.
+        self.assertTrue(any("/health?nonce=" in r["url"] for r in seen[:first_key]), seen)
 
 
 if __name__ == "__main__":

@@ -117,7 +117,7 @@ TEST(Dispatch, NamesAreComparedExactly) {
   auto names = commands::own_command_names();
   EXPECT_EQ(std::vector<std::string_view>(names.begin(), names.end()),
             (std::vector<std::string_view>{"api_key_save", "api_key_load", "api_key_clear", "get_backend_log_paths",
-                                           "prepare_shutdown", "prepare_for_update"}));
+                                           "prepare_shutdown", "prepare_for_update", "retry_backend"}));
 }
 
 TEST(Dispatch, ANulIsRefusedAndNoNeighbourEntryChanges) {

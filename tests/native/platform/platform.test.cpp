@@ -1,6 +1,7 @@
 // Single-instance channel, URL-scheme registration and port listeners on Linux.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/folders.hpp"
 #include "platform/port.hpp"
 #include "platform/single_instance.hpp"
 #include "platform/url_scheme.hpp"
@@ -202,6 +204,47 @@ TEST(UrlScheme, WritesThroughALinkedMimeappsList) {
   EXPECT_TRUE(fs::is_symlink(dir.path / "config/mimeapps.list"));
   EXPECT_EQ(slurp(dir.path / "dotfiles/new.list"),
             "[Default Applications]\nx-scheme-handler/quillastro=com.quillastro.app.url-quillastro.desktop;\n");
+}
+
+namespace {
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+}  // namespace
+
+TEST(UrlScheme, ARewrittenMimeappsListKeepsItsMode) {
+  TempDir dir;
+  setenv("XDG_DATA_HOME", (dir.path / "data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (dir.path / "config").c_str(), 1);
+  fs::create_directories(dir.path / "config");
+  const mode_t umask_before = ::umask(022);
+  for (mode_t mode : {0600, 0640, 0644}) {
+    std::ofstream(dir.path / "config/mimeapps.list") << "[Added Associations]\na=b;\n";
+    ::chmod((dir.path / "config/mimeapps.list").c_str(), mode);
+    SchemeRegistration reg{"quillastro", "com.quillastro.app", "Quillastro", "/opt/q"};
+    ASSERT_EQ(register_url_scheme(reg), std::nullopt);
+    EXPECT_NE(slurp(dir.path / "config/mimeapps.list").find("x-scheme-handler/quillastro="), std::string::npos);
+    EXPECT_EQ(mode_of(dir.path / "config/mimeapps.list"), mode);
+  }
+  ::umask(umask_before);
+}
+
+TEST(Folders, PrivateFoldersAreCreatedAndTightenedForTheUserAlone) {
+  TempDir dir;
+  const mode_t umask_before = ::umask(022);
+  // Missing parents too; an existing folder is tightened, a file is no folder.
+  EXPECT_EQ(create_private_folder(dir.path / "a/b/c"), 0);
+  for (const char* p : {"a", "a/b", "a/b/c"}) EXPECT_EQ(mode_of(dir.path / p), 0700u) << p;
+  fs::create_directory(dir.path / "open");
+  ::chmod((dir.path / "open").c_str(), 0755);
+  EXPECT_EQ(create_private_folder(dir.path / "open"), 0);
+  EXPECT_EQ(mode_of(dir.path / "open"), 0700u);
+  std::ofstream(dir.path / "file") << "x";
+  EXPECT_EQ(create_private_folder(dir.path / "file"), ENOTDIR);
+  EXPECT_EQ(create_private_folder(dir.path / "file/below"), ENOTDIR);
+  ::umask(umask_before);
 }
 
 TEST(PortListeners, ListeningSocketsOfAnyUserAreReadWithTheirOwner) {

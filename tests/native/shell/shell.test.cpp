@@ -50,6 +50,12 @@ Routed route(const std::string& key, const std::string& cmd, const std::string& 
 
 const std::string kLocal = "app://quillastro.localhost/index.html";
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
 }  // namespace
 
 TEST(Bridge, WrongKeyGetsNoAnswerAndRunsNothing) {
@@ -111,6 +117,7 @@ TEST(Bridge, EveryCallWithItsKeyAndIdGetsExactlyOneAnswer) {
   const std::string unicode = "invalid args for command `api_key_save`: text that is not well-formed Unicode";
   const std::string bytes =
       "invalid args for command `plugin:app|version`: the bytes payload is not a list of byte values";
+  const std::string deep = "invalid args for command `api_key_save`: values nested deeper than 512 levels";
   struct Case {
     std::string text;
     std::string error;
@@ -123,10 +130,18 @@ TEST(Bridge, EveryCallWithItsKeyAndIdGetsExactlyOneAnswer) {
       {R"({"key":"k3y","id":7})", "the call names no command"},
       {R"({"key":"k3y","id":7,"cmd":"plugin:app|version","bytes":[256]})", bytes},
       {R"({"key":"k3y","id":7,"cmd":"plugin:app|version","bytes":"ab"})", bytes},
+      // Once the end of the program, closed or not.
+      {R"({"key":"k3y","id":7,"cmd":"api_key_save","args":)" + std::string(200000, '[') + std::string(200000, ']') +
+           "}",
+       deep},
+      {R"({"key":"k3y","id":7,"cmd":"api_key_save","args":)" + repeated(R"({"a":)", 200000) + "1" +
+           std::string(200000, '}') + "}",
+       deep},
   };
   for (const auto& c : cases) {
+    const std::string shown = c.text.substr(0, 120);
     auto m = parse_bridge_message(c.text);
-    ASSERT_TRUE(m) << c.text;
+    ASSERT_TRUE(m) << shown;
     EXPECT_EQ(m->id, 7);
     for (const std::string key : {"k3y", "wrong"}) {
       RouteTarget t;
@@ -145,13 +160,13 @@ TEST(Bridge, EveryCallWithItsKeyAndIdGetsExactlyOneAnswer) {
       BridgeMessage sent = *m;
       sent.key = key;
       route_call(sent, t, [&](CommandResult r) { answers.push_back(std::move(r)); });
-      EXPECT_FALSE(ran) << c.text;
+      EXPECT_FALSE(ran) << shown;
       if (key == "k3y") {
-        ASSERT_EQ(answers.size(), 1u) << c.text;
+        ASSERT_EQ(answers.size(), 1u) << shown;
         EXPECT_FALSE(answers[0].ok);
         EXPECT_EQ(answers[0].error, c.error);
       } else {
-        EXPECT_TRUE(answers.empty()) << c.text;
+        EXPECT_TRUE(answers.empty()) << shown;
       }
     }
   }
@@ -160,6 +175,26 @@ TEST(Bridge, EveryCallWithItsKeyAndIdGetsExactlyOneAnswer) {
   ASSERT_TRUE(pair);
   EXPECT_TRUE(pair->error.empty());
   EXPECT_EQ(pair->args["p"], "\xF0\x9F\x98\x80");
+}
+
+TEST(Bridge, NestingIsBoundedAtTheLimitAndBracketsInTextDoNotCount) {
+  // The message's own object is the first level.
+  auto nested = [](std::size_t levels, const std::string& inside = "") {
+    return R"({"key":"k","id":1,"cmd":"x","args":)" + std::string(levels - 1, '[') + inside +
+           std::string(levels - 1, ']') + "}";
+  };
+  auto at_limit = parse_bridge_message(nested(kMaxMessageDepth));
+  ASSERT_TRUE(at_limit);
+  EXPECT_EQ(at_limit->error, "");
+  EXPECT_EQ(parse_bridge_message(nested(kMaxMessageDepth + 1))->error,
+            "invalid args for command `x`: values nested deeper than 512 levels");
+  // An escaped quote does not end the text whose brackets follow.
+  auto text = parse_bridge_message(nested(2, R"("\")" + std::string(600, '[') + R"(")"));
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->error, "");
+  EXPECT_EQ(text->args[0], "\"" + std::string(600, '['));
+  // Without a key and an id, nothing to answer, however deep.
+  EXPECT_FALSE(parse_bridge_message(std::string(200000, '[')));
 }
 
 TEST(Bridge, AWrongKeyIsRefusedByAdmissionItself) {

@@ -141,6 +141,7 @@ class SupervisorTest : public ::testing::Test {
     saved_path = ::getenv("PATH") ? ::getenv("PATH") : "";
     // Every test starts with the process-wide state of a fresh process.
     supervisor::SHUTDOWN_REQUESTED.store(false);
+    supervisor::RETRY_REQUESTED.store(false);
     supervisor::BACKEND_CHILD.child.reset();
   }
 

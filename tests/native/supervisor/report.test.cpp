@@ -1,8 +1,11 @@
 // The start-up report, its file and fallback, and the log-paths answer.
 #include "diagnostics/startup_report.hpp"
+
 #include "fixture.hpp"
+#include "supervisor/launch.hpp"
 #include "supervisor/supervisor.hpp"
 #include "supervisor/text.hpp"
+#include "supervisor/watchdog.hpp"
 
 namespace qa::test {
 namespace {
@@ -14,6 +17,7 @@ class ReportTest : public SupervisorTest {
   std::string golden(const std::string& name) {
     std::string text = read_file(fs::path(QA_GOLDEN_DIR) / name);
     for (size_t at; (at = text.find("{root}")) != std::string::npos;) text.replace(at, 6, root.string());
+    for (size_t at; (at = text.find("{pid}")) != std::string::npos;) text.replace(at, 5, std::to_string(::getpid()));
     return text;
   }
   std::string compose() {
@@ -24,6 +28,7 @@ class ReportTest : public SupervisorTest {
 
 TEST_F(ReportTest, ServiceFoundBesideAnAncestorOfTheExecutable) { EXPECT_EQ(compose(), golden("found.txt")); }
 
+// The listener is the test itself: a program of this user that is not the service.
 TEST_F(ReportTest, NotFoundWithCandidatesNoLogFolderAndPortOpen) {
   fs::remove(service / "app" / "main.py");
   app.log.reset();
@@ -127,6 +132,36 @@ TEST_F(ReportTest, LogPathsReplaceMalformedBytesSoTheAnswerAlwaysSerialises) {
   app.log = root / "Équipe\xff" / "logs";
   auto json = supervisor::serialize_backend_log_paths(supervisor::get_backend_log_paths(app));
   EXPECT_NE(json.find("Équipe\xEF\xBF\xBD/logs\""), std::string::npos) << json;
+}
+
+TEST_F(ReportTest, LogFoldersAndFilesAreTheUsersAlone) {
+  const mode_t umask_before = ::umask(022);
+  auto mode_of = [](const fs::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  // A new installation, then a log folder an earlier version left open.
+  for (bool left_open : {false, true}) {
+    SCOPED_TRACE(left_open ? "left open" : "new");
+    fs::remove_all(*app.local_data);
+    if (left_open) {
+      fs::create_directories(*app.log);
+      ::chmod(app.log->c_str(), 0755);
+    }
+    auto cap_err = capture_stderr();
+    diagnostics::write_startup_report(app, "rapport\n");
+    supervisor::watchdog_log(app, "ligne");
+    int fd = supervisor::open_backend_stderr(app);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(mode_of(*app.log), 0700u);
+    if (!left_open) EXPECT_EQ(mode_of(*app.local_data), 0700u);
+    for (const char* f :
+         {"quillastro-startup.log", "backend-watchdog.log", "backend-python.log", "backend-stderr-status.log"})
+      EXPECT_EQ(mode_of(*app.log / f), 0600u) << f;
+  }
+  ::umask(umask_before);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "fixture.hpp"
 #include "platform/port.hpp"
 #include "platform/process.hpp"
+#include "supervisor/backend_dir.hpp"
 #include "supervisor/supervisor.hpp"
 #include "supervisor/supervisor_internal.hpp"
 
@@ -15,7 +16,9 @@ namespace {
 using supervisor::prepare_for_update;
 using supervisor::prepare_shutdown;
 
-const std::string kGiveUpTail = " — limite de 5 relances atteinte, abandon. Redémarrez l'application pour réessayer.";
+const std::string kSlowTail =
+    " — limite de 5 relances rapides atteinte, nouvelle tentative dans 30 s (ou tout de suite avec « Réessayer » dans "
+    "l'application)";
 
 std::string restart(const std::string& reason, int n, int delay) {
   return "backend arrêté de façon inattendue (" + reason + ") — relance " + std::to_string(n) + "/5 dans " +
@@ -40,20 +43,27 @@ std::vector<std::string> without_pids(std::vector<std::string> lines) {
   return lines;
 }
 
-TEST_F(SupervisorTest, QuickEndsBackOffOneToSixteenSecondsThenGiveUp) {
+TEST_F(SupervisorTest, QuickEndsBackOffOneToSixteenSecondsThenKeepTryingEveryThirty) {
   control("exit:1:0");
   FastClock clock(100);
   Running sv([&] { supervisor::start_backend(app, clock); });
-  ASSERT_TRUE(sv.done(60s));
+  // The five quick relaunches, then two slow ones: it never gives up.
+  ASSERT_TRUE(wait_until([&] { return runs().size() == 8; }, 60s));
+  prepare_shutdown();
+  ASSERT_TRUE(sv.done(5s));
   std::vector<std::string> expected;
   const int delays[] = {1, 2, 4, 8, 16};
   for (int i = 0; i < 5; ++i) {
     expected.push_back(restart("code de sortie 1", i + 1, delays[i]));
     expected.push_back("backend relancé (pid=*)");
   }
-  expected.push_back("backend arrêté (code de sortie 1)" + kGiveUpTail);
-  EXPECT_EQ(without_pids(watchdog()), expected);
-  EXPECT_EQ(runs().size(), 6u);
+  for (int i = 0; i < 2; ++i) {
+    expected.push_back("backend arrêté (code de sortie 1)" + kSlowTail);
+    expected.push_back("backend relancé (pid=*)");
+  }
+  auto lines = without_pids(watchdog());
+  lines.resize(std::min(lines.size(), expected.size()));
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(SupervisorTest, LongUptimeStartsTheSeriesAgainAndExitCodesAreReported) {
@@ -75,14 +85,16 @@ TEST_F(SupervisorTest, LongUptimeStartsTheSeriesAgainAndExitCodesAreReported) {
   EXPECT_EQ(without_pids(watchdog()), expected);
 }
 
-TEST_F(SupervisorTest, FailedRelaunchesCountAsTheNextRowsUntilGiveUp) {
+TEST_F(SupervisorTest, FailedRelaunchesCountAsTheNextRowsThenSlowRetries) {
   // The first service removes its interpreter; nothing is left on PATH.
   fs::create_directories(root / "emptybin");
   ::setenv("PATH", (root / "emptybin").c_str(), 1);
   control("exit:1:0:rmvenv");
   FastClock clock(100);
   Running sv([&] { supervisor::start_backend(app, clock); });
-  ASSERT_TRUE(sv.done(60s));
+  ASSERT_TRUE(wait_until([&] { return watchdog().size() >= 14; }, 60s));
+  prepare_shutdown();
+  ASSERT_TRUE(sv.done(5s));
   const std::string failed = "échec de la relance du backend: program not found — nouvelle tentative";
   std::vector<std::string> expected = {restart("code de sortie 1", 1, 1), failed};
   const int delays[] = {2, 4, 8, 16};
@@ -90,8 +102,13 @@ TEST_F(SupervisorTest, FailedRelaunchesCountAsTheNextRowsUntilGiveUp) {
     expected.push_back(restart("relance précédente échouée", i + 2, delays[i]));
     expected.push_back(failed);
   }
-  expected.push_back("backend arrêté (relance précédente échouée)" + kGiveUpTail);
-  EXPECT_EQ(watchdog(), expected);
+  for (int i = 0; i < 2; ++i) {
+    expected.push_back("backend arrêté (relance précédente échouée)" + kSlowTail);
+    expected.push_back(failed);
+  }
+  auto lines = watchdog();
+  lines.resize(expected.size());
+  EXPECT_EQ(lines, expected);
   EXPECT_EQ(runs().size(), 1u);
 }
 
@@ -110,14 +127,70 @@ TEST_F(SupervisorTest, StopDuringBackOffEndsTheSupervisorAtOnceWithoutRelaunch) 
   EXPECT_EQ(runs().size(), 1u);
 }
 
-// A listener on port 8000 that this test, not the supervisor, started; as
-// another user when `uid` is given (the tests run as root).
-std::optional<platform::ChildProcess> stranger_on_8000(std::optional<uid_t> uid = std::nullopt) {
+// Fast time that the test can stop: once frozen, no wait ever elapses.
+class FreezableClock final : public supervisor::Clock {
+ public:
+  time_point now() override { return time_point(std::chrono::nanoseconds(t_.load())); }
+  void sleep_for(std::chrono::milliseconds d) override {
+    std::this_thread::sleep_for(d / 100);
+    if (!frozen_) t_ += std::chrono::nanoseconds(d).count();
+  }
+  void freeze() { frozen_ = true; }
+
+ private:
+  std::atomic<std::int64_t> t_{0};
+  std::atomic<bool> frozen_{false};
+};
+
+TEST_F(SupervisorTest, RetryRelaunchesAtOnceWithANewSeries) {
+  control("exit:1:0");
+  FreezableClock clock;
+  Running sv([&] { supervisor::start_backend(app, clock); });
+  // From the fifth relaunch on, time stands still: only a Retry relaunches.
+  ASSERT_TRUE(wait_until([&] { return runs().size() == 6; }, 60s));
+  clock.freeze();
+  ASSERT_TRUE(wait_until([&] { return watchdog().size() == 11; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(runs().size(), 6u);
+  EXPECT_EQ(watchdog().back(), "backend arrêté (code de sortie 1)" + kSlowTail);
+
+  supervisor::RETRY_REQUESTED.store(true);
+  ASSERT_TRUE(wait_until([&] { return runs().size() == 7 && watchdog().size() == 14; }));
+  auto lines = without_pids(watchdog());
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()),
+            (std::vector<std::string>{"nouvelle tentative demandée depuis l'application", "backend relancé (pid=*)",
+                                      restart("code de sortie 1", 1, 1)}));
+}
+
+TEST_F(SupervisorTest, RetryRunsAnEndedSupervisorAgainButNothingAfterAStop) {
+  control("listen");
+  fs::rename(service / "app" / "main.py", service / "app" / "main.py.away");
+  auto cap_err = capture_stderr();
+  ASSERT_TRUE(supervisor::start_backend_thread(app));
+  // No service folder: the supervisor ends at once.
+  ASSERT_TRUE(wait_until([] { return !supervisor::backend_thread_running(); }));
+  fs::rename(service / "app" / "main.py.away", service / "app" / "main.py");
+  supervisor::retry_backend(app);
+  ASSERT_TRUE(wait_until([&] { return runs().size() == 1 && platform::loopback_port_open(8000); }));
+  // Its wait for the port (real time, probed every 200 ms) has seen it too:
+  // that wait does not look at a stop.
+  std::this_thread::sleep_for(1s);
+  prepare_shutdown();
+  ASSERT_TRUE(wait_until([] { return !supervisor::backend_thread_running(); }, 5s));
+  supervisor::retry_backend(app);
+  EXPECT_FALSE(supervisor::backend_thread_running());
+  EXPECT_EQ(runs().size(), 1u);
+}
+
+// A listener on port 8000 that this test, not the supervisor, started: the
+// user's own web server on `address`, or, when `uid` is given, another
+// user's program (the tests run as root).
+std::optional<platform::ChildProcess> stranger_on_8000(const std::string& address = "127.0.0.1",
+                                                       std::optional<uid_t> uid = std::nullopt) {
   platform::LaunchSpec spec;
   spec.program = "/usr/bin/python3";
-  spec.args = {"-c",
-               "import socket,time\ns=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
-               "s.bind(('127.0.0.1',8000))\ns.listen()\ntime.sleep(60)"};
+  spec.args = {"-m", "http.server", "8000", "--bind", address};
+  spec.cwd = "/";
   if (uid) {
     const std::string id = std::to_string(*uid);
     spec.args.insert(spec.args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", spec.program});
@@ -128,46 +201,101 @@ std::optional<platform::ChildProcess> stranger_on_8000(std::optional<uid_t> uid 
   return std::move(r.child);
 }
 
-TEST_F(SupervisorTest, AListenerOfThisUserIsEndedAndOurServiceLaunched) {
-  // It was not launched by this run, so it cannot know the run's secret.
-  auto stale = stranger_on_8000();
-  ASSERT_TRUE(stale);
+// A service of ours that an earlier run left behind: the service's command
+// line in the service folder.
+std::optional<platform::ChildProcess> left_by_an_earlier_run(const fs::path& service) {
+  platform::LaunchSpec spec;
+  spec.program = (service / "venv" / "bin" / "python").string();
+  spec.args = supervisor::service_arguments();
+  spec.cwd = service;
+  auto r = platform::launch(spec);
+  if (!r.child || !wait_until([] { return platform::loopback_port_open(8000); })) return std::nullopt;
+  return std::move(r.child);
+}
+
+TEST_F(SupervisorTest, AServiceLeftByAnEarlierRunIsEndedAndOursLaunched) {
   control("listen");
+  auto stale = left_by_an_earlier_run(service);
+  ASSERT_TRUE(stale);
   auto cap_err = capture_stderr();
   FastClock clock(100);
   Running sv([&] { supervisor::start_backend(app, clock); });
-  ASSERT_TRUE(wait_until([&] { return runs().size() == 1 && platform::loopback_port_open(8000); }));
+  ASSERT_TRUE(wait_until([&] { return runs().size() == 2 && platform::loopback_port_open(8000); }));
   EXPECT_EQ(stale->try_wait().state, platform::ExitTest::State::exited);
-  EXPECT_EQ(platform::listening_processes(8000), std::vector<pid_t>{started_pids().at(0)});
+  EXPECT_EQ(platform::listening_processes(8000), std::vector<pid_t>{started_pids().at(1)});
   prepare_shutdown();
   ASSERT_TRUE(sv.done(3s));
-  EXPECT_NE(cap_err.take().find("[WARN] Le port 8000 répond sans backend lancé par cette exécution (pid=" +
+  EXPECT_NE(cap_err.take().find("[WARN] Le port 8000 est tenu par un backend d'une exécution précédente (pid=" +
                                 std::to_string(stale->pid()) + ") — arrêt, puis démarrage du backend\n"),
             std::string::npos);
 }
 
-TEST_F(SupervisorTest, AnotherUsersListenerIsNamedNeverAdoptedAndLeftAlone) {
-  auto stranger = stranger_on_8000(65534);
-  ASSERT_TRUE(stranger) << "needs root and setpriv";
-  const std::string owner = "uid=65534" + (platform::user_name(65534).empty() ? "" : ", " + platform::user_name(65534));
-  auto cap_out = capture_stdout();
-  supervisor::start_backend(app);
-  EXPECT_EQ(cap_out.take(), "");
-  EXPECT_FALSE(fs::exists(service / "runs.jsonl"));
-  EXPECT_FALSE(supervisor::BACKEND_CHILD.child.has_value());
-  EXPECT_EQ(watchdog(), std::vector<std::string>{
-                            "port 8000 tenu par un processus d'un autre utilisateur (" + owner +
-                            ") — ce n'est pas le backend de l'application : il ne reçoit rien, le backend n'est pas "
-                            "lancé. Libérez le port puis redémarrez l'application."});
-  // The start-up report names it too.
-  auto cap_err = capture_stderr();
-  EXPECT_NE(diagnostics::compose_startup_report(app, std::chrono::system_clock::now())
-                .find("port_8000_repond_au_demarrage: true\nport_8000_tenu_par_un_autre_utilisateur: " + owner +
-                      " — jamais traité comme le backend\n\n"),
-            std::string::npos);
-  EXPECT_EQ(stranger->try_wait().state, platform::ExitTest::State::running);
-  stranger->terminate();
-  stranger->wait();
+TEST_F(SupervisorTest, AnyOtherListenerIsNamedAndLeftAloneAndTheServiceStartsOnceItLeaves) {
+  const std::string waits =
+      " — ce n'est pas le backend de l'application : il ne reçoit rien et reste en place ; le backend sera lancé dès "
+      "que le port sera libre.";
+  const std::string nobody = "uid=65534" +
+                             (platform::user_name(65534).empty() ? "" : ", " + platform::user_name(65534));
+  struct Case {
+    const char* name;
+    std::string address;
+    std::optional<uid_t> uid;
+    std::string told;  // the watchdog line, {pid} for the listener's id
+  } cases[] = {
+      {"the user's web server on 127.0.0.1", "127.0.0.1", std::nullopt,
+       "port 8000 tenu par un autre programme de cet utilisateur (pid={pid}, python3)" + waits},
+      {"on every IPv4 address", "0.0.0.0", std::nullopt,
+       "port 8000 tenu par un autre programme de cet utilisateur (pid={pid}, python3)" + waits},
+      {"on every IPv6 address", "::", std::nullopt,
+       "port 8000 tenu par un autre programme de cet utilisateur (pid={pid}, python3)" + waits},
+      {"another user's", "127.0.0.1", 65534,
+       "port 8000 tenu par un processus d'un autre utilisateur (" + nobody + ")" + waits},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != &cases[0]) {
+      TearDown();
+      SetUp();
+    }
+    control("listen");
+    auto stranger = stranger_on_8000(c.address, c.uid);
+    ASSERT_TRUE(stranger) << "needs root, python3 and setpriv";
+    std::string told = c.told;
+    if (auto at = told.find("{pid}"); at != std::string::npos) told.replace(at, 5, std::to_string(stranger->pid()));
+
+    FastClock clock(100);
+    auto cap_out = capture_stdout();
+    Running sv([&] { supervisor::start_backend(app, clock); });
+    ASSERT_TRUE(wait_until([&] { return !watchdog().empty(); }));
+    // Looked at again and again (every 2 s): still running, named once, nothing launched.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stranger->try_wait().state, platform::ExitTest::State::running);
+    EXPECT_EQ(watchdog(), std::vector<std::string>{told});
+    EXPECT_FALSE(fs::exists(service / "runs.jsonl"));
+
+    // The start-up report names it too.
+    auto cap_err = capture_stderr();
+    const std::string report = diagnostics::compose_startup_report(app, std::chrono::system_clock::now());
+    if (c.uid)
+      EXPECT_NE(
+          report.find("port_8000_tenu_par_un_autre_utilisateur: " + nobody + " — jamais traité comme le backend\n"),
+          std::string::npos)
+          << report;
+    else
+      EXPECT_NE(report.find("port_8000_tenu_par_un_autre_programme: pid=" + std::to_string(stranger->pid()) +
+                            ", python3 — jamais traité comme le backend, laissé en place\n"),
+                std::string::npos)
+          << report;
+    cap_err.take();
+
+    // Once it leaves, our service starts.
+    stranger->terminate();
+    stranger->wait();
+    ASSERT_TRUE(wait_until([&] { return runs().size() == 1 && platform::loopback_port_open(8000); }));
+    EXPECT_NE(cap_out.take().find("[INFO] Backend démarré (pid="), std::string::npos);
+    prepare_shutdown();
+    ASSERT_TRUE(sv.done(3s));
+  }
 }
 
 TEST_F(SupervisorTest, MissingServiceFolderWarnsTwiceAndLaunchesNothing) {
@@ -211,6 +339,8 @@ TEST_F(SupervisorTest, StartupLinesAndTheServiceSeesItsCommandFolderAndDataFolde
   EXPECT_NE(r[0].find("\"secret\": \"" + secret + "\""), std::string::npos);
   EXPECT_EQ(r[0].find(secret), r[0].rfind(secret));
   EXPECT_TRUE(fs::is_directory(data));
+  // The service's data are the user's alone.
+  EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_all);
   EXPECT_EQ(read_file(*app.log / "backend-python.log"), "stub-started\n");
 }
 
@@ -247,22 +377,23 @@ TEST_F(SupervisorTest, StopWithNothingLaunchedOnlyPrintsItsLine) {
   EXPECT_TRUE(supervisor::SHUTDOWN_REQUESTED.load());
 }
 
-TEST_F(SupervisorTest, UpdatePreparationEndsAForeignListenerThenPausesOneAndAHalfSeconds) {
-  platform::LaunchSpec spec;
-  spec.program = "/usr/bin/python3";
-  spec.args = {"-c",
-               "import socket,time\ns=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
-               "s.bind(('127.0.0.1',8000))\ns.listen()\ntime.sleep(60)"};
-  auto foreign = platform::launch(spec);
-  ASSERT_TRUE(foreign.child);
-  ASSERT_TRUE(wait_until([] { return platform::loopback_port_open(8000); }));
-  EXPECT_EQ(platform::listening_processes(8000), std::vector<pid_t>{foreign.child->pid()});
+TEST_F(SupervisorTest, UpdatePreparationEndsOnlyAServiceOfOursThenPausesOneAndAHalfSeconds) {
+  control("listen");
+  for (bool ours : {true, false}) {
+    SCOPED_TRACE(ours ? "a service left by an earlier run" : "the user's web server");
+    auto listener = ours ? left_by_an_earlier_run(service) : stranger_on_8000();
+    ASSERT_TRUE(listener);
+    EXPECT_EQ(platform::listening_processes(8000), std::vector<pid_t>{listener->pid()});
 
-  const auto t0 = std::chrono::steady_clock::now();
-  prepare_for_update();
-  EXPECT_GE(std::chrono::steady_clock::now() - t0, 1500ms);
-  EXPECT_EQ(foreign.child->try_wait().state, platform::ExitTest::State::exited);
-  EXPECT_FALSE(platform::loopback_port_open(8000));
+    const auto t0 = std::chrono::steady_clock::now();
+    prepare_for_update(app);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, 1500ms);
+    EXPECT_EQ(listener->try_wait().state,
+              ours ? platform::ExitTest::State::exited : platform::ExitTest::State::running);
+    EXPECT_EQ(platform::loopback_port_open(8000), !ours);
+    listener->terminate();
+    listener->wait();
+  }
   // Update preparation also stops the supervisor for the rest of the run.
   EXPECT_TRUE(supervisor::SHUTDOWN_REQUESTED.load());
 }

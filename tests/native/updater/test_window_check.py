@@ -82,7 +82,7 @@ class UpdaterThroughTheBridge(unittest.TestCase):
                                 check=True, capture_output=True, text=True)
         cls.foreign_id = open(os.path.join(cls.folder, "k.pub")).readline().split()[-1]
         assert keygen.stdout
-        sign = subprocess.run([SIGN, os.path.join(cls.folder, "k"), os.path.join(cls.folder, "pkg")],
+        sign = subprocess.run([SIGN, os.path.join(cls.folder, "k"), os.path.join(cls.folder, "pkg"), "9.0.0"],
                               check=True, capture_output=True, text=True)
         cls.manifest = {"version": "9.0.0", "notes": "Notes", "pub_date": "2026-12-01T10:00:00Z",
                         "platforms": {"linux-x86_64": {"signature": sign.stdout.strip(),

@@ -158,11 +158,15 @@ class Updater : public ::testing::Test {
     return s;
   }
 
-  // The signing tool's answer for `content`: the manifest's signature value.
-  std::string sign(const Key& key, const std::string& content, const std::string& flags = "") {
-    fs::path f = work_ / "to-sign";
+  // The signing tool's answer for `content` released as the file `name` in
+  // `version`: the manifest's signature value.
+  std::string sign(const Key& key, const std::string& content, const std::string& flags = "",
+                   const std::string& name = "pkg", const std::string& version = "3.3.0") {
+    fs::create_directories(work_ / "release");
+    fs::path f = work_ / "release" / name;
     write_file(f, content);
-    Shell r = run(std::string(QA_SIGN) + " " + flags + " '" + key.secret.string() + "' '" + f.string() + "'");
+    Shell r = run(std::string(QA_SIGN) + " " + flags + " '" + key.secret.string() + "' '" + f.string() + "' " +
+                  version);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(b64(read_file(f.string() + ".minisig")), r.out);
     return r.out;
@@ -386,6 +390,17 @@ TEST_F(Updater, RefusedDownloadsReplaceNothingAndLeaveNothing) {
        {},
        kMaxPackageBytes,
        "the update's trusted comment is not signed by the updater's key"},
+      // Files the key really signed, offered for another release.
+      {"older release under a newer manifest version",
+       sign(ours_, content, "", "pkg", "3.2.0"),
+       {},
+       kMaxPackageBytes,
+       "the update's signature is for version 3.2.0, not for version 3.3.0 that the update manifest announces"},
+      {"file signed under another name",
+       sign(ours_, content, "", "other-pkg"),
+       {},
+       kMaxPackageBytes,
+       "the update's signature is for the file \"other-pkg\", not for \"pkg\" that the update manifest names"},
       {"truncated", good, {200, "", {}, content.size() + 100}, kMaxPackageBytes, "was cut short after"},
       {"larger than announced limit", good, {}, content.size() - 1, "allowed"},
       {"larger than the limit, no length", good, {200, "", {}, std::nullopt, true}, content.size() - 1, "allowed"},
@@ -498,12 +513,13 @@ TEST_F(Updater, SigningToolTakesAPasswordProtectedKey) {
   Key k{protected_key, ours_.pubkey, ours_.id};
 
   const std::string content = "#!/bin/sh\necho signed\n";
-  fs::path f = work_ / "to-sign";
+  fs::path f = work_ / "pkg";
   write_file(f, content);
-  Shell wrong = run(std::string(QA_SIGN) + " '" + protected_key.string() + "' '" + f.string() + "' 2>&1", "wrong\n");
+  const std::string command = std::string(QA_SIGN) + " '" + protected_key.string() + "' '" + f.string() + "' 3.3.0";
+  Shell wrong = run(command + " 2>&1", "wrong\n");
   EXPECT_NE(wrong.status, 0);
   EXPECT_NE(wrong.out.find("wrong password or damaged secret key"), std::string::npos) << wrong.out;
-  Shell right = run(std::string(QA_SIGN) + " '" + protected_key.string() + "' '" + f.string() + "'", pw + "\n");
+  Shell right = run(command, pw + "\n");
   ASSERT_EQ(right.status, 0) << right.out;
   Update u = publish(content, right.out);
   auto d = download(settings(), u, {});

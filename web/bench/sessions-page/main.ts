@@ -5,6 +5,7 @@ import type { Turn } from '../../core/service/types';
 import { loadSessionUnifiedAsync } from '../../state/sessions/sessionLoaders';
 import { sessionStorageAdapter } from '../../core/sessions/sessionStorageAdapter';
 import type { SessionMeta, SessionSnapshot } from '../../core/sessions/types';
+import { sessionMapWritten } from '../../state/sessions/compressedSessionStorage';
 import { useSessionStore } from '../../state/sessions/useSessionStore';
 
 const words = 'the argument rests on evidence that neither model has yet weighed against its own premise'.split(' ');
@@ -18,6 +19,21 @@ function answer(seed: number, chars: number): string {
     i += 7;
   }
   return text;
+}
+
+/** About `chars` characters of words drawn at random (seeded): prose that compresses as prose does. */
+function randomProse(seed: number, chars: number): string {
+  const vocabulary = Array.from({ length: 4000 }, (_, i) => (i * 2654435761).toString(36).slice(0, 3 + (i % 8)));
+  const parts: string[] = [];
+  let state = seed >>> 0 || 1;
+  let length = 0;
+  while (length < chars) {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    const word = vocabulary[state % vocabulary.length] + (state % 17 === 0 ? '. ' : ' ');
+    parts.push(word);
+    length += word.length;
+  }
+  return parts.join('').slice(0, chars);
 }
 
 function turn(index: number, models: string[]): Turn {
@@ -85,6 +101,30 @@ function snapshot(id: string, turnCount: number): SessionSnapshot {
   };
 }
 
+/** The index entry of a stored session of 12 turns whose payload is in the database. */
+function indexEntryOf(s: SessionSnapshot): SessionMeta {
+  return {
+    id: s.id,
+    title: s.title,
+    createdAt: s.createdAt,
+    updatedAt: s.updatedAt,
+    strategyId: s.strategyId,
+    tokens_total: 1,
+    tokens_in: 1,
+    tokens_out: 0,
+    cost_total: 0.1,
+    latency_total: 10,
+    turnCount: 12,
+    turnCountTotal: 12,
+    storageBackend: 'indexeddb',
+    compressionUsed: false,
+    turnsStoredCount: 12,
+    isTruncated: false,
+    turnIndexRangeStored: [0, 11],
+    lastSavedAt: s.updatedAt,
+  };
+}
+
 function median(values: number[]): number {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -113,34 +153,14 @@ async function run(rounds: number) {
     const s = snapshot(`s-${i}`, 0);
     s.updatedAt = new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString();
     s.turnCount = 12;
-    metas[s.id] = {
-      id: s.id,
-      title: s.title,
-      createdAt: s.createdAt,
-      updatedAt: s.updatedAt,
-      strategyId: s.strategyId,
-      tokens_total: 1,
-      tokens_in: 1,
-      tokens_out: 0,
-      cost_total: 0.1,
-      latency_total: 10,
-      turnCount: 12,
-      turnCountTotal: 12,
-      storageBackend: 'indexeddb',
-      compressionUsed: false,
-      turnsStoredCount: 12,
-      isTruncated: false,
-      turnIndexRangeStored: [0, 11],
-      lastSavedAt: s.updatedAt,
-    };
+    metas[s.id] = indexEntryOf(s);
     entries[s.id] = s;
   }
   localStorage.setItem('quillastro-session-metas', JSON.stringify(metas));
-  const before = localStorage.getItem('quillastro-session-snapshots');
   let t = performance.now();
   useSessionStore.setState({ sessions: entries });
+  await sessionMapWritten();
   const mapWriteMs = performance.now() - t;
-  await storedChange(before);
   const list: number[] = [];
   let listed = 0;
   for (let r = 0; r < rounds; r += 1) {
@@ -162,17 +182,18 @@ async function run(rounds: number) {
     listMs: median(list),
     adapterListMs: median(adapterList),
     mapWriteMs,
-    mapChars: localStorage.getItem('quillastro-session-snapshots')?.length ?? 0,
+    mapChars: mapStoredChars(),
   };
 }
 
-/** Resolves once the stored map has changed from `before`, or after `limitMs`. */
-async function storedChange(before: string | null, limitMs = 5000): Promise<number> {
-  const start = performance.now();
-  while (localStorage.getItem('quillastro-session-snapshots') === before && performance.now() - start < limitMs) {
-    await new Promise((done) => setTimeout(done, 2));
+/** Characters the session map takes in local storage: its entries' values and the value of earlier versions. */
+function mapStoredChars(): number {
+  let chars = 0;
+  for (const key of Object.keys(localStorage)) {
+    if (key.startsWith('quillastro-session-entry:') || key === 'quillastro-session-snapshots')
+      chars += localStorage.getItem(key)?.length ?? 0;
   }
-  return performance.now() - start;
+  return chars;
 }
 
 /**
@@ -191,7 +212,7 @@ async function runMapWrites(writes: number) {
     entries[s.id] = s;
   }
   useSessionStore.setState({ sessions: entries });
-  await storedChange(null);
+  await sessionMapWritten();
   await new Promise((done) => setTimeout(done, 300));
 
   const longTasks: number[] = [];
@@ -202,7 +223,6 @@ async function runMapWrites(writes: number) {
   const onThread: number[] = [];
   const untilStored: number[] = [];
   for (let r = 0; r < writes; r += 1) {
-    const before = localStorage.getItem('quillastro-session-snapshots');
     const id = `s-${r}`;
     const t = performance.now();
     useSessionStore.setState((state) => ({
@@ -212,7 +232,8 @@ async function runMapWrites(writes: number) {
       },
     }));
     onThread.push(performance.now() - t);
-    untilStored.push(performance.now() - t + (await storedChange(before)));
+    await sessionMapWritten();
+    untilStored.push(performance.now() - t);
     // The user's next action comes later than this.
     await new Promise((done) => setTimeout(done, 100));
   }
@@ -220,7 +241,7 @@ async function runMapWrites(writes: number) {
   observer.disconnect();
   return {
     writes,
-    mapChars: localStorage.getItem('quillastro-session-snapshots')?.length ?? 0,
+    mapChars: mapStoredChars(),
     onThreadMedian: median(onThread),
     onThreadMax: Math.max(...onThread),
     untilStoredMedian: median(untilStored),
@@ -229,6 +250,51 @@ async function runMapWrites(writes: number) {
   };
 }
 
+/**
+ * One save of a 20-turn session with 1,000 sessions stored, one of which holds a
+ * 3 MB field in its configuration (`withLargeField`), or none: the time the save
+ * takes on the page thread and until it resolves (payload, index and map stored).
+ */
+async function runSaveCost(rounds: number, withLargeField: boolean) {
+  localStorage.clear();
+  useSessionStore.setState({ sessions: {} });
+  const entries: Record<string, SessionSnapshot> = {};
+  const metas: Record<string, SessionMeta> = {};
+  for (let i = 0; i < 1000; i += 1) {
+    const s = snapshot(`s-${i}`, 0);
+    s.title = `Session ${i}: ${answer(i, 60)}`;
+    s.updatedAt = new Date(Date.UTC(2025, 0, 1, 0, i)).toISOString();
+    s.turnCount = 12;
+    if (withLargeField && i === 500) s.config = { ...s.config, initialPrompt: randomProse(i, 3_000_000) };
+    entries[s.id] = s;
+    metas[s.id] = indexEntryOf(s);
+  }
+  localStorage.setItem('quillastro-session-metas', JSON.stringify(metas));
+  useSessionStore.setState({ sessions: entries });
+  await sessionMapWritten();
+  await new Promise((done) => setTimeout(done, 300));
+
+  const saved = snapshot('saved-session', 20);
+  const onThread: number[] = [];
+  const untilSaved: number[] = [];
+  for (let r = 0; r < rounds; r += 1) {
+    const t = performance.now();
+    const saving = useSessionStore.getState().saveSession({ ...saved, updatedAt: new Date().toISOString() });
+    onThread.push(performance.now() - t);
+    await saving;
+    untilSaved.push(performance.now() - t);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  return {
+    storedChars: Object.keys(localStorage).reduce(
+      (n, key) => n + key.length + (localStorage.getItem(key)?.length ?? 0),
+      0,
+    ),
+    onThreadMedian: median(onThread),
+    untilSavedMedian: median(untilSaved),
+  };
+}
+
 if (new URLSearchParams(location.search).has('page-thread')) Reflect.deleteProperty(window, 'Worker');
 
-Object.assign(window, { runSessionBench: run, runMapWriteBench: runMapWrites });
+Object.assign(window, { runSessionBench: run, runMapWriteBench: runMapWrites, runSaveCostBench: runSaveCost });

@@ -8,9 +8,7 @@ import type {
   StrategyId,
   StrategyParams,
   StrategySpecificState,
-  StreamedModelResponse,
   Turn,
-  TurnStep,
 } from '@core/service/types';
 import {
   mergeSynthesisGenerationParams,
@@ -172,6 +170,14 @@ export function temperatureCellFromInput(raw: string, min: number, max: number):
   const parsed = Number(trimmed);
   if (!Number.isFinite(parsed)) return undefined;
   return Math.min(max, Math.max(min, parsed));
+}
+
+/**
+ * The user's saved model list after the two slots were chosen: the pair first,
+ * the models the user keeps for wider debates after it.
+ */
+export function withPairFirst(saved: readonly string[], pair: readonly string[]): string[] {
+  return [...pair, ...saved.slice(2).filter((id) => !pair.includes(id))];
 }
 
 // ---------------------------------------------------------------- pre-checks
@@ -397,14 +403,6 @@ export function configFromForm(variant: CrossVariant, form: CrossForm): CrossCon
 
 // ---------------------------------------------------------------- stream results
 
-/** The texts with which the service says it lost a session's dialogue state. */
-export function isLostStateError(text: string | null | undefined): boolean {
-  return (
-    typeof text === 'string' &&
-    (text.includes('Aucun état de dialogue trouvé') || text.includes('Session non restaurée'))
-  );
-}
-
 function nonEmptyState(value: unknown): StrategySpecificState | undefined {
   return value && typeof value === 'object' && !Array.isArray(value) && Object.keys(value).length > 0
     ? (value as StrategySpecificState)
@@ -436,126 +434,7 @@ export function lastStrategyStateInTurns(turns: readonly Turn[]): StrategySpecif
   return undefined;
 }
 
-// ---------------------------------------------------------------- provisional turn
-
-export interface ProvisionalTurnInput {
-  turnIndex: number;
-  userMessage: string | null;
-  strategyId: string;
-  strategyParams: StrategyParams;
-  /** the stored configuration's models, else the slots */
-  models: readonly string[];
-  answers: ReadonlyMap<string, StreamedModelResponse>;
-  /** the plain screen keeps an answer's reasoning */
-  withReasoning?: boolean;
-}
-
-/** The turn shown while a request streams: answered models with their text, the others pending. */
-export function buildProvisionalTurn(input: ProvisionalTurnInput): Turn {
-  const steps: TurnStep[] = input.models.map((model) => {
-    const answer = input.answers.get(model);
-    if (!answer) {
-      return {
-        step_type: 'generate',
-        executor: 'llm',
-        model_ids: [model],
-        prompt_frame_id: `streaming-pending-${model}`,
-        input_payload: {},
-        output_payload: {
-          outputs: [
-            {
-              model_id: model,
-              response_text: '',
-              tokens_in: 0,
-              tokens_out: 0,
-              latency_ms: 0,
-              cost_eur: 0,
-              error: null,
-              streaming: true,
-            },
-          ],
-        },
-        shared_context_hash: null,
-      };
-    }
-    const tokensIn = answer.tokens_in ?? 0;
-    const tokensOut = answer.tokens_out ?? 0;
-    const output: NonNullable<TurnStep['output_payload']>['outputs'] = {
-      model_id: model,
-      response_text: answer.response_text,
-      tokens_in: tokensIn,
-      tokens_out: tokensOut,
-      latency_ms: answer.latency_ms ?? 0,
-      cost_eur: answer.cost_eur,
-      error: null,
-    };
-    if (input.withReasoning && answer.reasoning) output.reasoning = answer.reasoning;
-    return {
-      step_type: 'generate',
-      executor: 'llm',
-      model_ids: [model],
-      prompt_frame_id: `streaming-${model}`,
-      input_payload: {},
-      output_payload: {
-        outputs: [output],
-        metrics: {
-          tokens_total: tokensIn + tokensOut,
-          latency_ms_total: answer.latency_ms ?? 0,
-          cost_eur_total: answer.cost_eur,
-        } as never,
-      },
-      shared_context_hash: null,
-    };
-  });
-  return {
-    turn_index: input.turnIndex,
-    user_message: input.userMessage,
-    strategy_id: input.strategyId,
-    profile_id: null,
-    strategy_params: { ...input.strategyParams },
-    cycles: [{ index: 0, steps }],
-  };
-}
-
-/**
- * Keeps the provisional turn alive: it is dropped when no answer, fallback notice
- * or completion came for `lifetimeMs`.
- */
-export class ProvisionalTurnLifetime {
-  private timer: ReturnType<typeof setTimeout> | null = null;
-
-  constructor(
-    private readonly onExpire: () => void,
-    private readonly lifetimeMs: number,
-  ) {}
-
-  /** A new answer or notice: the lifetime starts again. */
-  touch(): void {
-    this.stop();
-    this.timer = setTimeout(() => {
-      this.timer = null;
-      this.onExpire();
-    }, this.lifetimeMs);
-  }
-
-  stop(): void {
-    if (this.timer !== null) clearTimeout(this.timer);
-    this.timer = null;
-  }
-
-  get running(): boolean {
-    return this.timer !== null;
-  }
-}
-
 // ---------------------------------------------------------------- turn lists
-
-/** The entries of the turn list: sorted by index, the provisional turn appended when its index is new. */
-export function listTurns(turns: readonly Turn[], provisional: Turn | null): Turn[] {
-  const sorted = [...turns].sort((a, b) => (a.turn_index ?? 0) - (b.turn_index ?? 0));
-  if (provisional && !sorted.some((t) => t.turn_index === provisional.turn_index)) sorted.push(provisional);
-  return sorted;
-}
 
 /** For each listed entry, the debate turns and analyses listed before it. */
 export function entriesBefore(entries: readonly Turn[]): Array<{ debate: number; analyses: number }> {
@@ -567,11 +446,6 @@ export function entriesBefore(entries: readonly Turn[]): Array<{ debate: number;
     else debate += 1;
     return before;
   });
-}
-
-/** The highest turn index of a list, 0 for an empty one. */
-export function highestTurnIndex(turns: readonly Turn[]): number {
-  return turns.reduce((max, t) => Math.max(max, typeof t.turn_index === 'number' ? t.turn_index : 0), 0);
 }
 
 /** Rebuilds the plain screen's configuration from a listed entry's first cycle. */
@@ -603,25 +477,6 @@ export function configFromFirstEntry(entry: Turn | undefined): CrossConfig | nul
     debateMode: 'balanced',
     anonymizationEnabled: false,
     synthesisAnonymizationEnabled: false,
-  };
-}
-
-/** Rebuilds the plain screen's configuration from a completed turn's echoed parameters. */
-export function configFromTurnParams(turn: Turn, request: RunRequest): CrossConfig | null {
-  const sp = turn.strategy_params;
-  if (!sp || !Array.isArray(sp.selected_models)) return null;
-  return {
-    selectedModels: sp.selected_models,
-    systemPrompts: (sp.system_prompts as Record<string, string> | undefined) ?? {},
-    maxInputTokensPerModel: typeof sp.max_input_tokens_per_model === 'number' ? sp.max_input_tokens_per_model : 2000,
-    maxOutputTokensPerModel: typeof sp.max_output_tokens_per_model === 'number' ? sp.max_output_tokens_per_model : 1000,
-    initialPrompt: request.user_message ?? '',
-    summaryModelId: typeof sp.summary_model_id === 'string' && sp.summary_model_id ? sp.summary_model_id : null,
-    enableSummary: typeof sp.enable_summary === 'boolean' ? sp.enable_summary : true,
-    maxSummaryTokens: typeof sp.max_summary_tokens === 'number' ? sp.max_summary_tokens : 800,
-    debateMode: 'balanced',
-    anonymizationEnabled: sp.model_aliases !== undefined && sp.model_aliases !== null,
-    synthesisAnonymizationEnabled: sp.anonymize_in_synthesis === true,
   };
 }
 

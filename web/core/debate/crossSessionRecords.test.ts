@@ -1,13 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Turn } from '@core/service/types';
 import { adaptiveVariant, plainVariant, type CrossConfig, type CrossVariant } from './crossDialogue';
-import {
-  buildCrossSnapshot,
-  loadCrossSnapshot,
-  mergeAnalyses,
-  saveOutcome,
-  type SnapshotInput,
-} from './crossSessionRecords';
+import { buildCrossSnapshot, loadCrossSnapshot, mergeAnalyses, type SnapshotInput } from './crossSessionRecords';
 import { emptyCumulativeMetrics } from './turnMetrics';
 
 function turn(index: number, analysis?: { id?: string; mode?: string; at: string }): Turn {
@@ -127,20 +121,5 @@ describe('mergeAnalyses', () => {
       ['gpt-4o', 'meta'],
       ['gpt-4o', 'x'],
     ]);
-  });
-});
-
-describe('saveOutcome', () => {
-  const quota = Object.assign(new Error('exceeded'), { name: 'QuotaExceededError' });
-  it.each<[string, () => Promise<void>, unknown]>([
-    ['stored', async () => undefined, { status: 'saved' }],
-    ['quota', async () => Promise.reject(quota), { status: 'unsaved', reason: 'quota', message: 'exceeded' }],
-    [
-      'storage refused',
-      async () => Promise.reject(new Error('no storage')),
-      { status: 'unsaved', reason: 'storage', message: 'no storage' },
-    ],
-  ])('%s', async (_case, save, expected) => {
-    expect(await saveOutcome(save)).toEqual(expected);
   });
 });

@@ -4,7 +4,6 @@
 import type { RouterRecommendation, StrategySpecificState, Turn } from '@core/service/types';
 import { calculateMetricsFromTurns } from '@core/sessions/metrics';
 import { recordFromPseudoTurn } from '@core/exports/timeline';
-import { isQuotaError } from '@core/sessions/storageCodec';
 import type { SessionConfig, SessionSnapshot, StoredRouterRecommendation, SynthesisRecord } from '@core/sessions/types';
 import type { ModelGenerationOverrides, SynthesisGenerationParams } from './generationParams';
 import { isDebateMode, normalizeDebateMode, type DebateMode } from './modes';
@@ -23,16 +22,6 @@ export const TITLE_MAX_CHARS = 70;
 export const DEFAULT_TITLE_KEY = 'strategies:crossDialogue.view.fallbacks.defaultTitle';
 
 export { totalSessionCost as totalCost };
-
-/** Metrics written after a turn: recomputed from the turns, the cost by the total rule. */
-export function cumulativeAfterTurn(
-  turns: readonly Turn[],
-  turnOwn: CumulativeMetrics | undefined,
-): CumulativeMetrics | undefined {
-  const recomputed = computeCumulativeMetricsFromTurns(turns);
-  const base = recomputed.tokens_total_cumulative > 0 || recomputed.cost_eur_cumulative > 0 ? recomputed : turnOwn;
-  return base ? { ...base, cost_eur_cumulative: totalSessionCost(base) } : undefined;
-}
 
 // ---------------------------------------------------------------- analyses
 
@@ -210,24 +199,6 @@ export function buildCrossSnapshot(input: SnapshotInput): SessionSnapshot {
   }
   if (syntheses.length > 0) snapshot.syntheses = syntheses;
   return snapshot;
-}
-
-// ---------------------------------------------------------------- save status
-
-export type SaveStatus = 'idle' | 'saving' | 'saved' | 'unsaved';
-
-export type SaveOutcome =
-  { status: 'saved' } | { status: 'unsaved'; reason: 'quota' | 'storage' | 'empty'; message: string };
-
-/** Runs a save; only a save that reached storage counts as saved. */
-export async function saveOutcome(save: () => Promise<void>): Promise<SaveOutcome> {
-  try {
-    await save();
-    return { status: 'saved' };
-  } catch (error) {
-    const message = error instanceof Error ? error.message : String(error);
-    return { status: 'unsaved', reason: isQuotaError(error) ? 'quota' : 'storage', message };
-  }
 }
 
 // ---------------------------------------------------------------- loading

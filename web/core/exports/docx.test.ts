@@ -193,3 +193,56 @@ test('answer blocks: headings, lists, code and paragraphs', () => {
   ]);
   expect(cleanInline('>> x')).toBe('> x');
 });
+
+test('a table in an answer: header, rows, inline marks and escaped bars; a ragged row is padded', () => {
+  expect(
+    markdownBlocks('Before\n| A | **B** |\n|---|:--:|\n| 1 | a \\| b |\n| 2 |\nAfter\n\n| not | a table |\nplain'),
+  ).toEqual([
+    { kind: 'paragraph', runs: [{ text: 'Before' }] },
+    {
+      kind: 'table',
+      header: [[{ text: 'A' }], [{ text: 'B', bold: true }]],
+      rows: [
+        [[{ text: '1' }], [{ text: 'a | b' }]],
+        [[{ text: '2' }], [{ text: '' }]],
+      ],
+    },
+    { kind: 'paragraph', runs: [{ text: 'After' }] },
+    { kind: 'paragraph', runs: [{ text: '| not | a table | plain' }] },
+  ]);
+});
+
+test(
+  'a Markdown table in an answer is a Word table; costs and shares follow the interface language',
+  async () => {
+    const table = '| Model | Score |\n|---|---|\n| a | **1** |\n| b | 2 |';
+    const turns = [
+      {
+        turn_index: 0,
+        created_at: '2025-03-07T08:00:00Z',
+        cycles: [{ index: 0, steps: [answerStep('solo', `Scores:\n\n${table}\n\nDone.`, { cost_eur: 0.0143 })] }],
+      },
+    ];
+    const doc = await readBack({ turns, syntheses: [], language: 'fr-FR' });
+    expect(doc.tables.map((t) => t.rows)).toEqual([
+      [
+        ['Model', 'Tokens', 'Cost (€)', '% Cost'],
+        ['model-b', '400', '0,0080', '55,9 %'],
+        ['model-a', '830', '0,0043', '30,1 %'],
+        ['model-c', '0', '0,0020', '14,0 %'],
+        ['model-e', '34', '0,0000', '0,0 %'],
+      ],
+      [
+        ['Model', 'Score'],
+        ['a', '1'],
+        ['b', '2'],
+      ],
+    ]);
+    const texts = doc.paragraphs.map((p) => p.text);
+    expect(texts).toContain('Total : 1,230 tokens  •  0,0143 €');
+    expect(texts).toContain('0,0143 €');
+    expect(texts.indexOf('Scores:')).toBeLessThan(texts.indexOf('Done.'));
+    expect(texts.some((t) => t.includes('|'))).toBe(false);
+  },
+  READ_BACK_MS,
+);

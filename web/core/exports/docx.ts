@@ -7,6 +7,7 @@ import { sessionStrategyId, sessionTitle, type SessionExportInput } from './mark
 import {
   debateTurnCount,
   exportTimeline,
+  formatDecimal,
   formatExportDate,
   perModelRows,
   recordFromPseudoTurn,
@@ -68,7 +69,32 @@ export type BlockSpec =
   | { kind: 'paragraph'; runs: RunSpec[] }
   | { kind: 'heading'; level: number; text: string }
   | { kind: 'bullet'; runs: RunSpec[] }
-  | { kind: 'numbered'; runs: RunSpec[] };
+  | { kind: 'numbered'; runs: RunSpec[] }
+  | { kind: 'table'; header: RunSpec[][]; rows: RunSpec[][][] };
+
+const TABLE_SEPARATOR = /^\s*\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$/;
+
+/** The cells of a table line: split at bars that are not escaped, outer bars dropped. */
+export function tableCells(line: string): string[] {
+  const cells = line
+    .trim()
+    .replace(/^\|/, '')
+    .replace(/(?<!\\)\|$/, '')
+    .split(/(?<!\\)\|/);
+  return cells.map((cell) => cell.trim().replace(/\\\|/g, '|'));
+}
+
+/** A table starts with a line of cells followed by a line of dashes with as many columns. */
+function tableAt(lines: string[], at: number): boolean {
+  const next = lines[at + 1];
+  return (
+    lines[at].includes('|') &&
+    next !== undefined &&
+    next.includes('-') &&
+    TABLE_SEPARATOR.test(next) &&
+    tableCells(next).length === tableCells(lines[at]).length
+  );
+}
 
 /** An answer's Markdown as the blocks the document draws. */
 export function markdownBlocks(markdown: string): BlockSpec[] {
@@ -80,7 +106,26 @@ export function markdownBlocks(markdown: string): BlockSpec[] {
     buffer = [];
     if (joined) blocks.push({ kind: 'paragraph', runs: inlineRuns(joined) });
   };
-  for (const line of source.split('\n')) {
+  const lines = source.split('\n');
+  for (let at = 0; at < lines.length; at += 1) {
+    const line = lines[at];
+    if (tableAt(lines, at)) {
+      flush();
+      const width = tableCells(line).length;
+      const cellsOf = (text: string) => {
+        const cells = tableCells(text).slice(0, width);
+        while (cells.length < width) cells.push('');
+        return cells.map((cell) => inlineRuns(cell));
+      };
+      const header = cellsOf(line);
+      const rows: RunSpec[][][] = [];
+      at += 2;
+      for (; at < lines.length && lines[at].trim() !== '' && lines[at].includes('|'); at += 1)
+        rows.push(cellsOf(lines[at]));
+      at -= 1;
+      blocks.push({ kind: 'table', header, rows });
+      continue;
+    }
     const heading = /^(#{1,6}) (.*)$/.exec(line);
     if (heading) {
       flush();
@@ -152,6 +197,8 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
   const L = (key: string, fallback: string, options: Record<string, unknown> = {}) =>
     t(`orchestration:exportLabels.${key}`, { defaultValue: fallback, ...options });
   const date = (value: string | Date) => formatExportDate(value, language);
+  // Costs and shares in the interface language's number format.
+  const cost = (value: number) => formatDecimal(value, 4, language);
   const run = (text: string, size: number, color: string, style: { bold?: boolean; italics?: boolean } = {}) =>
     new TextRun({ text: stripControlCharacters(text), font: FONT, size, color, ...style });
   const runsOf = (specs: RunSpec[], size: number, color: string) =>
@@ -181,9 +228,32 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
   };
   const separator = () =>
     children.push(new Paragraph({ children: [], thematicBreak: true, spacing: { before: 160, after: 160 } }));
+  const answerTable = (header: RunSpec[][], rows: RunSpec[][][]) => {
+    const cell = (runs: RunSpec[], bold: boolean) =>
+      new TableCell({
+        children: [
+          new Paragraph({
+            children: runs.map((r) => run(r.text, 20, BLACK, { bold: bold || r.bold, italics: r.italics })),
+          }),
+        ],
+        margins: { top: 40, bottom: 40, left: 120, right: 120 },
+      });
+    children.push(
+      new Table({
+        width: { size: 100, type: WidthType.PERCENTAGE },
+        rows: [
+          new TableRow({ tableHeader: true, children: header.map((runs) => cell(runs, true)) }),
+          ...rows.map((cells) => new TableRow({ children: cells.map((runs) => cell(runs, false)) })),
+        ],
+      }),
+    );
+    // Word joins two tables that touch; an answer's table stays apart from what follows.
+    children.push(new Paragraph({ children: [], spacing: { after: 100 } }));
+  };
   const answer = (markdown: string) => {
     for (const block of markdownBlocks(markdown)) {
-      if (block.kind === 'paragraph')
+      if (block.kind === 'table') answerTable(block.header, block.rows);
+      else if (block.kind === 'paragraph')
         children.push(new Paragraph({ children: runsOf(block.runs, 22, BLACK), spacing: { after: 100 } }));
       else if (block.kind === 'heading') {
         const size = [30, 26, 24][block.level - 1] ?? 22;
@@ -232,7 +302,7 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
   if (totalTokens > 0 || totalCost > 0) {
     const parts: string[] = [];
     if (totalTokens > 0) parts.push(`${totalTokens.toLocaleString()} ${L('columns.tokens', 'Tokens').toLowerCase()}`);
-    if (totalCost > 0) parts.push(`${totalCost.toFixed(4)} €`);
+    if (totalCost > 0) parts.push(`${cost(totalCost)} €`);
     fact(L('metrics.total', 'Total'), parts.join('  •  '));
   }
   separator();
@@ -276,8 +346,8 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
                 children: [
                   bodyCell(row.model, false),
                   bodyCell(row.tokens.toLocaleString(), true),
-                  bodyCell(row.cost.toFixed(4), true),
-                  bodyCell(totalCost > 0 ? `${((row.cost / totalCost) * 100).toFixed(1)} %` : '—', true),
+                  bodyCell(cost(row.cost), true),
+                  bodyCell(totalCost > 0 ? `${formatDecimal((row.cost / totalCost) * 100, 1, language)} %` : '—', true),
                 ],
               }),
           ),
@@ -323,7 +393,7 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
         if (response.tokensIn !== undefined || response.tokensOut !== undefined) {
           parts.push(`${((response.tokensIn ?? 0) + (response.tokensOut ?? 0)).toLocaleString()} tokens`);
         }
-        if ((response.cost ?? 0) > 0) parts.push(`${(response.cost ?? 0).toFixed(4)} €`);
+        if ((response.cost ?? 0) > 0) parts.push(`${cost(response.cost ?? 0)} €`);
         if (response.latency !== undefined) parts.push(`${response.latency.toFixed(0)} ms`);
         metricLine(parts);
         answer(response.text);
@@ -332,7 +402,7 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
       printed += 1;
       continue;
     }
-    const record = item.record;
+    const record = item.synthesis;
     if (!record) continue;
     const mode = typeof record.synthesis_mode === 'string' && record.synthesis_mode ? record.synthesis_mode : undefined;
     const label = mode
@@ -350,7 +420,7 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
     const tokensOut = num(record.tokens_out);
     if (tokensIn !== undefined || tokensOut !== undefined)
       parts.push(`${((tokensIn ?? 0) + (tokensOut ?? 0)).toLocaleString()} tokens`);
-    if ((num(record.cost_eur) ?? 0) > 0) parts.push(`${(num(record.cost_eur) ?? 0).toFixed(4)} €`);
+    if ((num(record.cost_eur) ?? 0) > 0) parts.push(`${cost(num(record.cost_eur) ?? 0)} €`);
     metricLine(parts);
     answer(typeof record.synthesis_text === 'string' ? record.synthesis_text : '');
     separator();

@@ -24,11 +24,21 @@ describe('file names', () => {
   test.each([
     ['UTC', undefined, undefined, 'quillastro_session_2025-03-07_09h05m30s.md'],
     ['UTC', 'quillastro_session', 'docx', 'quillastro_session_2025-03-07_09h05m30s.docx'],
-    // The date is the UTC date, the time the local clock's, both from the same instant.
     ['Pacific/Kiritimati', 'x', 'md', 'x_2025-03-07_23h05m30s.md'],
   ])('in %s: %s.%s', (tz, base, extension, expected) => {
     process.env.TZ = tz;
     expect(buildExportFileName(base, extension, FIXTURE_NOW)).toBe(expected);
+  });
+
+  // Around midnight the local day differs from the UTC day: the name keeps the local one.
+  test.each([
+    ['Asia/Tokyo', '2025-03-07T14:30:00Z', 'quillastro_session_2025-03-07_23h30m00s.md'],
+    ['Asia/Tokyo', '2025-03-07T15:30:00Z', 'quillastro_session_2025-03-08_00h30m00s.md'],
+    ['America/New_York', '2025-03-08T04:30:00Z', 'quillastro_session_2025-03-07_23h30m00s.md'],
+    ['America/New_York', '2025-03-08T05:30:00Z', 'quillastro_session_2025-03-08_00h30m00s.md'],
+  ])('in %s at %s', (tz, instant, expected) => {
+    process.env.TZ = tz;
+    expect(buildExportFileName(undefined, undefined, new Date(instant))).toBe(expected);
   });
 
   test('the snapshot file name', () => {
@@ -226,7 +236,7 @@ describe('export timeline', () => {
     ];
     const turns = [turn(0), turn(1), pseudo(2, { synthesis_id: 'id-1', synthesis_text: 'pseudo' }), turn(3)];
     const items = exportTimeline(turns, records);
-    const names = items.map((i) => (i.type === 'turn' ? `turn ${i.turn.turn_index}` : i.record?.synthesis_text));
+    const names = items.map((i) => (i.type === 'turn' ? `turn ${i.turn.turn_index}` : i.synthesis?.synthesis_text));
     expect(names).toEqual(['turn 0', 'turn 1', 'after 1', 'shared', 'turn 3']);
   });
 
@@ -235,7 +245,7 @@ describe('export timeline', () => {
       [turn(0), pseudo(1, { synthesis_text: 'own', synthesis_number: 4 }), pseudo(2, {})],
       [],
     );
-    expect(items.map((i) => (i.type === 'synthesis' ? (i.record?.synthesis_text ?? null) : 'turn'))).toEqual([
+    expect(items.map((i) => (i.type === 'synthesis' ? (i.synthesis?.synthesis_text ?? null) : 'turn'))).toEqual([
       'turn',
       'own',
       null,

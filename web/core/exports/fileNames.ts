@@ -2,9 +2,12 @@
 
 const two = (n: number) => String(n).padStart(2, '0');
 
-/** base_YYYY-MM-DD_HHhMMmSSs.ext: the date in UTC, the time on the local clock. */
+/**
+ * base_YYYY-MM-DD_HHhMMmSSs.ext, date and time both on the local clock, so that the
+ * date is the day the time belongs to.
+ */
 export function buildExportFileName(base = 'quillastro_session', extension = 'md', now: Date = new Date()): string {
-  const date = now.toISOString().slice(0, 10);
+  const date = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}`;
   const time = `${two(now.getHours())}h${two(now.getMinutes())}m${two(now.getSeconds())}s`;
   return `${base}_${date}_${time}.${extension}`;
 }

@@ -105,3 +105,31 @@ test('without either store entry there are no metrics sections and the title fal
   expect(text).not.toContain('Global metrics');
   expect(text).not.toContain('Session date');
 });
+
+test.each([
+  ['an outputs list: each element', { outputs: [{ model_id: 'a', response_text: 'listed' }] }, ['listed']],
+  [
+    'a single outputs object: the payload itself',
+    { model_id: 'p', response_text: 'own text', outputs: { model_id: 'o', response_text: 'inner text' } },
+    ['own text'],
+  ],
+  ['no outputs: the payload itself', { model_id: 'p', text: 'plain text' }, ['plain text']],
+])('answers of a step with %s', (_name, payload, printed) => {
+  const step = {
+    step_type: 'generate',
+    executor: 'llm',
+    model_ids: ['s'],
+    prompt_frame_id: null,
+    output_payload: payload,
+  };
+  const t0 = turn(0, { cycles: [{ index: 0, steps: [step as never] }] });
+  const text = exportSessionMarkdown(input({ turns: [t0], syntheses: [] }));
+  const answers = text.split('### Model responses\n\n')[1].split('\n---')[0];
+  expect(answers.split('\n').filter((line) => /text|listed/.test(line))).toEqual(printed);
+});
+
+test('costs and shares follow the interface language', () => {
+  const text = exportSessionMarkdown(input({ language: 'fr-FR' }));
+  expect(text).toContain('| model-b | 400 | 0,0080 | 55,9% | 2200 |');
+  expect(text).toContain('0,0143 €');
+});

@@ -6,6 +6,7 @@ import {
   debateTurnCount,
   divergenceLabel,
   exportTimeline,
+  formatDecimal,
   formatExportDate,
   formatNumber,
   isSynthesisPseudoTurn,
@@ -104,7 +105,8 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
     t(`orchestration:exportLabels.${key}`, { defaultValue: fallback, ...options });
   const field = (label: string, value: string) => `**${label}:** ${value}`;
   const lines: string[] = [];
-  const fixed4 = (n: number) => n.toFixed(4);
+  // Costs and shares in the interface language's number format.
+  const fixed4 = (n: number) => formatDecimal(n, 4, language);
 
   const title =
     sessionTitle(input, MARKDOWN_TITLE_LIMIT, '...') ??
@@ -162,7 +164,7 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
     for (const row of rows) {
       const share = totalCost > 0 ? (row.cost / totalCost) * 100 : 0;
       lines.push(
-        `| ${tableCell(row.model)} | ${formatNumber(row.tokens, language)} | ${fixed4(row.cost)} | ${share.toFixed(1)}% | ${row.latency.toFixed(0)} |`,
+        `| ${tableCell(row.model)} | ${formatNumber(row.tokens, language)} | ${fixed4(row.cost)} | ${formatDecimal(share, 1, language)}% | ${row.latency.toFixed(0)} |`,
       );
     }
   }
@@ -229,7 +231,7 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
       continue;
     }
 
-    const record = item.record;
+    const record = item.synthesis;
     if (!record) continue;
     const own = record.synthesis_number;
     analysisNumber = typeof own === 'number' && own > 0 && own > analysisNumber ? own : analysisNumber + 1;

@@ -52,6 +52,29 @@ export function snapshotWithTurns(snapshot: SessionSnapshot, turns: Turn[]): Ses
   };
 }
 
+const hasEntries = (map: unknown) => isObject(map) && Object.keys(map).length > 0;
+
+/**
+ * The session with its per-model maps: as stored, or, when it has none (a session
+ * stored by an earlier version, or its index entry alone), computed from the turns
+ * and analyses the export prints. Its totals stay as stored.
+ */
+export function withPerModelTotals(
+  session: SessionSnapshot,
+  turns: readonly Turn[],
+  syntheses: readonly SynthesisRecord[],
+): SessionSnapshot {
+  if (hasEntries(session.tokens_per_model) || hasEntries(session.cost_per_model)) return session;
+  const records = syntheses.length > 0 ? [...syntheses] : session.syntheses;
+  const sums = recalculateSnapshotMetrics({ ...session, turns: [...turns], syntheses: records });
+  return {
+    ...session,
+    tokens_per_model: sums.tokens_per_model,
+    cost_per_model: sums.cost_per_model,
+    latency_per_model: sums.latency_per_model,
+  };
+}
+
 export function buildSnapshotExport(
   snapshot: SessionSnapshot,
   memoryTurns: readonly Turn[],

@@ -73,7 +73,7 @@ function recordKey(record: { synthesis_number?: unknown; timestamp?: unknown }):
 
 export type TimelineItem =
   | { type: 'turn'; turn: Turn; sortKey: number; timestamp: number; originalIndex: number }
-  | { type: 'synthesis'; record?: SynthesisRecord; sortKey: number; timestamp: number; originalIndex: number };
+  | { type: 'synthesis'; synthesis?: SynthesisRecord; sortKey: number; timestamp: number; originalIndex: number };
 
 export interface TimelineOptions {
   /** Word: every item made from a turn takes that turn's `created_at` as its time. */
@@ -122,7 +122,7 @@ export function exportTimeline(
         ? p.synthesis_timestamp
         : turn.created_at;
     const timestamp = millis(options.timeFromTurnCreatedAt ? turn.created_at : ownTime);
-    items.push({ type: 'synthesis', record, sortKey, timestamp, originalIndex: position });
+    items.push({ type: 'synthesis', synthesis: record, sortKey, timestamp, originalIndex: position });
   });
 
   records.forEach((record, position) => {
@@ -130,7 +130,7 @@ export function exportTimeline(
     if (taken.has(record) || used.has(recordKey(record))) return;
     items.push({
       type: 'synthesis',
-      record,
+      synthesis: record,
       sortKey: number(record.turn_index) ?? 0,
       timestamp: millis(record.timestamp),
       originalIndex: turns.length + position,
@@ -153,14 +153,17 @@ export interface ExportResponse {
   latency?: number;
 }
 
-/** Every non-empty model answer of a turn, in step order. */
+/**
+ * Every non-empty model answer of a turn, in step order: the elements of each
+ * step's `outputs` list, or, without a list, the step's output payload itself.
+ */
 export function responsesOf(turn: Turn): ExportResponse[] {
   const responses: ExportResponse[] = [];
   for (const step of stepsOf(turn)) {
     const payload = step.output_payload;
     if (!isObject(payload)) continue;
     const outputs = payload.outputs;
-    const list: unknown[] = Array.isArray(outputs) ? outputs : isObject(outputs) ? [outputs] : [payload];
+    const list: unknown[] = Array.isArray(outputs) ? outputs : [payload];
     for (const element of list) {
       if (!isObject(element)) continue;
       const output = element as ModelOutput;
@@ -307,4 +310,11 @@ export function formatExportDate(value: string | number | Date, language: string
 
 export function formatNumber(value: number, language: string): string {
   return new Intl.NumberFormat(language).format(value);
+}
+
+/** A number with exactly `digits` decimals in the language's format (a cost, a share). */
+export function formatDecimal(value: number, digits: number, language: string): string {
+  return new Intl.NumberFormat(language, { minimumFractionDigits: digits, maximumFractionDigits: digits }).format(
+    value,
+  );
 }

@@ -1,16 +1,10 @@
-import type { StrategyId, StrategySpecificState, Turn } from '@core/service/types';
+import type { StrategyId } from '@core/service/types';
 import type { UnifiedLoadResult } from '@core/sessions/types';
 import { isStrategyId } from '@core/strategies';
 
 export interface SessionLoadingDeps {
   loadSessionUnified: (sessionId: string) => UnifiedLoadResult;
   loadSessionUnifiedAsync: (sessionId: string) => Promise<UnifiedLoadResult>;
-  restoreSession: (
-    sessionId: string,
-    strategyId: string,
-    turns: Turn[],
-    state?: StrategySpecificState | null,
-  ) => Promise<unknown>;
 }
 
 export interface LoadedSession {
@@ -20,9 +14,9 @@ export interface LoadedSession {
 }
 
 /**
- * Loads a stored session and restores it on the service. Resolves with what the
- * layout must show, or null (logged) when there is nothing to show. A failed
- * restore on the service is logged and does not stop the load.
+ * Finds a stored session and its strategy. Resolves with what the layout must
+ * show, or null (logged) when there is nothing to show. The screen that shows it
+ * gives the service the session only when the service does not hold it.
  */
 export async function loadStoredSession(sessionId: string, deps: SessionLoadingDeps): Promise<LoadedSession | null> {
   let result: UnifiedLoadResult;
@@ -38,15 +32,5 @@ export async function loadStoredSession(sessionId: string, deps: SessionLoadingD
     return null;
   }
   const strategy = result.snapshot?.strategyId || result.strategyId || '';
-  try {
-    await deps.restoreSession(
-      result.sessionId,
-      strategy,
-      result.turns,
-      result.snapshot?.strategy_specific_state as StrategySpecificState | undefined,
-    );
-  } catch (error) {
-    console.warn('[OrchestrationLayout] Session restore on the service failed (load goes on):', error);
-  }
   return { sessionId: result.sessionId, strategyId: isStrategyId(strategy) ? strategy : null };
 }

@@ -61,12 +61,16 @@ test('cancelling drops a pending sync', async () => {
 });
 
 test.each([
-  [null, false, 'checking'],
-  [false, true, 'down'],
-  [true, false, 'preparing'],
-  [true, true, 'ready'],
-] as const)('readiness of backend %s, start-up %s is %s', (available, complete, state) => {
-  expect(serviceReadiness(available, complete)).toBe(state);
+  [null, false, null, 'checking'],
+  [false, true, null, 'down'],
+  [true, false, null, 'preparing'],
+  [true, true, null, 'ready'],
+  [true, true, 'disk full', 'degraded'],
+  [true, false, 'disk full', 'degraded'],
+  [false, true, 'disk full', 'down'],
+  [null, true, 'disk full', 'checking'],
+] as const)('readiness of backend %s, start-up %s, degraded %s is %s', (available, complete, degraded, state) => {
+  expect(serviceReadiness(available, complete, false, degraded)).toBe(state);
 });
 
 test.each([null, false, true] as const)(

@@ -50,16 +50,19 @@ export function runStartupSync(deps: StartupSyncDeps): () => void {
   };
 }
 
-export type ServiceReadiness = 'checking' | 'down' | 'foreign' | 'preparing' | 'ready';
+export type ServiceReadiness = 'checking' | 'down' | 'foreign' | 'preparing' | 'ready' | 'degraded';
 
+/** `serviceDegraded`: why the service says it cannot keep sessions, null while it can. */
 export function serviceReadiness(
   backendAvailable: boolean | null,
   isStartupComplete: boolean,
   serviceForeign = false,
+  serviceDegraded: string | null = null,
 ): ServiceReadiness {
   // Told at once, even while the service may still be starting.
   if (serviceForeign) return 'foreign';
   if (backendAvailable === null) return 'checking';
   if (!backendAvailable) return 'down';
+  if (serviceDegraded !== null) return 'degraded';
   return isStartupComplete ? 'ready' : 'preparing';
 }

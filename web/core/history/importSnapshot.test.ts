@@ -3,8 +3,10 @@ import {
   ANALYSIS_EXPORT_REFUSAL,
   checkFileStructure,
   importModeAfterRestore,
+  IMPORT_TEXT_LIMITS,
   INCOMPLETE_SNAPSHOT_REFUSAL,
   newImportedSessionId,
+  parseSnapshotBytes,
   prepareImportedSession,
   readSnapshotFile,
   renumberTurns,
@@ -21,6 +23,26 @@ function turn(index: number, extra: Partial<Turn> = {}): Turn {
     cycles: [],
     ...extra,
   };
+}
+
+/** A turn whose one step answered with `output`. */
+function turnWithOutput(output: Record<string, unknown>): Turn {
+  return turn(0, {
+    cycles: [
+      {
+        index: 0,
+        steps: [
+          {
+            step_type: 'generate',
+            executor: 'llm',
+            model_ids: [],
+            prompt_frame_id: null,
+            output_payload: { outputs: [output] },
+          },
+        ],
+      },
+    ],
+  });
 }
 
 function analysis(afterTurn: number, stamp: string, extra: Record<string, unknown> = {}): Turn {
@@ -95,26 +117,7 @@ describe('refusals', () => {
     ['a model list holding a number', { config: { selectedModels: ['a', 7] } }, 'snapshot.config.selectedModels[1]'],
     [
       'an output text that is a number',
-      {
-        turns: [
-          turn(0, {
-            cycles: [
-              {
-                index: 0,
-                steps: [
-                  {
-                    step_type: 'generate',
-                    executor: 'llm',
-                    model_ids: [],
-                    prompt_frame_id: null,
-                    output_payload: { outputs: [{ response_text: 3 as unknown as string }] },
-                  },
-                ],
-              },
-            ],
-          }),
-        ],
-      },
+      { turns: [turnWithOutput({ response_text: 3 as unknown as string })] },
       'outputs[0].response_text',
     ],
     [
@@ -261,5 +264,85 @@ describe('the imported session', () => {
     const second = newImportedSessionId((id) => taken.has(id));
     expect(second).not.toBe(first);
     spy.mockRestore();
+  });
+});
+
+describe('texts past their bounds', () => {
+  const long = (n: number) => 'x'.repeat(n);
+  const withAnswer = (text: string) => turnWithOutput({ model_id: 'a', response_text: text });
+  const { title, prompt, answer, other } = IMPORT_TEXT_LIMITS;
+  test.each([
+    ['a title', (n: number) => ({ title: long(n) }), title, 'fichier.snapshot.title'],
+    ['an initial prompt', (n: number) => ({ config: { initialPrompt: long(n) } }), prompt, 'config.initialPrompt'],
+    ['a system prompt', (n: number) => ({ config: { systemPrompts: { a: long(n) } } }), prompt, 'systemPrompts.a'],
+    ['a user message', (n: number) => ({ turns: [turn(0, { user_message: long(n) })] }), prompt, 'user_message'],
+    ['a model answer', (n: number) => ({ turns: [withAnswer(long(n))] }), answer, 'response_text'],
+    ['an unknown field', (n: number) => ({ config: { note: long(n) } }), other, 'fichier.snapshot.config.note'],
+    ['a state text', (n: number) => ({ strategy_specific_state: { s: { id: long(n) } } }), other, 's.id'],
+  ])('%s: accepted at its bound, refused one character past it, naming the field', (_name, make, limit, named) => {
+    expect(() => readSnapshotFile(file(make(limit)))).not.toThrow();
+    expect(() => readSnapshotFile(file(make(limit + 1)))).toThrow(named);
+  });
+
+  test('a 3-million-character field is refused before anything is copied', () => {
+    const clone = vi.spyOn(globalThis, 'structuredClone');
+    expect(() => prepareImportedSession(file({ config: { extra: long(3_000_000) } }), 'id', NOW)).toThrow(
+      'texte trop long',
+    );
+    expect(clone).not.toHaveBeenCalled();
+    clone.mockRestore();
+  });
+
+  test('a key past the bound is refused', () => {
+    expect(() => readSnapshotFile(file({ config: { [long(other + 1)]: 1 } }))).toThrow(
+      'une clé de fichier.snapshot.config',
+    );
+  });
+});
+
+describe('text that is not what the file held', () => {
+  const utf8 = (text: string) => new TextEncoder().encode(text);
+  /** The file's bytes with `bytes` put where `marker` stands. */
+  const bytesWith = (fields: Record<string, unknown>, marker: string, bytes: number[]) => {
+    const [before, after] = JSON.stringify(file(fields)).split(marker);
+    return new Uint8Array([...utf8(before), ...bytes, ...utf8(after)]);
+  };
+  test.each([
+    ['a byte that starts nothing', { title: 'a@b' }, '@', [0xff], 'fichier.snapshot.title'],
+    ['an overlong form', { turns: [turn(0, { user_message: '@' })] }, '@', [0xc0, 0xaf], 'turns[0].user_message'],
+    ['an encoded surrogate', { config: { initialPrompt: 'q@' } }, '@', [0xed, 0xa0, 0x80], 'config.initialPrompt'],
+    ['a cut sequence in a key', { config: { 'k@': 1 } }, '@', [0xe2, 0x82], 'une clé de fichier.snapshot.config'],
+  ])('invalid UTF-8 (%s) is refused, naming the field', (_name, fields, marker, bytes, named) => {
+    expect(() => parseSnapshotBytes(bytesWith(fields, marker, bytes))).toThrow(named);
+  });
+
+  test.each([
+    ['a lone high surrogate in the title', '"title":"a\\ud800b"', 'fichier.snapshot.title'],
+    ['a lone low surrogate in a user message', '"turns":[{"user_message":"\\udc00"}]', 'turns[0].user_message'],
+    ['a lone surrogate in a key', '"config":{"\\ud800":1}', 'une clé de fichier.snapshot.config'],
+  ])('%s is refused, naming the field', (_name, fields, named) => {
+    const text = `{"format":"quillastro-session-snapshot","format_version":2,"snapshot":{"strategyId":"cross_dialogue","createdAt":"2026-01-01T00:00:00Z",${fields}}}`;
+    const data = parseSnapshotBytes(utf8(text));
+    expect(() => readSnapshotFile(data)).toThrow(named);
+  });
+
+  test('well-formed text, a surrogate pair and a replacement character included, is read as it was', () => {
+    const title = 'Débat 😀 \uFFFD';
+    const data = parseSnapshotBytes(utf8(JSON.stringify(file({ title }))));
+    expect(readSnapshotFile(data).title).toBe(title);
+  });
+});
+
+describe('a session of the earlier storage', () => {
+  test.each([
+    ['without turns', []],
+    ['with turns', [turn(0)]],
+  ])('strategy "unknown" %s is read back', (_name, turns) => {
+    expect(readSnapshotFile(file({ strategyId: 'unknown', turns })).strategyId).toBe('unknown');
+  });
+
+  test('another strategy still needs turns, and an unknown strategy name is still refused', () => {
+    expect(() => readSnapshotFile(file({ turns: [] }))).toThrow(INCOMPLETE_SNAPSHOT_REFUSAL);
+    expect(() => readSnapshotFile(file({ strategyId: 'debate_club' }))).toThrow('snapshot.strategyId');
   });
 });

@@ -18,7 +18,56 @@ export const READ_ONLY_IMPORT_NOTICE =
 /** Bounds far above any real session; past them a file is refused before it is read further. */
 export const IMPORT_LIMITS = Object.freeze({ maxBytes: 64 * 1024 * 1024, maxDepth: 64, maxValues: 2_000_000 });
 
+/**
+ * Longest texts a file may hold, in characters, far above what a session reaches:
+ * a title is a prompt's first 70 characters or a name typed by hand; a prompt or a
+ * model answer is bounded by the 10,000 tokens a model is sent or may write (a
+ * hundred times that here); any other text is an id, a date, a mode or an error.
+ */
+export const IMPORT_TEXT_LIMITS = Object.freeze({
+  title: 10_000,
+  prompt: 1_000_000,
+  answer: 1_000_000,
+  other: 100_000,
+});
+
+type TextKind = keyof typeof IMPORT_TEXT_LIMITS;
+
+const ANSWER_KEYS = new Set([
+  'response_text',
+  'text',
+  'synthesis_text',
+  'reasoning',
+  'summary',
+  'global_summary',
+  'context_summary',
+  'last_responses',
+  'responses',
+  'content',
+]);
+const PROMPT_KEYS = new Set(['user_message', 'user_intervention', 'intervention']);
+
+/** What a text is, by its field (or, for the values of a map or list, by the field holding them). */
+function textKind(key: string | number, parentKey: string | number | undefined): TextKind {
+  if (key === 'title') return 'title';
+  for (const name of [key, parentKey]) {
+    if (typeof name !== 'string') continue;
+    if (PROMPT_KEYS.has(name) || /prompt/i.test(name)) return 'prompt';
+    if (ANSWER_KEYS.has(name)) return 'answer';
+  }
+  return 'other';
+}
+
+const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+
+function isWellFormed(text: string): boolean {
+  const check = (text as { isWellFormed?: () => boolean }).isWellFormed;
+  return typeof check === 'function' ? check.call(text) : !LONE_SURROGATE.test(text);
+}
+
 const FORBIDDEN_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
+/** The strategy of a session that an earlier version kept without one. */
+export const LEGACY_STRATEGY_ID = 'unknown';
 const STATE_STRATEGIES = new Set(['cross_dialogue_adaptive', 'cross_trilogue', 'cross_trilogue_adaptive']);
 
 export class ImportRefusal extends Error {
@@ -56,7 +105,20 @@ function pathOf(visit: Visit): string {
   return `fichier${parts.reverse().join('')}`;
 }
 
-/** Refuses prototype keys, numbers that are not finite, and files too deep or too large. */
+function checkText(text: string, kind: TextKind, where: () => string): void {
+  const limit = IMPORT_TEXT_LIMITS[kind];
+  if (text.length > limit)
+    throw new ImportRefusal(
+      `Fichier refusé: ${where()}: texte trop long (${text.length} caractères, au plus ${limit}).`,
+    );
+  if (!isWellFormed(text))
+    throw new ImportRefusal(`Fichier refusé: ${where()}: caractère invalide (demi-paire UTF-16 isolée).`);
+}
+
+/**
+ * Refuses prototype keys, numbers that are not finite, texts past their bounds or
+ * not well formed, and files too deep or too large. Runs before anything is copied.
+ */
 export function checkFileStructure(
   data: unknown,
   limits: { maxDepth: number; maxValues: number } = IMPORT_LIMITS,
@@ -69,6 +131,7 @@ export function checkFileStructure(
     const { value, depth } = visit;
     if (typeof value === 'number' && !Number.isFinite(value))
       throw new ImportRefusal(`Fichier refusé: ${pathOf(visit)} n'est pas un nombre fini.`);
+    if (typeof value === 'string') checkText(value, textKind(visit.key, visit.parent?.key), () => pathOf(visit));
     if (typeof value !== 'object' || value === null) continue;
     if (depth >= limits.maxDepth)
       throw new ImportRefusal(`Fichier refusé: imbrication trop profonde (plus de ${limits.maxDepth} niveaux).`);
@@ -88,9 +151,108 @@ export function checkFileStructure(
     for (const key of keys) {
       if (FORBIDDEN_KEYS.has(key))
         throw new ImportRefusal(`Fichier refusé: clé interdite « ${key} » dans ${pathOf(visit)}.`);
+      checkText(key, 'other', () => `une clé de ${pathOf(visit)}`);
       stack.push({ value: (value as Record<string, unknown>)[key], depth: depth + 1, parent: visit, key });
     }
   }
+}
+
+// ---- the file's bytes ----
+
+/** Offset of the first byte that is not part of well-formed UTF-8, or -1. */
+export function firstInvalidUtf8(bytes: Uint8Array): number {
+  let i = 0;
+  while (i < bytes.length) {
+    const b = bytes[i];
+    if (b < 0x80) {
+      i += 1;
+      continue;
+    }
+    let length: number;
+    let min: number;
+    if (b >= 0xc2 && b <= 0xdf) [length, min] = [2, 0x80];
+    else if (b >= 0xe0 && b <= 0xef) [length, min] = [3, 0x800];
+    else if (b >= 0xf0 && b <= 0xf4) [length, min] = [4, 0x10000];
+    else return i;
+    if (i + length > bytes.length) return i;
+    let code = b & (0xff >> (length + 1));
+    for (let k = 1; k < length; k += 1) {
+      const c = bytes[i + k];
+      if ((c & 0xc0) !== 0x80) return i;
+      code = (code << 6) | (c & 0x3f);
+    }
+    // Overlong forms, encoded surrogates and code points past U+10FFFF.
+    if (code < min || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) return i;
+    i += length;
+  }
+  return -1;
+}
+
+/** Where the end of a JSON text's beginning lies, in the file's path notation (`fichier.a[2].b`). */
+export function jsonPathAtEnd(text: string): string {
+  type Level = { list: true; index: number } | { list: false; key: string | null; awaitingKey: boolean };
+  const levels: Level[] = [];
+  let inString = false;
+  let stringIsKey = false;
+  let stringStart = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text[i];
+    const top = levels[levels.length - 1];
+    if (inString) {
+      if (c === '\\') i += 1;
+      else if (c === '"') {
+        inString = false;
+        if (stringIsKey && top && !top.list) {
+          try {
+            top.key = JSON.parse(text.slice(stringStart, i + 1)) as string;
+          } catch {
+            top.key = text.slice(stringStart + 1, i);
+          }
+        }
+      }
+      continue;
+    }
+    if (c === '"') {
+      inString = true;
+      stringIsKey = !!top && !top.list && top.awaitingKey;
+      stringStart = i;
+    } else if (c === '{') levels.push({ list: false, key: null, awaitingKey: true });
+    else if (c === '[') levels.push({ list: true, index: 0 });
+    else if (c === '}' || c === ']') levels.pop();
+    else if (c === ':' && top && !top.list) top.awaitingKey = false;
+    else if (c === ',' && top) {
+      if (top.list) top.index += 1;
+      else {
+        top.key = null;
+        top.awaitingKey = true;
+      }
+    }
+  }
+  let path = 'fichier';
+  for (const level of levels) {
+    if (level.list) path += `[${level.index}]`;
+    else if (level.key !== null && !(inString && stringIsKey && level === levels[levels.length - 1]))
+      path += `.${level.key}`;
+  }
+  return inString && stringIsKey ? `une clé de ${path}` : path;
+}
+
+/**
+ * The value of a snapshot file read from its bytes. Text that is not well-formed
+ * UTF-8 is refused, naming where it lies, rather than replaced.
+ */
+export function parseSnapshotBytes(bytes: Uint8Array): unknown {
+  let text: string;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    const at = firstInvalidUtf8(bytes);
+    const before = new TextDecoder('utf-8').decode(bytes.subarray(0, Math.max(0, at)));
+    throw new ImportRefusal(
+      `Fichier refusé: ${jsonPathAtEnd(before)}: texte qui n'est pas de l'UTF-8 valide (octet ${at}).`,
+    );
+  }
+  return JSON.parse(text);
 }
 
 // ---- field checks ----
@@ -288,15 +450,18 @@ export function readSnapshotFile(data: unknown): Record<string, unknown> {
     throw new ImportRefusal(UNKNOWN_FORMAT_REFUSAL);
   }
   const snapshot = data.snapshot;
+  // A session migrated from an earlier version has strategy "unknown" and, mostly, no turns.
+  const migrated = snapshot.strategyId === LEGACY_STRATEGY_ID;
   if (
     snapshot.strategyId == null ||
     snapshot.createdAt == null ||
     !Array.isArray(snapshot.turns) ||
-    snapshot.turns.length === 0
+    (snapshot.turns.length === 0 && !migrated)
   ) {
     throw new ImportRefusal(INCOMPLETE_SNAPSHOT_REFUSAL);
   }
-  if (!isStrategyId(snapshot.strategyId)) invalid('snapshot.strategyId', "doit être l'une des six stratégies");
+  if (!migrated && !isStrategyId(snapshot.strategyId))
+    invalid('snapshot.strategyId', `doit être l'une des six stratégies ou « ${LEGACY_STRATEGY_ID} »`);
   checkSnapshotFields(snapshot, 'snapshot');
   return snapshot;
 }

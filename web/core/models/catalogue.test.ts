@@ -116,6 +116,8 @@ describe('provider guess and labels', () => {
     ['deepseek-chat', 'deepseek'],
     ['command-r', undefined],
     ['qwen-max', undefined],
+    ['gpt-oss:20b', undefined],
+    ['deepseek-r1:8b', undefined],
     ['   ', undefined],
     [undefined, undefined],
   ])('%s -> %s', (id, provider) => {

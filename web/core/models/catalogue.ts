@@ -363,9 +363,12 @@ const providerPrefixes: ReadonlyArray<[readonly string[], ProviderId]> = [
   [['deepseek-'], 'deepseek'],
 ];
 
-/** Guesses the provider from the id's prefix; Cohere, Qwen, Moonshot, AI21 and local ids are never guessed. */
+/**
+ * Guesses the provider from the id's prefix; Cohere, Qwen, Moonshot, AI21 and local ids are never guessed.
+ * A name with a ":" tag is a local model's, whatever prefix it shares with a cloud id (gpt-oss:20b).
+ */
 export function inferProviderFromModelId(modelId: string | null | undefined): ProviderId | undefined {
-  if (!modelId || modelId.trim() === '') return undefined;
+  if (!modelId || modelId.trim() === '' || modelId.includes(':')) return undefined;
   const lower = modelId.toLowerCase();
   for (const [prefixes, provider] of providerPrefixes) {
     if (prefixes.some((p) => lower.startsWith(p))) return provider;

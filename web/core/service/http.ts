@@ -1,5 +1,5 @@
 import { getApiBaseUrl, getServiceOrigin } from './address';
-import { trustedServiceHeaders } from './trust';
+import { fetchService } from './trust';
 import { type ErrorContext, isAbortError, networkError, normalizeError, parseBackendErrorDetail } from './errors';
 
 export interface ServiceCallOptions {
@@ -18,8 +18,7 @@ interface ServiceReply {
 
 /**
  * Sends one request under the API base (resolved per request: the shell is
- * detected from the page), once the service has proved it holds the run's
- * secret, and reads the whole reply as text. When the time
+ * detected from the page) through `fetchService`, and reads the whole reply as text. When the time
  * limit abandons the request it rejects with the abort error; any other
  * failure is handed to `onFailure`, whose result is thrown.
  */
@@ -33,16 +32,17 @@ async function send(
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   try {
-    const headers = {
-      ...(await trustedServiceHeaders(getServiceOrigin(), timeoutMs)),
-      ...(body === undefined ? {} : { 'Content-Type': 'application/json' }),
-    };
-    const response = await fetch(`${getApiBaseUrl()}${path}`, {
-      method,
-      headers: Object.keys(headers).length ? headers : undefined,
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: controller.signal,
-    });
+    const response = await fetchService(
+      getServiceOrigin(),
+      {
+        method,
+        url: `${getApiBaseUrl()}${path}`,
+        body: body === undefined ? undefined : JSON.stringify(body),
+        headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
+        signal: controller.signal,
+      },
+      timeoutMs,
+    );
     return { status: response.status, text: await response.text() };
   } catch (error) {
     if (controller.signal.aborted) throw isAbortError(error) ? error : (controller.signal.reason ?? error);

@@ -15,7 +15,16 @@ import {
 } from './providerModels';
 import { backendApi, restoreSession } from './sessions';
 import type { SessionSnapshot } from '@core/sessions/types';
-import { hangingFetch, inShellWithSecret, json, rejection, serviceHolding, SHELL_SECRET, stubFetch } from './testing';
+import {
+  carriesCredential,
+  hangingFetch,
+  inShellWithSecret,
+  json,
+  rejection,
+  serviceHolding,
+  SHELL_SECRET,
+  stubFetch,
+} from './testing';
 import type { Turn } from './types';
 
 const turns: Turn[] = [{ turn_index: 0, turn_id: 't0', cycles: [] }];
@@ -150,7 +159,11 @@ describe('backendApi.saveSessionSnapshot', () => {
     const [url, init] = fetchMock.mock.calls[1];
     expect(url).toBe('http://127.0.0.1:8000/api/sessions/s%201/snapshot');
     expect(init.method).toBe('POST');
-    expect(init.headers).toEqual({ Authorization: `Bearer ${SHELL_SECRET}`, 'Content-Type': 'application/json' });
+    expect(init.headers).toEqual({
+      Authorization: expect.stringMatching(/^Quillastro \d+\.[0-9a-f]{64}\.[0-9a-f]{64}$/),
+      'Content-Type': 'application/json',
+    });
+    expect(await carriesCredential(SHELL_SECRET, url, init)).toBe(true);
     expect(JSON.parse(init.body)).toEqual(snapshot);
   });
 

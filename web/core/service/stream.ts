@@ -9,7 +9,7 @@ import {
   parseBackendErrorDetail,
 } from './errors';
 import { previewText } from './logging';
-import { trustedServiceHeaders } from './trust';
+import { fetchService, forgetServiceProof } from './trust';
 import type {
   OrchestratorResult,
   RunRequest,
@@ -185,14 +185,18 @@ export async function runOrchestrationStream(
   const headersTimer = setTimeout(() => controller.abort(), STREAM_HEADERS_TIMEOUT_MS);
   let response: Response;
   try {
-    // Keys travel only to a service that has just proved the run's secret.
-    const trusted = await trustedServiceHeaders(getServiceOrigin(), STREAM_HEADERS_TIMEOUT_MS);
-    response = await fetch(url, {
-      method: 'POST',
-      headers: { ...trusted, 'Content-Type': 'application/json' },
-      body: JSON.stringify(request),
-      signal: controller.signal,
-    });
+    // Keys travel only to a service that has proved the run's secret.
+    response = await fetchService(
+      getServiceOrigin(),
+      {
+        method: 'POST',
+        url,
+        body: JSON.stringify(request),
+        headers: { 'Content-Type': 'application/json' },
+        signal: controller.signal,
+      },
+      STREAM_HEADERS_TIMEOUT_MS,
+    );
   } catch (error) {
     fail(controller.signal.aborted ? new Error(STREAM_HEADERS_TIMED_OUT) : networkError(error, 'orchestration'));
     return;
@@ -217,25 +221,33 @@ export async function runOrchestrationStream(
 
   const reader = response.body.getReader();
   const decoder = new TextDecoder();
-  let buffer = '';
+  // The parts of a line not ended yet: an event of a long answer spans many
+  // reads, and only each new read is searched for the line's end.
+  let pending: string[] = [];
   let finished = false;
   try {
     while (!finished) {
       const { done, value } = await reader.read();
       if (done) {
-        buffer += decoder.decode();
-        if (buffer) finished = handleLine(buffer.replace(/\r$/, ''));
+        const rest = pending.join('') + decoder.decode();
+        if (rest) finished = handleLine(rest.replace(/\r$/, ''));
         break;
       }
-      buffer += decoder.decode(value, { stream: true });
+      const text = decoder.decode(value, { stream: true });
+      let start = 0;
       let newline: number;
-      while (!finished && (newline = buffer.indexOf('\n')) >= 0) {
-        const line = buffer.slice(0, newline).replace(/\r$/, '');
-        buffer = buffer.slice(newline + 1);
+      while (!finished && (newline = text.indexOf('\n', start)) >= 0) {
+        pending.push(text.slice(start, newline));
+        const line = pending.join('').replace(/\r$/, '');
+        pending = [];
+        start = newline + 1;
         finished = handleLine(line);
       }
+      if (start < text.length) pending.push(text.slice(start));
     }
   } catch (error) {
+    // The service went away mid-answer: it proves itself again before the next request.
+    forgetServiceProof();
     fail(networkError(error, 'orchestration'));
     return;
   }

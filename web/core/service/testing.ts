@@ -36,28 +36,68 @@ export function inShellWithSecret(secret = SHELL_SECRET): void {
   window.__QUILLASTRO_BRIDGE__ = { invoke: vi.fn(), serviceSecret: () => secret };
 }
 
+const encoder = new TextEncoder();
+const toHex = (bytes: ArrayBuffer) =>
+  Array.from(new Uint8Array(bytes), (b) => b.toString(16).padStart(2, '0')).join('');
+
+async function hmac(key: BufferSource, data: BufferSource): Promise<ArrayBuffer> {
+  const imported = await crypto.subtle.importKey('raw', key, { name: 'HMAC', hash: 'SHA-256' }, false, ['sign']);
+  return crypto.subtle.sign('HMAC', imported, data);
+}
+
+/** A key derived from the secret as the service derives it: HKDF-SHA256, empty salt, one block. */
+async function derived(secret: string, label: string): Promise<ArrayBuffer> {
+  const pseudoRandom = await hmac(new Uint8Array(32), encoder.encode(secret));
+  return hmac(pseudoRandom, new Uint8Array([...encoder.encode(label), 1]));
+}
+
 /** What a service holding `secret` answers to a challenge for `nonce`. */
 export async function proofFor(secret: string, nonce: string): Promise<string> {
-  const encoder = new TextEncoder();
-  const key = await crypto.subtle.importKey('raw', encoder.encode(secret), { name: 'HMAC', hash: 'SHA-256' }, false, [
-    'sign',
-  ]);
-  const mac = new Uint8Array(await crypto.subtle.sign('HMAC', key, encoder.encode(nonce)));
-  return Array.from(mac, (b) => b.toString(16).padStart(2, '0')).join('');
+  return toHex(await hmac(await derived(secret, 'quillastro service proof'), encoder.encode(nonce)));
+}
+
+/** The credential's MAC that a service holding `secret` expects for a request. */
+export async function credentialMac(
+  secret: string,
+  method: string,
+  target: string,
+  time: string,
+  nonce: string,
+  body: string,
+): Promise<string> {
+  const digest = toHex(await crypto.subtle.digest('SHA-256', encoder.encode(body)));
+  const signed = [method, target, time, nonce, digest].join('\n');
+  return toHex(await hmac(await derived(secret, 'quillastro request credential'), encoder.encode(signed)));
+}
+
+/** Whether `init` carries a credential for this very request, made with `secret`. */
+export async function carriesCredential(secret: string, url: string, init: RequestInit): Promise<boolean> {
+  const header = (init.headers as Record<string, string> | undefined)?.Authorization ?? '';
+  const match = /^Quillastro (\d+)\.([0-9a-f]{64})\.([0-9a-f]{64})$/.exec(header);
+  if (!match) return false;
+  const { pathname, search } = new URL(url, 'http://127.0.0.1:8000');
+  const body = typeof init.body === 'string' ? init.body : '';
+  return match[3] === (await credentialMac(secret, init.method ?? 'GET', pathname + search, match[1], match[2], body));
 }
 
 /**
- * A fetch that answers the health challenge as a service holding `secret`
- * would (null: one without a secret, which proves nothing) and hands every
- * other call to `other`.
+ * A fetch that answers as a service holding `secret` would (null: one
+ * without a secret, which proves nothing and refuses nothing): the health
+ * challenge with its proof, a request without a credential for it with 401;
+ * every other call goes to `other`.
  */
 export function serviceHolding(
   secret: string | null,
   other: (url: string, init: RequestInit) => Promise<Response> = async () => json({ status: 'ok' }),
 ) {
-  return async (url: string, init: RequestInit): Promise<Response> => {
+  return async (url: string, init: RequestInit = {}): Promise<Response> => {
     const challenge = /\/health\?nonce=([0-9a-f]+)$/.exec(url);
-    if (!challenge) return other(url, init);
-    return json(secret ? { status: 'ok', proof: await proofFor(secret, challenge[1]) } : { status: 'ok' });
+    if (challenge) {
+      return json(secret ? { status: 'ok', proof: await proofFor(secret, challenge[1]) } : { status: 'ok' });
+    }
+    if (secret && !(await carriesCredential(secret, url, init))) {
+      return json({ detail: 'Requête refusée : secret du service absent ou invalide.' }, 401);
+    }
+    return other(url, init);
   };
 }

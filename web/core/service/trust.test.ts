@@ -1,7 +1,7 @@
 import { getServiceOrigin } from './address';
 import { getAvailableOpenAIModels } from './providerModels';
 import { runOrchestrationStream } from './stream';
-import { checkService, FOREIGN_SERVICE_MESSAGE } from './trust';
+import { checkService, fetchService, FOREIGN_SERVICE_MESSAGE, forgetServiceProof } from './trust';
 import { inShellWithSecret, json, proofFor, rejection, serviceHolding, SHELL_SECRET, stubFetch } from './testing';
 import type { RunRequest } from './types';
 
@@ -10,6 +10,8 @@ let fetchMock: ReturnType<typeof vi.fn>;
 beforeEach(() => {
   fetchMock = stubFetch();
   inShellWithSecret();
+  // Each test starts before any proof, as a page does.
+  forgetServiceProof();
 });
 
 afterEach(() => {
@@ -22,7 +24,7 @@ const nonceOf = (url: string) => /\?nonce=([0-9a-f]{64})$/.exec(url)?.[1];
 const calledUrls = () => fetchMock.mock.calls.map(([url]) => url as string);
 
 describe('the challenge', () => {
-  it.each<[string, (nonce: string) => Promise<Response>, string]>([
+  it.each<[string, (nonce: string, init?: RequestInit) => Promise<Response>, string]>([
     [
       'the proof for this nonce',
       async (n) => json({ status: 'ok', proof: await proofFor(SHELL_SECRET, n) }),
@@ -43,15 +45,21 @@ describe('the challenge', () => {
     ['a page that is not JSON', async () => new Response('<html>hello</html>'), 'foreign'],
     ['a refusal', async () => new Response('', { status: 404 }), 'foreign'],
     ['no answer at all', async () => Promise.reject(new TypeError('Failed to fetch')), 'down'],
+    [
+      'a program that does not answer the shell origin (no CORS)',
+      async (_n, init) =>
+        init?.mode === 'no-cors' ? new Response(null, { status: 200 }) : Promise.reject(new TypeError('CORS')),
+      'foreign',
+    ],
   ])('%s: %s', async (_label, answer, expected) => {
-    fetchMock.mockImplementation(async (url: string) => answer(nonceOf(url) ?? ''));
+    fetchMock.mockImplementation(async (url: string, init?: RequestInit) => answer(nonceOf(url) ?? '', init));
     expect(await checkService(getServiceOrigin())).toBe(expected);
   });
 
-  it('imports the key once per secret and follows a new secret', async () => {
+  it('derives the keys once per secret and follows a new secret', async () => {
     const imports = vi.spyOn(crypto.subtle, 'importKey');
     const [first, second] = ['7a'.repeat(32), '7b'.repeat(32)];
-    // page's secret, service's secret, result, the page's key imports for it
+    // page's secret, service's secret, result, the page's derivations for it
     const cases: Array<[string, string, string, number]> = [
       [first, first, 'verified', 1],
       [first, first, 'verified', 0],
@@ -59,16 +67,35 @@ describe('the challenge', () => {
       [second, second, 'verified', 0],
       [first, second, 'foreign', 1],
     ];
-    for (const [pageSecret, serviceSecret, expected, imported] of cases) {
+    for (const [pageSecret, serviceSecret, expected, derived] of cases) {
       inShellWithSecret(pageSecret);
       fetchMock.mockImplementation(async (url: string) =>
         json({ status: 'ok', proof: await proofFor(serviceSecret, nonceOf(url) ?? '') }),
       );
       imports.mockClear();
       expect(await checkService(getServiceOrigin())).toBe(expected);
-      // proofFor imports its own signing key; only the page's verifying keys are counted.
-      expect(imports.mock.calls.filter((call) => (call[4] as string[]).includes('verify'))).toHaveLength(imported);
+      // proofFor imports keys of its own; only the page's derivations are counted.
+      expect(imports.mock.calls.filter((call) => (call[4] as string[]).includes('deriveKey'))).toHaveLength(derived);
     }
+  });
+
+  it('a proof made with the secret itself is not the service', async () => {
+    // Once the proof key and the bearer token were the same: the proof key is now derived.
+    fetchMock.mockImplementation(async (url: string) => {
+      const key = await crypto.subtle.importKey(
+        'raw',
+        new TextEncoder().encode(SHELL_SECRET),
+        { name: 'HMAC', hash: 'SHA-256' },
+        false,
+        ['sign'],
+      );
+      const mac = await crypto.subtle.sign('HMAC', key, new TextEncoder().encode(nonceOf(url)));
+      return json({
+        status: 'ok',
+        proof: Array.from(new Uint8Array(mac), (b) => b.toString(16).padStart(2, '0')).join(''),
+      });
+    });
+    expect(await checkService(getServiceOrigin())).toBe('foreign');
   });
 
   it('draws a fresh nonce each time and never sends the secret with it', async () => {
@@ -95,34 +122,88 @@ describe('the challenge', () => {
 describe('requests that carry a key', () => {
   const models = (url: string) =>
     url.endsWith('/llm_router/models/openai') ? json({ models: ['gpt-4o'] }) : json({ detail: 'unexpected' }, 500);
+  const isChallenge = (url: string) => Boolean(nonceOf(url));
+  const sentKeys = () =>
+    fetchMock.mock.calls.filter(([url]) => !isChallenge(url)).map(([, init]) => JSON.parse(init.body).api_key);
 
-  it('go to a verified service with the secret, each after its own challenge', async () => {
+  it('go out after one proof, each with a credential of its own and never the secret', async () => {
     fetchMock.mockImplementation(serviceHolding(SHELL_SECRET, async (url) => models(url)));
     await expect(getAvailableOpenAIModels('sk-1')).resolves.toEqual(['gpt-4o']);
     await expect(getAvailableOpenAIModels('sk-1')).resolves.toEqual(['gpt-4o']);
-    const urls = calledUrls();
-    expect(urls.map((u) => (nonceOf(u) ? 'challenge' : 'request'))).toEqual([
+    expect(calledUrls().map((u) => (isChallenge(u) ? 'challenge' : 'request'))).toEqual([
       'challenge',
+      'request',
+      'request',
+    ]);
+    const [first, second] = fetchMock.mock.calls.slice(1).map(([, init]) => init.headers.Authorization);
+    expect(first).toMatch(/^Quillastro \d+\.[0-9a-f]{64}\.[0-9a-f]{64}$/);
+    expect(second).not.toBe(first);
+    expect(JSON.stringify(fetchMock.mock.calls)).not.toContain(SHELL_SECRET);
+  });
+
+  it('a credential is bound to its request: the service refuses it for another', async () => {
+    const service = serviceHolding(SHELL_SECRET, async (url) => models(url));
+    fetchMock.mockImplementation(service);
+    await getAvailableOpenAIModels('sk-1');
+    const [url, init] = fetchMock.mock.calls[1];
+    const refused = async (changed: Partial<{ url: string; method: string; body: string }>) =>
+      (await service(changed.url ?? url, { ...init, ...changed })).status;
+    expect(await refused({})).toBe(200);
+    expect(await refused({ body: init.body.replace('sk-1', 'sk-9') })).toBe(401);
+    expect(await refused({ url: url.replace('openai', 'mistral') })).toBe(401);
+    expect(await refused({ method: 'DELETE' })).toBe(401);
+  });
+
+  it('the page and the service compute the same credential', async () => {
+    // The same case is checked against the service (backend/tests/test_service_secret.py).
+    vi.spyOn(Date, 'now').mockReturnValue(1_700_000_000_000);
+    vi.spyOn(crypto, 'getRandomValues').mockImplementation((array) => {
+      new Uint8Array(array.buffer, array.byteOffset, array.byteLength).fill(0xab);
+      return array;
+    });
+    fetchMock.mockImplementation(serviceHolding(SHELL_SECRET));
+    await fetchService(getServiceOrigin(), {
+      method: 'POST',
+      url: 'http://127.0.0.1:8000/api/x?y=1',
+      body: '{"a":"é"}',
+    });
+    expect(fetchMock.mock.calls[1][1].headers.Authorization).toBe(
+      `Quillastro 1700000000000.${'ab'.repeat(32)}.ab3bd977d17cb96bd921ea585f2e74d6fb210157a64055261b00865aa2999d9d`,
+    );
+  });
+
+  it.each<[string, () => Promise<Response>]>([
+    ['no answer', () => Promise.reject(new TypeError('Failed to fetch'))],
+    ['a refused credential', async () => json({ detail: 'refused' }, 401)],
+  ])('after %s, the next request proves the service first', async (_label, failure) => {
+    const service = serviceHolding(SHELL_SECRET, async (url) => models(url));
+    fetchMock.mockImplementation(service);
+    await getAvailableOpenAIModels('sk-1');
+    fetchMock.mockImplementationOnce(failure);
+    await rejection(getAvailableOpenAIModels('sk-2'));
+    await getAvailableOpenAIModels('sk-3');
+    expect(calledUrls().map((u) => (isChallenge(u) ? 'challenge' : 'request'))).toEqual([
+      'challenge',
+      'request',
       'request',
       'challenge',
       'request',
     ]);
-    expect(fetchMock.mock.calls[1][1].headers.Authorization).toBe(`Bearer ${SHELL_SECRET}`);
   });
 
-  it('never reach a listener that replaced the service, and reach the service again once it is back', async () => {
+  it('never reach a listener a health probe found on the port instead, and reach the service once it is back', async () => {
     let holder: string | null = SHELL_SECRET;
     fetchMock.mockImplementation(async (url: string, init: RequestInit) =>
       serviceHolding(holder, async (u) => models(u))(url, init),
     );
     await getAvailableOpenAIModels('sk-1');
     holder = null; // the service crashed and another program took the port
+    expect(await checkService(getServiceOrigin())).toBe('foreign'); // the page's health polling
     const error = await rejection(getAvailableOpenAIModels('sk-2'));
     expect(error.rawMessage ?? error.message).toBe(FOREIGN_SERVICE_MESSAGE);
     holder = SHELL_SECRET; // relaunched
     await expect(getAvailableOpenAIModels('sk-3')).resolves.toEqual(['gpt-4o']);
-    const sent = fetchMock.mock.calls.filter(([url]) => !nonceOf(url)).map(([, init]) => JSON.parse(init.body).api_key);
-    expect(sent).toEqual(['sk-1', 'sk-3']);
+    expect(sentKeys()).toEqual(['sk-1', 'sk-3']);
   });
 
   it('a turn is never posted to another program', async () => {

@@ -1,9 +1,18 @@
 // Trust in whatever answers on the service's port. In the desktop shell the
 // bridge hands the page the secret that the core gave the service it
-// launched; before anything carrying the secret, a key or a session leaves
-// the page, the service must prove it holds that secret by answering a fresh
-// challenge: HMAC-SHA256 keyed with the secret's text over a page-chosen nonce.
-// A listener that cannot (another program on port 8000) receives nothing.
+// launched. Two keys are derived from it (HKDF-SHA256), so that what one use
+// gives away never serves the other:
+// - the proof key: the service proves it holds the secret by answering a
+//   page-chosen nonce with its HMAC. Before anything carrying a key or a
+//   session leaves the page, the service must have proved itself since its
+//   start, and again after any failure (no answer, a refused credential, a
+//   health probe that failed). A listener that cannot (another program on
+//   port 8000) receives nothing.
+// - the request key: every request carries its own credential, the HMAC of
+//   its method, path, body digest, time and a fresh nonce. The service
+//   refuses it for any other request, after its time window, and a second
+//   time, so a captured credential is worthless; the secret itself never
+//   leaves the page.
 import { getShellBridge, isDesktopShell } from '@core/native';
 
 /** What answers on the service's port. */
@@ -11,6 +20,11 @@ export type ServiceCheck = 'verified' | 'open' | 'foreign' | 'down';
 
 export const FOREIGN_SERVICE_MESSAGE =
   "Un autre programme utilise le port 8000 : ce n'est pas le serveur local Quillastro, rien ne lui a été envoyé.";
+
+/** The scheme of the per-request credential in the Authorization header. */
+export const CREDENTIAL_SCHEME = 'Quillastro';
+const PROOF_LABEL = 'quillastro service proof';
+const REQUEST_LABEL = 'quillastro request credential';
 
 export class ForeignServiceError extends Error {
   constructor() {
@@ -33,9 +47,14 @@ export function getServiceSecret(): string | null {
   return typeof secret === 'string' && secret ? secret : null;
 }
 
+const encoder = new TextEncoder();
+
+function hex(bytes: ArrayBuffer | Uint8Array): string {
+  return Array.from(new Uint8Array(bytes), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
 function randomNonce(): string {
-  const bytes = crypto.getRandomValues(new Uint8Array(32));
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+  return hex(crypto.getRandomValues(new Uint8Array(32)));
 }
 
 function hexBytes(text: string): Uint8Array<ArrayBuffer> | null {
@@ -43,40 +62,61 @@ function hexBytes(text: string): Uint8Array<ArrayBuffer> | null {
   return Uint8Array.from(text.match(/../g)!, (pair) => parseInt(pair, 16));
 }
 
-// Every request checks the service, so the run's HMAC key is imported once, not
-// per request: each crypto call costs a trip through the engine's work queue.
-let importedKey: { secret: string; key: Promise<CryptoKey> } | null = null;
+interface RunKeys {
+  secret: string;
+  proof: Promise<CryptoKey>;
+  request: Promise<CryptoKey>;
+}
 
-function verifyKey(secret: string): Promise<CryptoKey> {
-  if (importedKey?.secret !== secret) {
-    const key = crypto.subtle.importKey(
-      'raw',
-      new TextEncoder().encode(secret),
-      { name: 'HMAC', hash: 'SHA-256' },
-      false,
-      ['verify'],
-    );
-    importedKey = { secret, key };
-    key.catch(() => {
-      if (importedKey?.key === key) importedKey = null;
+// Derived once per secret, not per request: each crypto call costs a trip
+// through the engine's work queue.
+let runKeys: RunKeys | null = null;
+
+function keysFor(secret: string): RunKeys {
+  if (runKeys?.secret !== secret) {
+    const base = crypto.subtle.importKey('raw', encoder.encode(secret), 'HKDF', false, ['deriveKey']);
+    const derive = (label: string, usage: KeyUsage) =>
+      base.then((key) =>
+        crypto.subtle.deriveKey(
+          { name: 'HKDF', hash: 'SHA-256', salt: new Uint8Array(), info: encoder.encode(label) },
+          key,
+          { name: 'HMAC', hash: 'SHA-256', length: 256 },
+          false,
+          [usage],
+        ),
+      );
+    const keys: RunKeys = { secret, proof: derive(PROOF_LABEL, 'verify'), request: derive(REQUEST_LABEL, 'sign') };
+    runKeys = keys;
+    Promise.all([keys.proof, keys.request]).catch(() => {
+      if (runKeys === keys) runKeys = null;
     });
   }
-  return importedKey.key;
+  return runKeys;
 }
 
 async function provesSecret(secret: string, nonce: string, proof: unknown): Promise<boolean> {
   const mac = typeof proof === 'string' ? hexBytes(proof) : null;
   if (!mac) return false;
-  const key = await verifyKey(secret);
   // verify compares in constant time.
-  return crypto.subtle.verify('HMAC', key, mac, new TextEncoder().encode(nonce));
+  return crypto.subtle.verify('HMAC', await keysFor(secret).proof, mac, encoder.encode(nonce));
+}
+
+// The secret whose service has proved itself since the last failure; null
+// until a proof, and again after any failure.
+let provenFor: string | null = null;
+
+/** Makes the next request prove the service again: called after any failure to reach it. */
+export function forgetServiceProof(): void {
+  provenFor = null;
 }
 
 /**
  * Probes the health route at `origin`. Outside the shell, with no secret, any 2xx answer
  * is "open" (a service started by hand runs without one). Otherwise only an
- * answer proving the secret for a fresh nonce is "verified"; any other answer
- * is "foreign". The challenge itself never carries the secret.
+ * answer proving the secret for a fresh nonce is "verified", and lets the
+ * requests that follow go out without a proof of their own; any other answer,
+ * one the page may not read included, is "foreign", and no answer "down". The
+ * challenge itself never carries the secret.
  */
 export async function checkService(origin: string, timeoutMs = 2000): Promise<ServiceCheck> {
   const secret = getServiceSecret();
@@ -84,6 +124,7 @@ export async function checkService(origin: string, timeoutMs = 2000): Promise<Se
   const nonce = mustVerify ? randomNonce() : null;
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
+  let check: ServiceCheck;
   try {
     const query = nonce ? `?nonce=${nonce}` : '';
     const response = await fetch(`${origin}/health${query}`, {
@@ -98,11 +139,25 @@ export async function checkService(origin: string, timeoutMs = 2000): Promise<Se
     } catch {
       proof = undefined;
     }
-    return secret !== null && nonce !== null && (await provesSecret(secret, nonce, proof)) ? 'verified' : 'foreign';
+    check = secret !== null && nonce !== null && (await provesSecret(secret, nonce, proof)) ? 'verified' : 'foreign';
   } catch {
-    return 'down';
+    // Nothing the page may read: nothing listens, or a program that does not
+    // answer the shell's origin, which an opaque answer tells apart.
+    const opaque = mustVerify && !controller.signal.aborted && (await answersOpaquely(origin, controller.signal));
+    check = opaque ? 'foreign' : 'down';
   } finally {
     clearTimeout(timer);
+  }
+  provenFor = check === 'verified' ? secret : null;
+  return check;
+}
+
+async function answersOpaquely(origin: string, signal: AbortSignal): Promise<boolean> {
+  try {
+    await fetch(`${origin}/health`, { method: 'GET', mode: 'no-cors', cache: 'no-store', signal });
+    return true;
+  } catch {
+    return false;
   }
 }
 
@@ -110,17 +165,78 @@ export function isServiceUsable(check: ServiceCheck): boolean {
   return check === 'verified' || check === 'open';
 }
 
+// One proof at a time: requests that start together wait for the same one.
+let pendingProof: Promise<ServiceCheck> | null = null;
+
+async function proveService(origin: string, timeoutMs?: number): Promise<ServiceCheck> {
+  if (!pendingProof) {
+    pendingProof = checkService(origin, timeoutMs).finally(() => {
+      pendingProof = null;
+    });
+  }
+  return pendingProof;
+}
+
+/** The request's target as the service reads it: path and query. */
+function requestTarget(url: string): string {
+  const parsed = new URL(url, globalThis.location?.href);
+  return parsed.pathname + parsed.search;
+}
+
+async function credential(secret: string, method: string, url: string, body: string): Promise<string> {
+  const [key, digest] = await Promise.all([
+    keysFor(secret).request,
+    crypto.subtle.digest('SHA-256', encoder.encode(body)),
+  ]);
+  const time = String(Date.now());
+  const nonce = randomNonce();
+  const signed = [method.toUpperCase(), requestTarget(url), time, nonce, hex(digest)].join('\n');
+  const mac = await crypto.subtle.sign('HMAC', key, encoder.encode(signed));
+  return `${CREDENTIAL_SCHEME} ${time}.${nonce}.${hex(mac)}`;
+}
+
+export interface ServiceRequest {
+  method: 'GET' | 'POST' | 'DELETE';
+  /** absolute, under the service's origin */
+  url: string;
+  /** the body's text exactly as it is sent */
+  body?: string;
+  headers?: Record<string, string>;
+  signal?: AbortSignal;
+}
+
 /**
- * The headers that let a request through to the service: verifies the
- * service first, every time, so a listener that replaced it since the last
- * request (during a restart) never sees the secret, a key or a session.
- * Rejects with `ForeignServiceError`, or `ServiceUnverifiedError` when
- * nothing answered; outside the shell without a secret, no check and no header.
+ * Sends one request to the service. In the shell the service must have proved
+ * the run's secret since its start or the last failure (a proof is made here
+ * when it has not: `proofTimeoutMs`), and the request carries a credential bound
+ * to it. Rejects with `ForeignServiceError` or `ServiceUnverifiedError`
+ * without sending anything when the proof fails. Any failure to reach the
+ * service, or a refused credential, makes the next request prove it again.
+ * Outside the shell without a secret, no proof and no credential.
  */
-export async function trustedServiceHeaders(origin: string, timeoutMs?: number): Promise<Record<string, string>> {
+export async function fetchService(
+  origin: string,
+  { method, url, body, headers = {}, signal }: ServiceRequest,
+  proofTimeoutMs?: number,
+): Promise<Response> {
   const secret = getServiceSecret();
-  if (secret === null && !isDesktopShell()) return {};
-  const check = await checkService(origin, timeoutMs);
-  if (check === 'verified' && secret !== null) return { Authorization: `Bearer ${secret}` };
-  throw check === 'down' ? new ServiceUnverifiedError() : new ForeignServiceError();
+  const send = (extra: Record<string, string>) => {
+    const all = { ...extra, ...headers };
+    return fetch(url, { method, headers: Object.keys(all).length ? all : undefined, body, signal });
+  };
+  if (secret === null && !isDesktopShell()) return send({});
+  if (secret === null || provenFor !== secret) {
+    const check = await proveService(origin, proofTimeoutMs);
+    if (check !== 'verified' || secret === null)
+      throw check === 'down' ? new ServiceUnverifiedError() : new ForeignServiceError();
+  }
+  let response: Response;
+  try {
+    response = await send({ Authorization: await credential(secret, method, url, body ?? '') });
+  } catch (error) {
+    forgetServiceProof();
+    throw error;
+  }
+  if (response.status === 401) forgetServiceProof();
+  return response;
 }

@@ -1,9 +1,9 @@
-// Writes of the compressed session map without freezing the page. Compressing
-// the whole map takes a few hundred milliseconds with a thousand sessions, so
-// it runs in a worker and the value is stored when it comes back; a newer
-// value for the same key replaces one still waiting. Where no worker exists
-// (or it failed) every write is done at once on the page thread, as before.
-// What is waiting is stored at once when the page is hidden or closed.
+// Writes of compressed session values without freezing the page. A large value
+// takes long to compress, so it is compressed in a worker and stored when it
+// comes back; a newer value for the same key replaces one still waiting. Where
+// no worker exists (or it failed) every write is done at once on the page
+// thread. What is waiting is stored at once when the page is hidden or left, and
+// as plain JSON, which needs no compression, when the program closes.
 import type { CompressionJob, CompressionResult } from './mapCompression.worker';
 import { compressValue } from './compression';
 
@@ -133,11 +133,20 @@ export class SessionMapWriter {
     return new Promise<void>((resolve, reject) => job.waiters.push({ resolve, reject }));
   }
 
-  /** Stores every waiting value at once, on the page thread. */
-  flush(): void {
+  /** Settles when every value waiting now is stored; rejects as the first write that fails. */
+  settledAll(): Promise<void> {
+    return Promise.all([...this.waiting.keys()].map((key) => this.settled(key))).then(() => undefined);
+  }
+
+  /**
+   * Stores every waiting value at once, on the page thread: compressed, or as its
+   * plain JSON when there is no time to compress (a closing page). A failed store
+   * is reported to the write's callers and does not stop the others.
+   */
+  flush({ plain = false }: { plain?: boolean } = {}): void {
     for (const key of [...this.waiting.keys()]) {
       const job = this.waiting.get(key)!;
-      this.complete(key, job, compressValue(job.text));
+      this.complete(key, job, plain ? null : compressValue(job.text));
     }
   }
 

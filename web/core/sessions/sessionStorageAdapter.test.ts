@@ -50,6 +50,22 @@ describe('saving and loading through the database', () => {
     expect(loaded).toMatchObject({ turnCount: 12, tokens_per_model: {}, cost_per_model: {}, latency_per_model: {} });
   });
 
+  test('per-model maps, pin and tags come back; a record of an earlier version without them gives empty maps', async () => {
+    const m = await loadSessionModules();
+    const maps = { tokens_per_model: { a: 3 }, cost_per_model: { a: 0.5 }, latency_per_model: { a: 9 } };
+    await m.sessionStorageAdapter.saveSnapshot(
+      makeSnapshot('kept', [makeTurn(0)], { ...maps, is_pinned: true, tags: ['imported'] }),
+    );
+    const kept = await m.sessionStorageAdapter.loadSnapshot('kept');
+    expect(kept).toMatchObject({ is_pinned: true, tags: ['imported'] });
+    expect([kept?.tokens_per_model, kept?.cost_per_model, kept?.latency_per_model]).toEqual(Object.values(maps));
+
+    await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('old', [makeTurn(0)]));
+    await m.sessionStorageAdapter.savePayloadToIndexedDB('old', { turns: [makeTurn(0)], config: {} });
+    const old = await m.sessionStorageAdapter.loadSnapshot('old');
+    expect([old?.tokens_per_model, old?.cost_per_model, old?.tags]).toEqual([{}, {}, undefined]);
+  });
+
   test('stored turn indexes 0, 1, 3 mark the meta truncated with range [0, 3]', async () => {
     const m = await loadSessionModules();
     await m.sessionStorageAdapter.saveSnapshot(makeSnapshot('g', [makeTurn(0), makeTurn(1), makeTurn(3)]));

@@ -13,7 +13,8 @@ import {
   UNREADABLE_SUFFIX,
   writeSnapshotMap,
 } from './storageCodec';
-import type { SessionMeta, SessionPayload, SessionSnapshot, StorageBackend } from './types';
+import { readSessionEntry } from './sessionMapEntries';
+import type { PerModelTotals, SessionMeta, SessionPayload, SessionSnapshot, StorageBackend } from './types';
 
 const TAG = '[SessionStorageAdapter]';
 export const MAX_WHOLE_SNAPSHOT_CHARS = 4_500_000;
@@ -134,6 +135,35 @@ export function salvageEntry(raw: string, id: string): Record<string, unknown> |
   return null;
 }
 
+const isNumberMap = (value: unknown): value is Record<string, number> =>
+  isRecord(value) && Object.values(value).every((v) => typeof v === 'number');
+
+/** The per-model maps, the pin and the tags of a snapshot or payload, where they are well formed. */
+function keptExtras(source: Partial<PerModelTotals> & { is_pinned?: unknown; tags?: unknown }) {
+  const extras: Partial<PerModelTotals> & { is_pinned?: boolean; tags?: string[] } = {};
+  if (isNumberMap(source.tokens_per_model)) extras.tokens_per_model = source.tokens_per_model;
+  if (isNumberMap(source.cost_per_model)) extras.cost_per_model = source.cost_per_model;
+  if (isNumberMap(source.latency_per_model)) extras.latency_per_model = source.latency_per_model;
+  if (typeof source.is_pinned === 'boolean') extras.is_pinned = source.is_pinned;
+  if (Array.isArray(source.tags)) extras.tags = source.tags.filter((tag): tag is string => typeof tag === 'string');
+  return extras;
+}
+
+/**
+ * The database record of a session. Besides the bulky part it keeps the per-model
+ * maps, the pin and the tags, which the index entry has no room for; readers of
+ * earlier versions ignore these fields.
+ */
+function payloadOf(snapshot: SessionSnapshot, turns: Turn[]): Omit<SessionPayload, 'id'> {
+  return {
+    turns,
+    strategy_specific_state: snapshot.strategy_specific_state,
+    config: snapshot.config,
+    syntheses: snapshot.syntheses,
+    ...keptExtras(snapshot),
+  };
+}
+
 function transactionDone(tx: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
     tx.oncomplete = () => resolve();
@@ -154,6 +184,8 @@ export class SessionStorageAdapter {
   private readonly deletions = new Map<string, number>();
   /** Per session, the end of its last queued database work, so saves and deletes land in order. */
   private readonly queues = new Map<string, Promise<void>>();
+  /** why the database refused a session's last save (its copy went to local storage) */
+  private readonly databaseRefusals = new Map<string, unknown>();
 
   initDB(): Promise<IDBDatabase> {
     if (this.db) return Promise.resolve(this.db);
@@ -352,6 +384,18 @@ export class SessionStorageAdapter {
     };
   }
 
+  /** The copy a fallback left in the snapshot map is stale once the database holds the session. */
+  private dropFallbackCopy(id: string): void {
+    try {
+      const read = readSnapshotMap();
+      if (read.status !== 'ok' || !Object.hasOwn(read.envelope.state.sessions, id)) return;
+      delete read.envelope.state.sessions[id];
+      writeSnapshotMap(read.envelope, read.compressed);
+    } catch (error) {
+      console.warn(`${TAG} Stale fallback copy not removed:`, id, error);
+    }
+  }
+
   /** Adds a copy to the snapshot map; an unreadable map fails rather than being replaced. */
   private putInSnapshotMap(copy: SessionSnapshot): void {
     const read = readSnapshotMap();
@@ -381,18 +425,17 @@ export class SessionStorageAdapter {
 
     if (await this.isIndexedDBAvailable()) {
       try {
-        await this.savePayloadToIndexedDB(snapshot.id, {
-          turns,
-          strategy_specific_state: snapshot.strategy_specific_state,
-          config: snapshot.config,
-          syntheses: snapshot.syntheses,
-        });
+        await this.savePayloadToIndexedDB(snapshot.id, payloadOf(snapshot, turns));
         // The delete queued behind this save removes the payload just written.
         if (deleted()) return;
+        const before = this.loadAllMetas()[snapshot.id]?.storageBackend;
         this.saveMeta(this.buildMeta(snapshot, 'indexeddb', turns));
+        if (before === 'localstorage' || before === 'localstorage-truncated') this.dropFallbackCopy(snapshot.id);
+        this.databaseRefusals.delete(snapshot.id);
         return;
       } catch (error) {
         console.warn(`${TAG} IndexedDB failed, falling back to localStorage:`, error);
+        this.databaseRefusals.set(snapshot.id, error);
       }
     }
     if (deleted()) return;
@@ -421,6 +464,11 @@ export class SessionStorageAdapter {
       console.error(`${TAG} Failure even after truncation:`, error);
       throw error;
     }
+  }
+
+  /** Why the database refused the session's last save, when it did. */
+  databaseRefusal(id: string): unknown {
+    return this.databaseRefusals.get(id);
   }
 
   /** The index entry of an id in a set-aside unreadable index, where it can still be read. */
@@ -455,6 +503,7 @@ export class SessionStorageAdapter {
       config: payload.config ?? {},
       strategy_specific_state: payload.strategy_specific_state,
       syntheses: payload.syntheses,
+      ...keptExtras(payload),
     });
   }
 
@@ -470,7 +519,7 @@ export class SessionStorageAdapter {
     const payload = await this.loadPayloadFromIndexedDB(id);
     if (!payload) return legacy;
     const turns = Array.isArray(payload.turns) ? payload.turns : [];
-    const base: Partial<SessionSnapshot> = legacy ?? {};
+    const base: Partial<SessionSnapshot> = legacy ?? (readSessionEntry(id) as Partial<SessionSnapshot> | null) ?? {};
     const now = new Date().toISOString();
     const n = (v: unknown) => (typeof v === 'number' ? v : 0);
     return {
@@ -492,6 +541,7 @@ export class SessionStorageAdapter {
       config: payload.config ?? base.config ?? {},
       strategy_specific_state: payload.strategy_specific_state,
       syntheses: payload.syntheses,
+      ...keptExtras(payload),
     };
   }
 

@@ -54,7 +54,24 @@ function readEntries(): TurnsMiniCacheEntry[] {
   return normalize(parsed.entries);
 }
 
+/**
+ * The characters of the texts in a value: a lower bound of its JSON length, had
+ * without writing it. Stops counting past `limit`.
+ */
+function textChars(value: unknown, limit: number, counted = 0): number {
+  if (typeof value === 'string') return counted + value.length;
+  if (value === null || typeof value !== 'object') return counted;
+  for (const inner of Array.isArray(value) ? value : Object.values(value)) {
+    counted = textChars(inner, limit, counted);
+    if (counted > limit) break;
+  }
+  return counted;
+}
+
 function tryWrite(entries: TurnsMiniCacheEntry[]): boolean {
+  // A long answer makes every reduction too large: each would be written out
+  // whole (several megabytes, each time) only to be measured and refused.
+  if (textChars(entries, MINI_CACHE_MAX_CHARS) > MINI_CACHE_MAX_CHARS) return false;
   const value: TurnsMiniCache = { v: 1, entries };
   const text = JSON.stringify(value);
   if (text.length > MINI_CACHE_MAX_CHARS) return false;

@@ -99,12 +99,14 @@ export interface SessionMeta extends SessionHeader {
   lastSavedAt: string;
 }
 
-export interface SessionPayload {
+export interface SessionPayload extends Partial<PerModelTotals> {
   id: string;
   turns: Turn[];
   strategy_specific_state?: unknown;
   config: SessionConfig;
   syntheses?: SynthesisRecord[];
+  is_pinned?: boolean;
+  tags?: string[];
 }
 
 export interface StorageFigures {

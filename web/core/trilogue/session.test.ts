@@ -1,11 +1,5 @@
 import type { Turn } from '@core/service/types';
-import {
-  buildTrilogueSnapshot,
-  configurationFromFirstTurn,
-  displayList,
-  replaceOrAppend,
-  storedTurnList,
-} from './session';
+import { buildTrilogueSnapshot, configurationFromFirstTurn, displayList, storedTurnList } from './session';
 
 const S = 'cross_trilogue_adaptive' as const;
 
@@ -45,20 +39,6 @@ function analysis(index: number, id: string, text = 'x'): Turn {
 }
 
 describe('turn lists', () => {
-  test.each([
-    ['an analysis never replaces the debate turn of its index', analysis(1, 's1'), true],
-    [
-      'a debate turn replaces the record of its index',
-      debate(1, ['a', 'b', 'c'], { action: 'continue', debate_mode: 'critical' }),
-      false,
-    ],
-  ])('%s', (_name, turn, appended) => {
-    const placed = replaceOrAppend([debate(0), debate(1)], turn, S);
-    expect(placed.replaced).toBe(!appended);
-    expect(placed.turns).toHaveLength(appended ? 3 : 2);
-    expect(placed.turns.filter((t) => t.turn_index === 1 && t.strategy_params?.action === 'continue')).toHaveLength(1);
-  });
-
   test('an analysis at the index of a debate turn is listed after it', () => {
     const list = displayList([debate(0), debate(2)], [analysis(0, 's0'), analysis(2, 's2')]);
     expect(list.map((t) => `${t.turn_index}${t.strategy_params?.action === 'generate_synthesis' ? 'a' : 't'}`)).toEqual(

@@ -16,14 +16,7 @@ import {
 } from '@core/debate/turnMetrics';
 import { calculateMetricsFromTurns } from '@core/sessions/metrics';
 import type { SessionConfig, SessionSnapshot, SynthesisRecord } from '@core/sessions/types';
-import type {
-  RunRequest,
-  StrategyParams,
-  StrategySpecificState,
-  StreamedModelResponse,
-  Turn,
-  TurnStep,
-} from '@core/service/types';
+import type { RunRequest, StrategyParams, StrategySpecificState, Turn, TurnStep } from '@core/service/types';
 import { trilogueRequest, type TrilogueRequestContext } from './panel';
 
 export type TrilogueStrategyId = 'cross_trilogue' | 'cross_trilogue_adaptive';
@@ -39,10 +32,6 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
 
 const hasIndex = (turn: Turn): boolean => typeof turn.turn_index === 'number' && turn.turn_index >= 0;
 
-export function strategyTurns(turns: readonly Turn[], strategyId: TrilogueStrategyId): Turn[] {
-  return turns.filter((turn) => turn?.strategy_id === strategyId);
-}
-
 /** Debate turns one per index (the later record wins), ascending. */
 export function uniqueTrilogueTurns(turns: readonly Turn[]): Turn[] {
   const byIndex = new Map<number, Turn>();
@@ -54,12 +43,6 @@ export function uniqueTrilogueTurns(turns: readonly Turn[]): Turn[] {
 export function analysisTurnsOf(strategyList: readonly Turn[]): Turn[] {
   if (!strategyList.some((turn) => !isSynthesisPseudoTurn(turn))) return [];
   return strategyList.filter((turn) => isSynthesisPseudoTurn(turn));
-}
-
-/** The debate turns plus the provisional one while no stored turn has its index. */
-export function withProvisional(turns: readonly Turn[], provisional: Turn | null): Turn[] {
-  if (!provisional || turns.some((turn) => turn.turn_index === provisional.turn_index)) return [...turns];
-  return [...turns, provisional];
 }
 
 /** Debate turns and analyses by index; at an equal index the debate turn comes first. */
@@ -183,63 +166,6 @@ export function stateHoldsThreeModels(state: Record<string, unknown> | null): bo
   );
 }
 
-/** The provisional turn of a running request: answered models with their text, others pending. */
-export function buildProvisionalTrilogueTurn(
-  turnIndex: number,
-  strategyId: TrilogueStrategyId,
-  request: RunRequest,
-  models: readonly string[],
-  answers: ReadonlyMap<string, StreamedModelResponse>,
-): Turn {
-  const steps: TurnStep[] = models.map((model) => {
-    const answer = answers.get(model);
-    const output = answer
-      ? {
-          model_id: model,
-          response_text: answer.response_text ?? '',
-          tokens_in: answer.tokens_in ?? 0,
-          tokens_out: answer.tokens_out ?? 0,
-          latency_ms: answer.latency_ms ?? 0,
-          cost_eur: answer.cost_eur ?? 0,
-          error: null,
-          ...(answer.reasoning ? { reasoning: answer.reasoning } : {}),
-        }
-      : { model_id: model, response_text: '', error: null, streaming: true };
-    return {
-      step_type: 'generate',
-      executor: 'llm',
-      model_ids: [model],
-      prompt_frame_id: null,
-      input_payload: {},
-      output_payload: { outputs: [output] },
-    };
-  });
-  return {
-    turn_index: turnIndex,
-    user_message: request.user_message,
-    strategy_id: strategyId,
-    profile_id: null,
-    strategy_params: { ...request.strategy_params },
-    cycles: [{ index: 0, steps }],
-  };
-}
-
-/** Puts a completed turn in place of the strategy's record of the same kind and index, else appends it. */
-export function replaceOrAppend(
-  turns: readonly Turn[],
-  turn: Turn,
-  strategyId: TrilogueStrategyId,
-): { turns: Turn[]; replaced: boolean } {
-  const analysis = isSynthesisPseudoTurn(turn);
-  const position = turns.findIndex(
-    (t) => t.strategy_id === strategyId && t.turn_index === turn.turn_index && isSynthesisPseudoTurn(t) === analysis,
-  );
-  if (position < 0) return { turns: [...turns, turn], replaced: false };
-  const next = [...turns];
-  next[position] = turn;
-  return { turns: next, replaced: true };
-}
-
 export interface ContinueInput {
   intervention: string;
   state: Record<string, unknown> | null;
@@ -326,7 +252,7 @@ export function buildTrilogueAnalysisRequest(
 }
 
 /** The session totals: the last record that carries them, all zero without one. */
-export function cumulativeOfList(list: readonly Turn[]): CumulativeMetrics {
+function cumulativeOfList(list: readonly Turn[]): CumulativeMetrics {
   for (let i = list.length - 1; i >= 0; i -= 1) {
     const found = extractCumulativeMetrics(list[i]);
     if (found && typeof found.tokens_total_cumulative === 'number') return { ...emptyCumulativeMetrics(), ...found };
@@ -335,7 +261,7 @@ export function cumulativeOfList(list: readonly Turn[]): CumulativeMetrics {
 }
 
 /** Model, summary and analysis costs added; the session total when they are not split. */
-export function sessionCost(metrics: CumulativeMetrics): number {
+function sessionCost(metrics: CumulativeMetrics): number {
   const parts =
     metrics.cost_eur_cumulative_models + metrics.cost_eur_cumulative_summaries + metrics.cost_eur_cumulative_syntheses;
   return parts > 0 ? parts : metrics.cost_eur_cumulative || 0;
@@ -363,25 +289,6 @@ export function evolutionData(list: readonly Turn[]): EvolutionEntry[] {
       cost_eur_cumulative_syntheses: cumulative.cost_eur_cumulative_syntheses,
     };
   });
-}
-
-/** The analyses' tokens and cost per analysis model. */
-export function analysisCostsPerModel(analyses: readonly Turn[]): {
-  tokens: Record<string, { in: number; out: number }>;
-  cost: Record<string, number>;
-} {
-  const tokens: Record<string, { in: number; out: number }> = {};
-  const cost: Record<string, number> = {};
-  for (const turn of analyses) {
-    const p = turn.strategy_params ?? {};
-    const model = p.synthesis_model_id;
-    if (typeof model !== 'string' || !model) continue;
-    const entry = (tokens[model] ??= { in: 0, out: 0 });
-    entry.in += Number(p.synthesis_tokens_in) || 0;
-    entry.out += Number(p.synthesis_tokens_out) || 0;
-    cost[model] = (cost[model] ?? 0) + (Number(p.synthesis_cost_eur) || 0);
-  }
-  return { tokens, cost };
 }
 
 const analysisKey = (turn: Turn): string => {
@@ -568,10 +475,4 @@ function isoOr(value: unknown, fallback: string): string {
   if (typeof value !== 'string' && typeof value !== 'number') return fallback;
   const date = new Date(value);
   return Number.isNaN(date.getTime()) ? fallback : date.toISOString();
-}
-
-/** Whether a save failure is the storage quota. */
-export function isQuotaFailure(error: unknown): boolean {
-  const message = error instanceof Error ? error.message : String(error ?? '');
-  return message.toLowerCase().includes('quota') || (error as { name?: string } | null)?.name === 'QuotaExceededError';
 }

@@ -35,7 +35,14 @@ type FrameTexts = {
   orchestration: {
     loading: { strategy: string; crossTrilogue: string; crossTrilogueAdaptive: string };
     frame: { viewUnavailable: string };
-    serviceStatus: { checking: string; down: string; foreign: string; preparing: string; ready: string };
+    serviceStatus: {
+      checking: string;
+      down: string;
+      foreign: string;
+      preparing: string;
+      ready: string;
+      degraded: string;
+    };
   };
 };
 
@@ -92,6 +99,7 @@ const enUS: FrameTexts = {
       foreign: 'Another program is using port 8000',
       preparing: 'Preparing…',
       ready: 'Local server connected',
+      degraded: 'Local server degraded: sessions are not being saved',
     },
   },
 };
@@ -150,6 +158,7 @@ const frFR: FrameTexts = {
       foreign: 'Un autre programme utilise le port 8000',
       preparing: 'Préparation…',
       ready: 'Serveur local connecté',
+      degraded: 'Serveur local dégradé : les sessions ne sont pas enregistrées',
     },
   },
 };
@@ -208,6 +217,7 @@ const es: FrameTexts = {
       foreign: 'Otro programa está usando el puerto 8000',
       preparing: 'Preparando…',
       ready: 'Servidor local conectado',
+      degraded: 'Servidor local degradado: las sesiones no se guardan',
     },
   },
 };
@@ -266,6 +276,7 @@ const it: FrameTexts = {
       foreign: 'Un altro programma sta usando la porta 8000',
       preparing: 'Preparazione…',
       ready: 'Server locale connesso',
+      degraded: 'Server locale degradato: le sessioni non vengono salvate',
     },
   },
 };
@@ -324,6 +335,7 @@ const de: FrameTexts = {
       foreign: 'Ein anderes Programm verwendet Port 8000',
       preparing: 'Wird vorbereitet…',
       ready: 'Lokaler Server verbunden',
+      degraded: 'Lokaler Server eingeschränkt: Sitzungen werden nicht gespeichert',
     },
   },
 };
@@ -382,6 +394,7 @@ const nl: FrameTexts = {
       foreign: 'Een ander programma gebruikt poort 8000',
       preparing: 'Voorbereiden…',
       ready: 'Lokale server verbonden',
+      degraded: 'Lokale server beperkt: sessies worden niet opgeslagen',
     },
   },
 };
@@ -440,6 +453,7 @@ const pt: FrameTexts = {
       foreign: 'Outro programa está a usar a porta 8000',
       preparing: 'A preparar…',
       ready: 'Servidor local ligado',
+      degraded: 'Servidor local degradado: as sessões não estão a ser guardadas',
     },
   },
 };
@@ -498,6 +512,7 @@ const pl: FrameTexts = {
       foreign: 'Inny program używa portu 8000',
       preparing: 'Przygotowywanie…',
       ready: 'Połączono z lokalnym serwerem',
+      degraded: 'Lokalny serwer działa w ograniczonym trybie: sesje nie są zapisywane',
     },
   },
 };
@@ -556,6 +571,7 @@ const sv: FrameTexts = {
       foreign: 'Ett annat program använder port 8000',
       preparing: 'Förbereder…',
       ready: 'Ansluten till den lokala servern',
+      degraded: 'Den lokala servern är begränsad: sessioner sparas inte',
     },
   },
 };
@@ -613,6 +629,7 @@ const da: FrameTexts = {
       foreign: 'Et andet program bruger port 8000',
       preparing: 'Forbereder…',
       ready: 'Forbundet til den lokale server',
+      degraded: 'Den lokale server er begrænset: sessioner gemmes ikke',
     },
   },
 };
@@ -671,6 +688,7 @@ const no: FrameTexts = {
       foreign: 'Et annet program bruker port 8000',
       preparing: 'Forbereder…',
       ready: 'Koblet til den lokale serveren',
+      degraded: 'Den lokale serveren er begrenset: økter lagres ikke',
     },
   },
 };

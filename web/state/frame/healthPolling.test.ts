@@ -1,4 +1,13 @@
-import { SERVICE_SEEN_KEY, startHealthPolling } from './healthPolling';
+import { inShellWithSecret, json, serviceHolding, SHELL_SECRET, stubFetch } from '@core/service/testing';
+import {
+  probeService,
+  RETRY_PAUSE_MS,
+  RETRY_PROBES,
+  RETRY_SERVICE_COMMAND,
+  retryService,
+  SERVICE_SEEN_KEY,
+  startHealthPolling,
+} from './healthPolling';
 import { useUiStore } from './useUiStore';
 
 beforeEach(() => {
@@ -87,5 +96,78 @@ describe('start-up: "checking" until the service answers or the supervisor\'s wi
     await vi.advanceTimersByTimeAsync(0);
     stop();
     expect(useUiStore.getState().backendAvailable).toBe(false);
+  });
+});
+
+describe('Retry', () => {
+  afterEach(() => {
+    delete window.__QUILLASTRO_BRIDGE__;
+  });
+
+  test.each([
+    { label: 'in the shell, the core relaunches the service first', inShell: true },
+    { label: 'outside the shell, it only probes', inShell: false },
+  ])('$label, then it probes until the fresh service answers', async ({ inShell }) => {
+    const order: string[] = [];
+    if (inShell)
+      window.__QUILLASTRO_BRIDGE__ = {
+        invoke: vi.fn(async (command: string) => {
+          order.push(command);
+          return null;
+        }),
+      };
+    useUiStore.setState({ backendAvailable: false });
+    // The relaunched service listens from the third probe on.
+    const answers = [false, false, true];
+    const probe = vi.fn(async () => {
+      order.push('probe');
+      return answers.shift() ?? true;
+    });
+    const retried = retryService(probe);
+    await vi.advanceTimersByTimeAsync(2 * RETRY_PAUSE_MS);
+    expect(await retried).toBe(true);
+    expect(order).toEqual([...(inShell ? [RETRY_SERVICE_COMMAND] : []), 'probe', 'probe', 'probe']);
+    expect(useUiStore.getState()).toMatchObject({ backendAvailable: true, backendRecoveryTick: 1 });
+  });
+
+  test('a service that stays away is still down after the last probe', async () => {
+    useUiStore.setState({ backendAvailable: false });
+    const probe = vi.fn(async () => false);
+    const retried = retryService(probe);
+    await vi.advanceTimersByTimeAsync(RETRY_PROBES * RETRY_PAUSE_MS);
+    expect(await retried).toBe(false);
+    expect(probe).toHaveBeenCalledTimes(RETRY_PROBES);
+    expect(useUiStore.getState()).toMatchObject({ backendAvailable: false, backendRecoveryTick: 0 });
+  });
+});
+
+describe('a probe in the shell: the proof first, then the health read with the secret', () => {
+  const REASON = 'stockage des sessions impossible en écriture (OSError: [Errno 28] No space left on device)';
+
+  afterEach(() => {
+    delete window.__QUILLASTRO_BRIDGE__;
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  test.each<[string, string | null, unknown, boolean, string | null, boolean]>([
+    ['a degraded service', SHELL_SECRET, { status: 'degraded', reason: REASON }, true, REASON, false],
+    ['a healthy service', SHELL_SECRET, { status: 'ok' }, true, null, false],
+    ['another program on the port', null, { status: 'degraded', reason: REASON }, false, null, true],
+  ])('%s', async (_label, secret, health, available, degraded, foreign) => {
+    vi.useRealTimers();
+    inShellWithSecret();
+    useUiStore.setState({ serviceDegraded: null, serviceForeign: false });
+    const asked: Array<string | undefined> = [];
+    stubFetch().mockImplementation(
+      serviceHolding(secret, async (_url, init) => {
+        asked.push(new Headers(init.headers).get('authorization') ?? undefined);
+        return json(health);
+      }),
+    );
+    expect(await probeService()).toBe(available);
+    expect(useUiStore.getState()).toMatchObject({ serviceDegraded: degraded, serviceForeign: foreign });
+    // Whether the service can keep sessions is asked with a credential only, and never of a stranger.
+    expect(asked).toEqual(foreign ? [] : [expect.stringMatching(/^Quillastro \d+\.[0-9a-f]+\.[0-9a-f]+$/)]);
   });
 });

@@ -1,8 +1,11 @@
+import { invokeNative, isDesktopShell } from '@core/native';
 import { getServiceOrigin } from '@core/service/address';
-import { checkService, isServiceUsable } from '@core/service/trust';
+import { checkService, fetchService, isServiceUsable } from '@core/service/trust';
 import { useUiStore } from './useUiStore';
 
 export const HEALTH_POLL_INTERVAL_MS = 3000;
+/** Each request of a probe must answer within this time. */
+export const HEALTH_PROBE_TIMEOUT_MS = 2000;
 /** How long the native supervisor waits for the service's port before it gives up. */
 export const SERVICE_STARTUP_WINDOW_MS = 90_000;
 /** Session storage: the service answered once in this page session (it survives a reload). */
@@ -75,13 +78,78 @@ export function startHealthPolling(
   };
 }
 
+/** The service's health answer as the run's credential opens it: its status and why it is degraded. */
+async function readHealth(origin: string): Promise<Record<string, unknown> | null> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), HEALTH_PROBE_TIMEOUT_MS);
+  try {
+    const response = await fetchService(
+      origin,
+      { method: 'GET', url: `${origin}/health`, signal: controller.signal },
+      HEALTH_PROBE_TIMEOUT_MS,
+    );
+    if (response.status < 200 || response.status >= 300) return null;
+    const body: unknown = await response.json().catch(() => null);
+    return body && typeof body === 'object' && !Array.isArray(body) ? (body as Record<string, unknown>) : {};
+  } catch {
+    return null;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /**
- * One health probe that proves the service holds the run's secret (in the
- * shell) and records whether another program holds the port instead; such a
- * listener counts as no service.
+ * One health probe: in the shell the service first proves it holds the run's
+ * secret (another program on the port counts as no service and is recorded as
+ * such), then its health is read with a credential, which alone tells whether
+ * it can keep sessions; that state is recorded as well.
  */
 export async function probeService(): Promise<boolean> {
-  const check = await checkService(getServiceOrigin());
-  useUiStore.getState().setServiceForeign(check === 'foreign');
-  return isServiceUsable(check);
+  const origin = getServiceOrigin();
+  const store = useUiStore.getState();
+  const check = await checkService(origin, HEALTH_PROBE_TIMEOUT_MS);
+  store.setServiceForeign(check === 'foreign');
+  if (!isServiceUsable(check)) return false;
+  const health = await readHealth(origin);
+  if (health === null) return false;
+  const degraded = health.status === 'degraded';
+  store.setServiceDegraded(degraded ? (typeof health.reason === 'string' ? health.reason : '') : null);
+  return true;
+}
+
+/** The core's command that relaunches the service at once. */
+export const RETRY_SERVICE_COMMAND = 'retry_backend';
+export const RETRY_PROBES = 6;
+export const RETRY_PAUSE_MS = 1000;
+
+/**
+ * The page's Retry. In the shell it first asks the core to relaunch the
+ * service at once: once its quick relaunches are used up the supervisor only
+ * tries again at a slow pace, and after another program left the port it
+ * looks only every few seconds. Then it probes until the service answers (a
+ * fresh launch takes a moment to listen), at most `RETRY_PROBES` times.
+ * A return from down counts as a recovery, as it does for the polling.
+ */
+export async function retryService(probe: () => Promise<boolean> = probeService): Promise<boolean> {
+  const wasDown = useUiStore.getState().backendAvailable === false;
+  if (isDesktopShell()) {
+    try {
+      await invokeNative(RETRY_SERVICE_COMMAND);
+    } catch (error) {
+      console.warn('[retryService] the core did not take the request:', error);
+    }
+  }
+  let available = false;
+  for (let attempt = 1; attempt <= RETRY_PROBES && !available; attempt++) {
+    if (attempt > 1) await new Promise((resolve) => setTimeout(resolve, RETRY_PAUSE_MS));
+    try {
+      available = await probe();
+    } catch {
+      available = false;
+    }
+  }
+  const store = useUiStore.getState();
+  store.setBackendAvailable(available);
+  if (available && wasDown) store.incrementBackendRecoveryTick();
+  return available;
 }

@@ -8,6 +8,9 @@ export interface UiState {
   /** The last probe met another program on the service's port. */
   serviceForeign: boolean;
   setServiceForeign: (foreign: boolean) => void;
+  /** Why the service says it cannot keep sessions (its data folder refuses writes); null while it can. */
+  serviceDegraded: string | null;
+  setServiceDegraded: (reason: string | null) => void;
   backendRecoveryTick: number;
   incrementBackendRecoveryTick: () => void;
   isStartupComplete: boolean;
@@ -42,6 +45,8 @@ export const useUiStore = create<UiState>()((set) => ({
   setBackendAvailable: (available) => set({ backendAvailable: available }),
   serviceForeign: false,
   setServiceForeign: (foreign) => set({ serviceForeign: foreign }),
+  serviceDegraded: null,
+  setServiceDegraded: (reason) => set({ serviceDegraded: reason }),
   backendRecoveryTick: 0,
   incrementBackendRecoveryTick: () => set((s) => ({ backendRecoveryTick: s.backendRecoveryTick + 1 })),
   isStartupComplete: false,

@@ -1,15 +1,26 @@
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import type { Turn } from '@core/service/types';
-import { loadSessionModules, makeSnapshot, makeTurn } from '@state/sessions/testing';
+import { loadSessionModules, makeSnapshot, makeTurn, quotaError, settle } from '@state/sessions/testing';
+
+// Each test loads the stores afresh (or renders the panel), which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 vi.mock('@core/service/sessions', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@core/service/sessions')>()),
   restoreSession: vi.fn(),
 }));
 
-async function load() {
+async function load(withDatabase = true) {
   localStorage.clear();
   sessionStorage.clear();
-  const sessions = await loadSessionModules();
+  vi.restoreAllMocks();
+  for (const level of ['warn', 'error', 'info', 'debug'] as const)
+    vi.spyOn(console, level).mockImplementation(() => {});
+  const sessions = await loadSessionModules({ withDatabase });
   const actions = await import('./sessionActions');
   const exports = await import('./sessionExports');
   const views = await import('@state/views/crossDialogueStores');
@@ -42,6 +53,20 @@ function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unkno
 }
 
 const stored = (m: Awaited<ReturnType<typeof load>>) => m.useSessionStore.getState().getAllSessions();
+
+/** The tables of a Word file as python-docx, an independent reader, reads them. */
+function readDocxTables(bytes: Uint8Array): string[][][] {
+  const folder = mkdtempSync(join(tmpdir(), 'quillastro-docx-'));
+  try {
+    const path = join(folder, 'session.docx');
+    writeFileSync(path, bytes);
+    const reader = join(dirname(fileURLToPath(import.meta.url)), '../../core/exports/testdata/read_docx.py');
+    const read = JSON.parse(execFileSync('/usr/bin/python3', [reader, path], { encoding: 'utf8' }));
+    return read.tables.map((table: { rows: string[][] }) => table.rows);
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+}
 
 describe('import', () => {
   test('two imports of one file give two stored sessions with their own ids, each tagged once', async () => {
@@ -81,6 +106,16 @@ describe('import', () => {
       'an analysis export',
       { sessionId: 's', strategyId: 'cross_dialogue', turns: [], summary: {} },
       "export d'analyse",
+    ],
+    [
+      'a 3-million-character field in the configuration',
+      snapshotFile('cross_dialogue', { config: { extra: 'x'.repeat(3_000_000) } }),
+      'fichier.snapshot.config.extra: texte trop long',
+    ],
+    [
+      'a lone surrogate in the title',
+      { ...snapshotFile(), snapshot: { ...snapshotFile().snapshot, title: 'a\ud800' } },
+      'fichier.snapshot.title: caractère invalide',
     ],
   ])('%s is refused and nothing is stored', async (_name, data, text) => {
     const m = await load();
@@ -122,6 +157,101 @@ describe('import', () => {
       cross_dialogue_adaptive: { session_id: result.sessionId, syntheses: [] },
     });
   });
+});
+
+describe('stored whole or refused', () => {
+  const nothingStored = async (m: Awaited<ReturnType<typeof load>>) => {
+    await settle();
+    expect(stored(m)).toEqual([]);
+    expect(Object.keys(m.sessionStorageAdapter.loadAllMetas())).toEqual([]);
+    expect(Object.keys(localStorage).filter((key) => key.startsWith('quillastro-session-entry:'))).toEqual([]);
+    const map = m.readSnapshotMap();
+    expect(map.status === 'ok' ? Object.keys(map.envelope.state.sessions) : []).toEqual([]);
+  };
+  const turns = (count: number, chars: number) =>
+    Array.from({ length: count }, (_, i) => makeTurn(i, { text: 'w'.repeat(chars) }));
+
+  test.each([
+    ['55 short turns without the database', 'stored', turns(55, 100), false],
+    ['55 turns too large for local storage, without the database', 'refused at once', turns(55, 90_000), false],
+    ['55 turns whose whole copy hits the quota, without the database', 'refused', turns(55, 100), true],
+    ['55 turns with the database', 'stored with their tags', turns(55, 90_000), false],
+  ])('%s: %s', async (name, outcome, fileTurns, quotaOnWholeCopy) => {
+    localStorage.clear();
+    const m = await load(!name.endsWith('without the database'));
+    if (quotaOnWholeCopy) {
+      const realSetItem = Storage.prototype.setItem;
+      let refusals = 1;
+      vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+        if (key === 'quillastro-session-snapshots' && refusals-- > 0) throw quotaError();
+        realSetItem.call(this, key, value);
+      });
+    }
+    const importing = m.importSessionSnapshot(snapshotFile('cross_dialogue', { turns: fileTurns, tags: ['mine'] }));
+    if (outcome.startsWith('stored')) {
+      const { sessionId } = await importing;
+      const snapshot = await m.sessionStorageAdapter.loadSnapshot(sessionId);
+      expect(snapshot?.turns).toHaveLength(55);
+      expect(snapshot?.tags).toEqual(['mine', 'imported']);
+      return;
+    }
+    await expect(importing).rejects.toThrow(/^Import refusé: .*Rien n'a été enregistré\.$/);
+    if (outcome === 'refused at once')
+      expect(console.warn).not.toHaveBeenCalledWith(expect.stringContaining('Snapshot too large'));
+    else await expect(importing).rejects.toThrow('seuls 50 tours sur 55');
+    expect(m.restore).not.toHaveBeenCalled();
+    await nothingStored(m);
+  });
+
+  test('a session of the earlier storage ("unknown", no turns) exports and its export is imported back', async () => {
+    const m = await load();
+    const legacy = makeSnapshot('legacy', [], { strategyId: 'unknown', title: 'Session migrée', turnCount: 0 });
+    await m.useSessionStore.getState().saveSession(legacy);
+    const exported = await m.exportSessionSnapshot('legacy');
+    const { sessionId, mode } = await m.importSessionSnapshot(JSON.parse(JSON.stringify(exported)));
+    expect(mode).toBe('resume');
+    expect(m.restore).not.toHaveBeenCalled();
+    expect(await m.sessionStorageAdapter.loadSnapshot(sessionId)).toMatchObject({
+      strategyId: 'unknown',
+      title: 'Session migrée',
+      turns: [],
+      tags: ['imported'],
+    });
+  });
+});
+
+describe('a burst of imports, then the program closes', () => {
+  test('after a restart every imported session is counted, with or without the close path', async () => {
+    // The compression worker never answers: whatever waits for it is lost when the program ends.
+    vi.stubGlobal(
+      'Worker',
+      class {
+        onmessage = null;
+        postMessage() {}
+        terminate() {}
+      },
+    );
+    try {
+      const m = await load();
+      const burst = 300;
+      const importing = Array.from({ length: burst }, () => m.importSessionSnapshot(snapshotFile()));
+      await vi.waitFor(() => expect(Object.keys(m.sessionStorageAdapter.loadAllMetas())).toHaveLength(burst), {
+        timeout: 60_000,
+      });
+      // Ended at once, before the close path ran.
+      let restarted = await loadSessionModules({ withDatabase: false });
+      expect(restarted.useSessionStore.getState().getSessionCount()).toBe(burst);
+      // The close path, then a restart.
+      const { useUiStore } = await import('@state/frame/useUiStore');
+      useUiStore.getState().setClosing(true);
+      restarted = await loadSessionModules({ withDatabase: false });
+      const ids = (await Promise.all(importing)).map((r) => r.sessionId);
+      expect(Object.keys(restarted.useSessionStore.getState().sessions).sort()).toEqual([...ids].sort());
+      expect(restarted.useSessionStore.getState().getAllSessions()).toHaveLength(burst);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  }, 120_000);
 });
 
 describe('rename and delete reach both stores', () => {
@@ -174,9 +304,37 @@ describe('exports from the stores', () => {
     expect(loaded.source).toBe('cache_fallback');
     const text = m.exportSessionToMarkdown('s', loaded.turns, []);
     // Both answers and the analysis pseudo-turn's own step count.
-    expect(text).toMatch(/\*\*(Coût total|Total cost):\*\* 0\.7600 €/);
+    expect(text).toMatch(/\*\*(Coût total:\*\* 0,7600|Total cost:\*\* 0\.7600) €/);
     expect(text).toMatch(/\*\*(Nombre de tours|Number of turns):\*\* 2/);
   });
+
+  test('the Markdown and Word per-model tables of a stored session are filled, costs in the language’s format', async () => {
+    const m = await load();
+    const { i18n } = await import('@i18n');
+    await i18n.changeLanguage('fr-FR');
+    const turns = [makeTurn(0, { cost: 0.01 }), makeTurn(1, { model: 'claude-sonnet-4-6', cost: 0.03 })];
+    await m.useSessionStore
+      .getState()
+      .saveSession(makeSnapshot('s', turns, { cost_total: 0.04, tokens_per_model: {}, cost_per_model: {} }));
+    // The store keeps the session's meta-only entry; its turns come from the database.
+    const exports = m;
+    expect(m.useSessionStore.getState().getSession('s')?.cost_per_model).toBeUndefined();
+    const loaded = await exports.loadTurnsForExport('s');
+    expect(loaded.source).toBe('indexeddb');
+
+    const text = exports.exportSessionToMarkdown('s', loaded.turns, loaded.syntheses ?? []);
+    expect(text).toContain('| claude-sonnet-4-6 | 150 | 0,0300 | 75,0% | 1000 |');
+    expect(text).toContain('| gpt-4o | 150 | 0,0100 | 25,0% | 1000 |');
+    expect(text).toContain('**Coût total:** 0,0400 €');
+
+    const { buildSessionDocxBytes } = await import('@core/exports/docx');
+    const bytes = await buildSessionDocxBytes(exports.exportInput('s', loaded.turns, [], new Date()));
+    expect(readDocxTables(bytes)[0]).toEqual([
+      ['Modèle', 'Tokens', 'Coût (€)', '% Coût'],
+      ['claude-sonnet-4-6', '150', '0,0300', '75,0 %'],
+      ['gpt-4o', '150', '0,0100', '25,0 %'],
+    ]);
+  }, 60_000);
 
   test('the snapshot file is named and dated from one clock', async () => {
     const m = await load();

@@ -4,11 +4,15 @@
 import { restoreSession } from '@core/service/sessions';
 import type { RestoreSessionResponse } from '@core/service/types';
 import {
+  ImportRefusal,
   importModeAfterRestore,
+  LEGACY_STRATEGY_ID,
   newImportedSessionId,
   prepareImportedSession,
   type ImportResult,
 } from '@core/history/importSnapshot';
+import { MAX_WHOLE_SNAPSHOT_CHARS, sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
+import type { SessionSnapshot } from '@core/sessions/types';
 import { getStorageUsage, invalidateStorageUsageCache } from '@core/sessions/storageUsage';
 import { useUiStore } from '@state/frame/useUiStore';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
@@ -58,40 +62,78 @@ export function deleteHistorySession(id: string): void {
 }
 
 /**
+ * Without the database a session is kept whole in local storage only below a size;
+ * past it the adapter keeps its last turns, which an import must not do.
+ */
+async function refuseWhatCannotBeStoredWhole(session: SessionSnapshot): Promise<void> {
+  if (await sessionStorageAdapter.isIndexedDBAvailable()) return;
+  const chars = JSON.stringify(session).length;
+  if (chars < MAX_WHOLE_SNAPSHOT_CHARS) return;
+  throw new ImportRefusal(
+    `Import refusé: la base de données du navigateur est indisponible et la session (${chars} caractères) ` +
+      `dépasse ce que le stockage local garde en entier (${MAX_WHOLE_SNAPSHOT_CHARS} caractères). Rien n'a été enregistré.`,
+  );
+}
+
+/** Why the stored session is not the whole session, or null when it is. */
+function partlyStored(session: SessionSnapshot): string | null {
+  const meta = sessionStorageAdapter.loadAllMetas()[session.id];
+  if (!meta) return "la session n'a pas été enregistrée";
+  const kept = meta.turnsStoredCount;
+  if (meta.storageBackend === 'localstorage-truncated' || kept !== session.turns.length) {
+    return `seuls ${kept} tours sur ${session.turns.length} ont pu être enregistrés (base de données du navigateur indisponible)`;
+  }
+  return null;
+}
+
+function removeUnsavedImport(id: string): void {
+  try {
+    useSessionStore.getState().deleteSession(id);
+  } catch (cleanupError) {
+    console.warn(`${TAG} Unsaved import not removed:`, cleanupError);
+  }
+}
+
+/**
  * Stores a snapshot file as a new session and restores it on the service.
  * Rejects with the refusal's text when the file is not accepted, and when the
- * session could not be stored; nothing stays stored then.
+ * session could not be stored whole; nothing stays stored then.
  */
 export async function importSessionSnapshot(data: unknown): Promise<ImportResult> {
   const id = newImportedSessionId((candidate) => inSessionStore(candidate) || inMetricsStore(candidate));
   const prepared = prepareImportedSession(data, id, new Date());
   const { session } = prepared;
+  await refuseWhatCannotBeStoredWhole(session);
 
   resetSessionViewStores();
 
   try {
     await useSessionStore.getState().saveSession(session);
   } catch (error) {
-    try {
-      useSessionStore.getState().deleteSession(id);
-    } catch (cleanupError) {
-      console.warn(`${TAG} Unsaved import not removed:`, cleanupError);
-    }
+    removeUnsavedImport(id);
     const reason = error instanceof Error ? error.message : String(error);
     throw new Error(`La session importée n'a pas pu être enregistrée: ${reason}`, { cause: error });
+  }
+  const missing = partlyStored(session);
+  if (missing) {
+    removeUnsavedImport(id);
+    throw new ImportRefusal(`Import refusé: ${missing}. Rien n'a été enregistré.`);
   }
 
   let reply: RestoreSessionResponse | null = null;
   const state = session.strategy_specific_state as Record<string, unknown> | undefined;
-  try {
-    reply = await restoreSession(
-      id,
-      session.strategyId,
-      session.turns,
-      state && Object.keys(state).length > 0 ? state : undefined,
-    );
-  } catch (error) {
-    console.warn(`${TAG} Imported session kept locally; restore on the service failed:`, error);
+  // The service knows no strategy "unknown": such a session is only kept and shown.
+  if (session.strategyId !== LEGACY_STRATEGY_ID) {
+    try {
+      reply = await restoreSession(
+        id,
+        session.strategyId,
+        session.turns,
+        state && Object.keys(state).length > 0 ? state : undefined,
+      );
+    } catch (error) {
+      console.warn(`${TAG} Imported session kept locally; restore on the service failed:`, error);
+    }
   }
   return { sessionId: id, mode: importModeAfterRestore(prepared, reply) };
 }

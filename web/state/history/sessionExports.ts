@@ -10,6 +10,7 @@ import {
   buildSnapshotExport,
   reconcileExportTurns,
   snapshotWithTurns,
+  withPerModelTotals,
   type ExportTurns,
   type SessionAnalysisExport,
   type SessionSnapshotExport,
@@ -97,12 +98,19 @@ export function copySessionToClipboard(sessionId: string): Promise<boolean> {
 }
 
 /** What the Markdown and Word exports read: the given turns and the stores' entries of the session. */
-function exportInput(sessionId: string, turns: Turn[], syntheses: SynthesisRecord[], now: Date): SessionExportInput {
+export function exportInput(
+  sessionId: string,
+  turns: Turn[],
+  syntheses: SynthesisRecord[],
+  now: Date,
+): SessionExportInput {
   let session = useSessionStore.getState().getSession(sessionId);
   // Turns newer than the stored entry come with totals of their own.
   const debateTurns = turns.filter((t) => !isSynthesisPseudoTurn(t)).length;
   if (session && debateTurns > (session.turnCount ?? 0)) {
     session = snapshotWithTurns({ ...session, syntheses: syntheses.length > 0 ? syntheses : session.syntheses }, turns);
+  } else if (session) {
+    session = withPerModelTotals(session, turns, syntheses);
   }
   return {
     sessionId,

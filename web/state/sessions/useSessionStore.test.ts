@@ -2,13 +2,20 @@ import { compressToUTF16, decompressFromUTF16 } from 'lz-string';
 import { loadSessionModules, makeSnapshot, makeTurn, quotaError, settle, resetStorageAndConsole } from './testing';
 
 const MAP_KEY = 'quillastro-session-snapshots';
+const ENTRY_PREFIX = 'quillastro-session-entry:';
 
 beforeEach(resetStorageAndConsole);
 
+function decoded(raw: string) {
+  return JSON.parse(raw.startsWith('{') ? raw : decompressFromUTF16(raw));
+}
+
 function storedMap() {
-  const raw = localStorage.getItem(MAP_KEY)!;
-  const text = raw.startsWith('{') ? raw : decompressFromUTF16(raw);
-  return JSON.parse(text);
+  return decoded(localStorage.getItem(MAP_KEY)!);
+}
+
+function storedEntry(id: string) {
+  return decoded(localStorage.getItem(ENTRY_PREFIX + id)!);
 }
 
 describe('the persisted map', () => {
@@ -30,16 +37,19 @@ describe('the persisted map', () => {
     expect(Object.keys(m.useSessionStore.getState().sessions)).toEqual(ids);
   });
 
-  test('a save writes a compressed meta-only entry and the payload to the database', async () => {
+  test('a save writes its own compressed meta-only entry and the payload to the database', async () => {
     const m = await loadSessionModules();
     await m.useSessionStore.getState().saveSession(makeSnapshot('s', [makeTurn(0), makeTurn(1)]));
 
-    expect(localStorage.getItem(MAP_KEY)!.startsWith('{')).toBe(false);
-    const entry = storedMap().state.sessions.s;
+    expect(localStorage.getItem(ENTRY_PREFIX + 's')!.startsWith('{')).toBe(false);
+    const entry = storedEntry('s');
     expect(entry.turns).toEqual([]);
     expect(entry.config.selectedModels).toEqual(['gpt-4o', 'claude-sonnet-4-6']);
-    expect(storedMap().version).toBe(1);
+    // The one value that earlier versions kept for the whole map is not rewritten.
+    expect(localStorage.getItem(MAP_KEY)).toBeNull();
     expect((await m.sessionStorageAdapter.loadSnapshot('s'))?.turns).toHaveLength(2);
+    const reopened = await loadSessionModules();
+    expect(Object.keys(reopened.useSessionStore.getState().sessions)).toEqual(['s']);
   });
 
   test('a stored value of another version is taken over and written back under version 1', async () => {
@@ -121,6 +131,16 @@ describe('sessions, index stubs and renames', () => {
     expect(store.getSession('missing')).toBeUndefined();
   });
 
+  test('a save is listed at once, before the index has it', async () => {
+    const m = await loadSessionModules();
+    await m.useSessionStore.getState().saveSession(makeSnapshot('s', [makeTurn(0)]));
+    const saving = m.useSessionStore.getState().saveSession(makeSnapshot('s', [makeTurn(0), makeTurn(1)]));
+    expect(m.sessionStorageAdapter.listSessions()[0].turnCount).toBe(1);
+    expect(m.useSessionStore.getState().getAllSessions()[0].turnCount).toBe(2);
+    await saving;
+    expect(m.useSessionStore.getState().getAllSessions()[0].turnCount).toBe(2);
+  });
+
   test('a blank rename gives the untitled text; a memory-only rename is kept in memory', async () => {
     const m = await loadSessionModules();
     const { i18n } = await import('@i18n');
@@ -174,7 +194,7 @@ describe('a save is reported as it happened', () => {
     const m = await loadSessionModules();
     const realSetItem = Storage.prototype.setItem;
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-      if (key === MAP_KEY) throw quotaError();
+      if (key.startsWith(ENTRY_PREFIX)) throw quotaError();
       realSetItem.call(this, key, value);
     });
     await expect(m.useSessionStore.getState().saveSession(makeSnapshot('ok', [makeTurn(0)]))).resolves.toBeUndefined();
@@ -185,11 +205,11 @@ describe('a save is reported as it happened', () => {
     const m = await loadSessionModules();
     const realSetItem = Storage.prototype.setItem;
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-      if (key === MAP_KEY && !value.startsWith('{')) throw new Error('refused');
+      if (key.startsWith(ENTRY_PREFIX) && !value.startsWith('{')) throw new Error('refused');
       realSetItem.call(this, key, value);
     });
     await m.useSessionStore.getState().saveSession(makeSnapshot('plain', [makeTurn(0)]));
-    expect(localStorage.getItem(MAP_KEY)!.startsWith('{')).toBe(true);
+    expect(localStorage.getItem(ENTRY_PREFIX + 'plain')!.startsWith('{')).toBe(true);
   });
 });
 
@@ -207,11 +227,11 @@ describe('fallback copies in the shared map', () => {
     expect(storedMap().state.sessions.a.turns).toHaveLength(2);
     expect((await m.sessionStorageAdapter.loadSnapshot('a'))?.turns).toHaveLength(2);
 
-    // Once the database holds the session again, the copy is no longer carried.
+    // Once the database holds the session again, the copy is no longer kept.
     dbWrite.mockRestore();
     await m.useSessionStore.getState().saveSession(makeSnapshot('a', [makeTurn(0), makeTurn(1), makeTurn(2)]));
     m.useSessionStore.getState().renameSession('b', 'B2');
-    expect(storedMap().state.sessions.a.turns).toEqual([]);
+    expect(storedMap().state.sessions.a).toBeUndefined();
     expect((await m.sessionStorageAdapter.loadSnapshot('a'))?.turns).toHaveLength(3);
   });
 
@@ -230,7 +250,9 @@ describe('fallback copies in the shared map', () => {
     const m = await loadSessionModules();
     await m.useSessionStore.getState().saveSession(makeSnapshot('n', [makeTurn(0)]));
     expect(localStorage.getItem(`${MAP_KEY}-unreadable`)).toBe('xyz');
-    expect(Object.keys(storedMap().state.sessions)).toEqual(['n']);
+    expect(localStorage.getItem(MAP_KEY)).toBeNull();
+    const reopened = await loadSessionModules();
+    expect(Object.keys(reopened.useSessionStore.getState().sessions)).toEqual(['n']);
   });
 });
 
@@ -262,7 +284,8 @@ describe('quota error on the map write', () => {
       key: string,
       value: string,
     ) {
-      if (key === MAP_KEY && setItem.mock.calls.filter(([k]) => k === MAP_KEY).length === 1) throw quotaError();
+      const isEntry = (k: string) => k.startsWith(ENTRY_PREFIX);
+      if (isEntry(key) && setItem.mock.calls.filter(([k]) => isEntry(k)).length === 1) throw quotaError();
       realSetItem.call(this, key, value);
     });
     await m.useSessionStore

@@ -1,10 +1,10 @@
 // The store of saved sessions: a small map of meta-only entries persisted compressed in
 // local storage, with the bulky part of each session going through the storage adapter.
 import { create } from 'zustand';
-import { createJSONStorage, persist } from 'zustand/middleware';
+import { persist } from 'zustand/middleware';
 import { useUiStore } from '@state/frame/useUiStore';
 import { i18n } from '@i18n';
-import { compressedSessionStorage, sessionMapWritten } from './compressedSessionStorage';
+import { sessionMapStorage, sessionMapWritten } from './compressedSessionStorage';
 import {
   byUpdatedAtDesc,
   migrateDivergenceToDebateMode,
@@ -150,15 +150,15 @@ export const useSessionStore = create<SessionStoreState>()(
           try {
             saves.push(startAdapterSave(snapshot));
             putEntry(snapshot);
-            // The map may be written after its compression: its errors arrive here.
-            await sessionMapWritten();
+            // A large entry may be written after its compression: its errors arrive here.
+            await sessionMapWritten(snapshot.id);
           } catch (error) {
             if (!isQuotaError(error)) throw error;
             freeLocalStorage(snapshot.id);
             try {
               saves.push(startAdapterSave(snapshot));
               putEntry(snapshot);
-              await sessionMapWritten();
+              await sessionMapWritten(snapshot.id);
             } catch (retryError) {
               console.error(`${TAG} Save failure even after cleanup:`, retryError);
             }
@@ -223,7 +223,13 @@ export const useSessionStore = create<SessionStoreState>()(
         },
 
         getAllSessions: () => {
-          const listed = sessionStorageAdapter.listSessions().map(stubFromMeta);
+          const held = get().sessions;
+          // The map takes a save at once, the index once storage holds it: the newer one is listed.
+          const listed = sessionStorageAdapter.listSessions().map((meta) => {
+            const stub = stubFromMeta(meta);
+            const entry = held[meta.id];
+            return isRecord(entry) && byUpdatedAtDesc(entry, stub) < 0 ? entry : stub;
+          });
           const ids = new Set(listed.map((s) => s.id));
           const extra = Object.entries(get().sessions)
             .filter(([id, entry]) => isRecord(entry) && !ids.has(id))
@@ -237,7 +243,7 @@ export const useSessionStore = create<SessionStoreState>()(
     {
       name: SESSION_SNAPSHOTS_KEY,
       version: 1,
-      storage: createJSONStorage(() => compressedSessionStorage),
+      storage: sessionMapStorage,
       partialize: (s) => ({ sessions: s.sessions }),
       // Another version's value is taken over as it is and written back under version 1.
       migrate: (persisted) => persisted as { sessions: Record<string, SessionSnapshot> },

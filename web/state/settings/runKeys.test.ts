@@ -51,6 +51,7 @@ describe('collectRunApiKeys', () => {
       ['Qwen'],
     ],
     ['analysis model guessed', { openai: 'o' }, { modelIds: ['gpt-4o'], synthesisModelId: 'claude-x' }, ['Anthropic']],
+    ['a tagged local analysis model', {}, { modelIds: ['gemma3:4b'], synthesisModelId: 'gpt-oss:20b' }, []],
     [
       'repeated labels, first order kept',
       {},

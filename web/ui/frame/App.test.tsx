@@ -18,7 +18,13 @@ function mockService(up: () => boolean) {
 
 beforeEach(() => {
   sessionStorage.clear();
-  useUiStore.setState({ backendAvailable: null, backendRecoveryTick: 0, isStartupComplete: false, isClosing: false });
+  useUiStore.setState({
+    backendAvailable: null,
+    backendRecoveryTick: 0,
+    isStartupComplete: false,
+    isClosing: false,
+    serviceDegraded: null,
+  });
 });
 afterEach(() => {
   vi.restoreAllMocks();
@@ -34,6 +40,21 @@ test("shows the frame with the strategy picker, the default strategy's screen an
     timeout: 4000,
   });
   expect(screen.getByTestId('service-status')).toHaveTextContent('Local server connected');
+});
+
+test('a service whose data folder refuses writes is shown degraded, with its reason', async () => {
+  const reason = 'stockage des sessions impossible en écriture (PermissionError: [Errno 13] Permission denied)';
+  vi.spyOn(globalThis, 'fetch').mockImplementation(async (input) =>
+    String(input).endsWith('/health')
+      ? new Response(JSON.stringify({ status: 'degraded', reason }), { status: 200 })
+      : new Response('[]', { status: 200 }),
+  );
+  render(<App />);
+  await waitFor(() => expect(screen.getByTestId('service-status')).toHaveAttribute('data-service-state', 'degraded'), {
+    timeout: 4000,
+  });
+  expect(screen.getByRole('alert')).toHaveTextContent('Local server degraded: sessions are not being saved');
+  expect(screen.getByRole('alert')).toHaveAttribute('title', reason);
 });
 
 test("the header logo is the program's own logo icon, served from the web root", () => {

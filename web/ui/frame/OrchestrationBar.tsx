@@ -13,6 +13,7 @@ const statusLook: Record<ServiceReadiness, { icon: IconRole; className: string; 
   down: { icon: 'serverOff', className: 'text-[#b91c1c]' },
   foreign: { icon: 'serverOff', className: 'text-[#b91c1c]' },
   ready: { icon: 'checkCircle', className: 'text-emerald-600' },
+  degraded: { icon: 'warningTriangle', className: 'text-[#b45309]' },
 };
 
 /** Runs the start-up sync and shows whether the local service is reachable. */
@@ -22,6 +23,7 @@ export function OrchestrationBar() {
   const backendAvailable = useUiStore((s) => s.backendAvailable);
   const isStartupComplete = useUiStore((s) => s.isStartupComplete);
   const serviceForeign = useUiStore((s) => s.serviceForeign);
+  const serviceDegraded = useUiStore((s) => s.serviceDegraded);
 
   useEffect(
     () =>
@@ -40,15 +42,16 @@ export function OrchestrationBar() {
     [backendRecoveryTick],
   );
 
-  const state = serviceReadiness(backendAvailable, isStartupComplete, serviceForeign);
+  const state = serviceReadiness(backendAvailable, isStartupComplete, serviceForeign, serviceDegraded);
   const look = statusLook[state];
   return (
     <div className="flex h-7 shrink-0 items-center border-b border-border bg-[#f5f5f3] px-4">
       <div
-        role={state === 'down' || state === 'foreign' ? 'alert' : 'status'}
+        role={state === 'down' || state === 'foreign' || state === 'degraded' ? 'alert' : 'status'}
         aria-busy={look.spin ? true : undefined}
         data-testid="service-status"
         data-service-state={state}
+        title={state === 'degraded' && serviceDegraded ? serviceDegraded : undefined}
         className={mergeClassNames(
           'flex items-center gap-1.5 font-strategy-title text-[11px] font-normal',
           look.className,

@@ -14,22 +14,15 @@ const LOAD_GUARD_MS = 1000;
 
 // Opening a stored session and reading the stored keys load after the first screen, not with it.
 const importSessionOpening = () =>
-  Promise.all([
-    import('@core/frame/sessionLoading'),
-    import('@state/sessions/sessionLoaders'),
-    import('@core/service/sessions'),
-  ]);
+  Promise.all([import('@core/frame/sessionLoading'), import('@state/sessions/sessionLoaders')]);
 type SessionOpening = Awaited<ReturnType<typeof importSessionOpening>>;
 let sessionOpening: SessionOpening | null = null;
 const loadSessionOpening = async () => (sessionOpening ??= await importSessionOpening());
 
 // Once loaded, a session opens in the same task as before the split: no extra wait.
 function openStoredSession(sessionId: string) {
-  const open = ([
-    { loadStoredSession },
-    { loadSessionUnified, loadSessionUnifiedAsync },
-    { restoreSession },
-  ]: SessionOpening) => loadStoredSession(sessionId, { loadSessionUnified, loadSessionUnifiedAsync, restoreSession });
+  const open = ([{ loadStoredSession }, { loadSessionUnified, loadSessionUnifiedAsync }]: SessionOpening) =>
+    loadStoredSession(sessionId, { loadSessionUnified, loadSessionUnifiedAsync });
   return sessionOpening ? open(sessionOpening) : loadSessionOpening().then(open);
 }
 

@@ -1,7 +1,7 @@
 import { Download, History } from 'lucide-react';
 import { useTranslation } from 'react-i18next';
 import { Tooltip } from '@ui/kit';
-import { useSessionStore } from '@state/sessions/useSessionStore';
+import { useHistoryEntries } from './useHistoryEntries';
 
 export interface HistoryHeaderProps {
   importing: boolean;
@@ -11,7 +11,8 @@ export interface HistoryHeaderProps {
 /** The panel's title, the number of stored sessions and the import button. */
 export function HistoryHeader({ importing, onImport }: HistoryHeaderProps) {
   const { t } = useTranslation('common');
-  const count = useSessionStore((s) => s.getSessionCount());
+  // The rows the list shows, so that the count and the list never disagree.
+  const count = useHistoryEntries().entries.length;
   return (
     <div className="flex min-w-0 flex-1 items-center gap-2">
       <History className="h-4 w-4 shrink-0 text-[#291934]" aria-hidden />

@@ -1,12 +1,7 @@
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { findDeprecatedModels, formatDeprecatedModelsNotice } from '@core/history/deprecatedModels';
-import {
-  buildHistoryEntries,
-  findSimilarPairs,
-  HISTORY_PAGE_SIZE,
-  type SessionHistoryEntry,
-} from '@core/history/historyEntries';
+import { findSimilarPairs, HISTORY_PAGE_SIZE, type SessionHistoryEntry } from '@core/history/historyEntries';
 import type { UnifiedLoadResult } from '@core/sessions/types';
 import { translateStoredErrorMessage } from '@i18n/storedErrors';
 import {
@@ -17,10 +12,10 @@ import {
 } from '@state/history/sessionExports';
 import { deleteHistorySession, renameHistorySession } from '@state/history/sessionActions';
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
-import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { ScrollArea, Tooltip } from '@ui/kit';
 import { SessionHistoryItem } from './SessionHistoryItem';
+import { useHistoryEntries } from './useHistoryEntries';
 
 export interface SessionHistoryProps {
   selectedSessionId: string | null;
@@ -51,22 +46,8 @@ async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
 /** The stored sessions, newest first, five more at each click. */
 export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSession }: SessionHistoryProps) {
   const { t } = useTranslation(['orchestration', 'common', 'errors']);
-  const storedSessions = useSessionStore((s) => s.sessions);
-  const legacySessions = useMetricsStore((s) => s.sessions);
   const [shown, setShown] = useState(HISTORY_PAGE_SIZE);
-
-  const newSessionLabel = t('orchestration:sessionHistory.labels.newSession');
-  const { entries, mergedDuplicates } = useMemo(() => {
-    // The rows come from getAllSessions; a change of the store's map is what calls for them again.
-    void storedSessions;
-    let sessions: unknown[] = [];
-    try {
-      sessions = useSessionStore.getState().getAllSessions();
-    } catch (error) {
-      console.error(`${TAG} Stored sessions could not be listed:`, error);
-    }
-    return buildHistoryEntries(sessions, Array.isArray(legacySessions) ? legacySessions : [], newSessionLabel);
-  }, [storedSessions, legacySessions, newSessionLabel]);
+  const { entries, mergedDuplicates } = useHistoryEntries();
 
   useEffect(() => {
     if (mergedDuplicates.length > 0) {

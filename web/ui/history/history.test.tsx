@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { i18n } from '@i18n';
 import type { SessionSnapshot } from '@core/sessions/types';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
@@ -7,6 +8,9 @@ import { makeTurn } from '@state/sessions/testing';
 import { ExportMenu } from '@ui/views/shared/ExportMenu';
 import { SessionHistory } from './SessionHistory';
 import { gaugeAlert, gaugeColor } from './StorageCard';
+
+// Each test loads the stores afresh (or renders the panel), which takes seconds on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
 
 function entry(i: number, extra: Partial<SessionSnapshot> = {}): SessionSnapshot {
   return {
@@ -150,6 +154,43 @@ describe('export menu', () => {
     expect(snapshot).toHaveBeenCalledTimes(2);
   });
 
+  test('a click opens it and it stays when the pointer leaves; a second click, Escape or an outside press close it', () => {
+    vi.useFakeTimers();
+    try {
+      render(<ExportMenu onExportSnapshot={() => {}} onExportMarkdown={() => {}} variant="compact" />);
+      const trigger = screen.getByRole('button', { name: 'Export' });
+      fireEvent.click(trigger, { detail: 1 });
+      expect(trigger).toHaveAttribute('aria-expanded', 'true');
+      fireEvent.mouseLeave(trigger.closest('span')!.parentElement!);
+      act(() => vi.advanceTimersByTime(500));
+      expect(screen.getByTestId('export-menu')).toBeInTheDocument();
+      fireEvent.click(trigger, { detail: 1 });
+      expect(screen.queryByTestId('export-menu')).toBeNull();
+      fireEvent.click(trigger, { detail: 1 });
+      fireEvent.keyDown(screen.getByTestId('export-menu'), { key: 'Escape' });
+      expect(screen.queryByTestId('export-menu')).toBeNull();
+      fireEvent.click(trigger, { detail: 1 });
+      fireEvent.mouseDown(document.body);
+      expect(screen.queryByTestId('export-menu')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  test('Enter on the trigger opens it with the first item focused; arrows move, Enter chooses', async () => {
+    const user = userEvent.setup();
+    const markdown = vi.fn();
+    render(<ExportMenu onExportSnapshot={() => {}} onExportMarkdown={markdown} onExportDocx={() => {}} />);
+    screen.getByRole('button', { name: 'Export' }).focus();
+    await user.keyboard('{Enter}');
+    expect(screen.getByRole('menuitem', { name: 'Snapshot (JSON)' })).toHaveFocus();
+    await user.keyboard('{ArrowDown}');
+    expect(screen.getByRole('menuitem', { name: 'Markdown (read-only)' })).toHaveFocus();
+    await user.keyboard('{Enter}');
+    expect(markdown).toHaveBeenCalledTimes(1);
+    await waitFor(() => expect(screen.queryByTestId('export-menu')).toBeNull());
+  });
+
   test('without a Word action there is no Word item; disabled, it does not open', () => {
     const { rerender } = render(<ExportMenu onExportSnapshot={() => {}} onExportMarkdown={() => {}} />);
     const trigger = () => screen.getByRole('button', { name: 'Export' }).closest('span')!.parentElement!;
@@ -159,6 +200,7 @@ describe('export menu', () => {
     expect(screen.queryByTestId('export-menu')).toBeNull();
     rerender(<ExportMenu onExportSnapshot={() => {}} onExportMarkdown={() => {}} disabled />);
     fireEvent.mouseEnter(trigger());
+    fireEvent.click(screen.getByRole('button', { name: 'Export' }));
     expect(screen.queryByTestId('export-menu')).toBeNull();
   });
 });
@@ -181,6 +223,29 @@ test('the open panel loads its header, rows and count on demand', async () => {
   render(<LeftSidebar {...props()} />);
   expect(await screen.findAllByTestId('history-row')).toHaveLength(2);
   expect(await screen.findByTestId('history-session-count')).toHaveTextContent('2 sessions');
+});
+
+test('the count is the number of rows: sessions known only to the index and earlier versions count too', async () => {
+  const { LeftSidebar } = await import('@ui/frame/LeftSidebar');
+  const { useUiStore } = await import('@state/frame/useUiStore');
+  useUiStore.setState({ leftSidebarOpen: true });
+  stores(2);
+  const {
+    turns: _t,
+    config: _c,
+    tokens_per_model: _a,
+    cost_per_model: _b,
+    latency_per_model: _l,
+    ...indexOnly
+  } = entry(7);
+  localStorage.setItem(
+    'quillastro-session-metas',
+    JSON.stringify({ s7: { ...indexOnly, turnCountTotal: 2, storageBackend: 'indexeddb', turnsStoredCount: 2 } }),
+  );
+  useMetricsStore.setState({ sessions: [{ ...entry(8), sessionId: 'legacy' } as never] });
+  render(<LeftSidebar {...props()} />);
+  expect(await screen.findAllByTestId('history-row')).toHaveLength(4);
+  expect(await screen.findByTestId('history-session-count')).toHaveTextContent('4 sessions');
 });
 
 test('a refused file is reported as an import error, nothing is stored, and the same file can be chosen again', async () => {

@@ -1,4 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { twMerge } from 'tailwind-merge';
 import { mergeClassNames, Select, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from './index';
 import { placeTooltip } from './Tooltip';
 
@@ -8,6 +9,33 @@ test.each([
   [['bg-white', null, 'hover:bg-muted'], 'bg-white hover:bg-muted'],
 ])('mergeClassNames(%j) = %s', (input, expected) => {
   expect(mergeClassNames(...input)).toBe(expected);
+});
+
+// Lists that are only joined must give what the full merge gives.
+test.each([
+  'flex items-center gap-2 text-sm',
+  'h-3.5 w-3.5 animate-spin',
+  'px-4 py-2 pl-1',
+  'p-4 px-2',
+  'size-4 h-8',
+  'inline-flex flex hidden',
+  'flex flex-col flex-1 flex-wrap',
+  'absolute relative inset-0 top-2',
+  'truncate whitespace-normal overflow-visible',
+  'text-sm leading-none text-[#291934]',
+  'underline no-underline line-through',
+  'italic not-italic',
+  'hover:bg-muted bg-white hover:bg-white',
+  'md:grid-cols-2 grid-cols-1 md:grid-cols-3',
+  'min-w-0 min-h-0 max-w-xs w-full',
+  '-mt-px mt-3 my-2',
+  'rounded-md rounded-t-none border border-x-0',
+  '!px-2 px-4',
+  '[mask-type:luminance] [mask-type:alpha]',
+  'sr-only not-sr-only',
+  'shrink-0 grow flex-none',
+])('mergeClassNames(%j) agrees with the full merge', (classes) => {
+  expect(mergeClassNames(classes)).toBe(twMerge(classes));
 });
 
 describe('Select', () => {

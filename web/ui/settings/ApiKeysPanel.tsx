@@ -4,8 +4,9 @@ import { AlertCircle, Eraser, ExternalLink, Eye, EyeOff, Loader2 } from 'lucide-
 import { useTranslation } from 'react-i18next';
 import { Badge, Button, Icon, Input, Tooltip, mergeClassNames } from '@ui/kit';
 import { getBackendLogPaths, isDesktopShell, openExternalUrl, type BackendLogPaths } from '@core/native';
+import { retryService } from '@state/frame/healthPolling';
 import { useUiStore } from '@state/frame/useUiStore';
-import { isLocalBackendUnreachableError, probeLocalBackendOnce } from '@core/service/address';
+import { isLocalBackendUnreachableError } from '@core/service/address';
 import { keyedProviderIds, type KeyedProviderId } from '@core/models/catalogue';
 import { compareProviderLabels, getProviderLabel } from '@core/models/pricing';
 import { keyLacksExpectedPrefix, providerKeyHints } from '@core/models/providerKeyHints';
@@ -17,7 +18,6 @@ import {
 
 export const AUTO_SYNC_DELAY_MS = 300_000;
 export const PERIODIC_SYNC_INTERVAL_MS = 1_800_000;
-const RETRY_PROBE_TIMEOUT_MS = 2_500;
 
 type KeyStatus = 'valid' | 'invalid' | 'untested';
 
@@ -198,10 +198,8 @@ function ServiceStatus() {
     setRetrying(true);
     try {
       const wasDown = useUiStore.getState().backendAvailable === false;
-      const answered = await probeLocalBackendOnce(RETRY_PROBE_TIMEOUT_MS);
-      useUiStore.getState().setBackendAvailable(answered);
+      const answered = await retryService();
       if (answered && wasDown) {
-        useUiStore.getState().incrementBackendRecoveryTick();
         // The store logs a failed sync.
         useSettingsStore
           .getState()

@@ -34,6 +34,8 @@ def model_output(outcome: ModelOutcome) -> dict:
     }
     if outcome.fallback:
         out["fallback_model_id"] = outcome.served_model
+    if outcome.web_search:
+        out["web_search"] = outcome.web_search
     return out
 
 
@@ -217,8 +219,6 @@ def synthesis_turn(
                 **figures,
             },
             "metadata": {"synthesis_mode": mode},
-            "model_id": outcome.model_id,
-            "response_text": outcome.text,
         },
     )
     return {

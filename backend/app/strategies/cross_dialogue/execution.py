@@ -27,6 +27,8 @@ class ModelCall:
     top_p: Optional[float] = None
     thinking_level: Optional[str] = None
     web_search: bool = False
+    # What a strategy records about the call beyond its prompt (the trilogue's target note).
+    note: Optional[dict] = None
 
 
 @dataclass
@@ -40,6 +42,7 @@ class ModelOutcome:
     tokens_out: int = 0
     latency_ms: int = 0
     cost_eur: float = 0.0
+    web_search: Optional[str] = None
     error: Optional[str] = None
     error_type: Optional[str] = None
     is_quota_error: bool = False
@@ -79,11 +82,13 @@ async def run_model(
     keys: dict[str, str],
     index: int,
     emit: Optional[Emit],
+    stream_answer: bool = True,
 ) -> ModelOutcome:
-    """One model's answer. With `emit`, its model_response / model_error /
-    fallback_in_progress events are sent as they happen."""
+    """One model's answer. With `emit`, its model_error and
+    fallback_in_progress events are sent as they happen, and its
+    model_response unless `stream_answer` is false."""
     started = time.perf_counter()
-    provider = providers.provider_for_model(call.model_id)
+    provider = await providers.route(client, call.model_id)
     outcome = ModelOutcome(call.model_id, provider, call.model_id)
     key = keys.get(provider) if provider else None
     try:
@@ -113,16 +118,11 @@ async def run_model(
             log.warning("repli %s -> %s (%s)", call.model_id, substitute, first.status)
             if emit:
                 await emit({"type": "fallback_in_progress", **outcome.fallback})
-            reply = await _ask(client, provider, substitute, call, key)
             outcome.served_model = substitute
-        if not reply.text.strip():
-            raise ProviderError(
-                provider,
-                outcome.served_model,
-                "réponse vide (no response) : limite de tokens de sortie atteinte ?",
-                None,
-                "EmptyResponse",
-            )
+            try:
+                reply = await _ask(client, provider, substitute, call, key)
+            except ProviderError as second:
+                raise ProviderError.after_fallback(first, second) from None
     except Exception as exc:  # one model's failure, whatever its kind, must not end the turn
         if not isinstance(exc, ProviderError):
             log.warning("réponse inattendue pour %s (%s)", call.model_id, type(exc).__name__)
@@ -136,6 +136,9 @@ async def run_model(
         outcome.error = str(exc)
         outcome.error_type = exc.error_type
         outcome.is_quota_error = exc.is_quota
+        # An empty answer or a refusal is billed all the same.
+        outcome.tokens_in, outcome.tokens_out = exc.billed
+        outcome.cost_eur = cost_eur(outcome.served_model, provider, *exc.billed)
         outcome.latency_ms = int((time.perf_counter() - started) * 1000)
         log.warning("échec du modèle %s : %s", call.model_id, exc.error_type)
         if emit:
@@ -154,9 +157,10 @@ async def run_model(
     outcome.reasoning = reply.reasoning
     outcome.tokens_in = reply.tokens_in
     outcome.tokens_out = reply.tokens_out
+    outcome.web_search = reply.web_search
     outcome.latency_ms = int((time.perf_counter() - started) * 1000)
     outcome.cost_eur = cost_eur(outcome.served_model, provider, reply.tokens_in, reply.tokens_out)
-    if emit:
+    if emit and stream_answer:
         event = {
             "type": "model_response",
             "model_id": call.model_id,
@@ -168,5 +172,7 @@ async def run_model(
         }
         if outcome.reasoning:
             event["reasoning"] = outcome.reasoning
+        if outcome.web_search:
+            event["web_search"] = outcome.web_search
         await emit(event)
     return outcome

@@ -75,6 +75,13 @@ def label(model_id: str, aliases: dict) -> str:
     return aliases.get(model_id) or model_id
 
 
+def rotation(models: list[str], model_id: str) -> list[str]:
+    """The other models, starting after this one in session order: the first
+    is the one a model answers in a two-model dialogue."""
+    i = models.index(model_id)
+    return models[i + 1 :] + models[:i]
+
+
 def system_prompt(model_id: str, others: list[str], config: dict, aliases: dict, locale: Optional[str]) -> str:
     parts = []
     own = (config.get("system_prompts") or {}).get(model_id)

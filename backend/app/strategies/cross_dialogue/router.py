@@ -1,10 +1,13 @@
 """Adaptive measures of a turn and the router's recommendation of the next
-divergence level, from the words the answers share."""
+divergence level, from the words the answers share. Answers can be several
+MiB long: the strategies take these measures in a worker thread, each text
+read a piece at a time and once per turn (`reader`)."""
 from __future__ import annotations
 
 import re
 import time
-from typing import Optional
+from functools import lru_cache
+from typing import Callable, Optional
 
 from ...generation import DIVERGENCE
 
@@ -15,33 +18,53 @@ LOW_SIMILARITY = 0.10
 LOW_DEPTH = 0.15
 
 
-def _words(text: str) -> set[str]:
-    return {w.lower() for w in _WORD.findall(text or "")}
+PIECE = 1 << 16
+Words = Callable[[str], frozenset]
 
 
-def similarity(a: str, b: str) -> float:
-    wa, wb = _words(a), _words(b)
+def words(text: str) -> frozenset:
+    """The text's words of four letters or more, lower-cased. Read a piece at
+    a time, each cut at a space (no word holds one), so that a long text
+    never holds the interpreter in one call."""
+    text = text or ""
+    found: set[str] = set()
+    start = 0
+    while start < len(text):
+        end = text.find(" ", start + PIECE)
+        end = len(text) if end < 0 else end
+        found.update(map(str.lower, _WORD.findall(text, start, end)))
+        start = end
+    return frozenset(found)
+
+
+def reader() -> Words:
+    """`words` remembering what it read: one per turn, whose texts are compared several times."""
+    return lru_cache(maxsize=None)(words)
+
+
+def similarity(a: str, b: str, read: Words = words) -> float:
+    wa, wb = read(a), read(b)
     return len(wa & wb) / len(wa | wb) if wa and wb else 0.0
 
 
-def mean_similarity(answers: list[str]) -> float:
+def mean_similarity(answers: list[str], read: Words = words) -> float:
     """Mean similarity over every pair of answers (0 with fewer than two)."""
     pairs = [(a, b) for i, a in enumerate(answers) for b in answers[i + 1 :]]
-    return sum(similarity(a, b) for a, b in pairs) / len(pairs) if pairs else 0.0
+    return sum(similarity(a, b, read) for a, b in pairs) / len(pairs) if pairs else 0.0
 
 
-def interaction_depth(answer: str, answered: Optional[str]) -> float:
+def interaction_depth(answer: str, answered: Optional[str], read: Words = words) -> float:
     """Share of the answered reply's words that the answer takes up."""
-    target = _words(answered or "")
-    return round(len(_words(answer) & target) / len(target), 4) if target else 0.0
+    target = read(answered or "")
+    return round(len(read(answer) & target) / len(target), 4) if target else 0.0
 
 
 def _snap(level: float) -> float:
     return min(LEVELS, key=lambda candidate: abs(candidate - level))
 
 
-def recommend(turn_index: int, answers: list[str], depths: list[float], level: float) -> dict:
-    sim = mean_similarity(answers)
+def recommend(turn_index: int, answers: list[str], depths: list[float], level: float, read: Words = words) -> dict:
+    sim = mean_similarity(answers, read)
     mean_depth = sum(depths) / len(depths) if depths else 0.0
     if sim >= HIGH_SIMILARITY:
         recommended = _snap(min(1.0, level + 0.25))

@@ -5,6 +5,7 @@ from __future__ import annotations
 import asyncio
 import logging
 import time
+from dataclasses import dataclass
 from typing import Optional
 
 from ... import metrics, providers
@@ -19,48 +20,70 @@ from ...generation import (
 from ...pricing import price_of
 from ...providers import HttpClient
 from ...schemas import RunRequest
-from ...sessions import Session, SessionStore, turn_index_of
+from ...sessions import Session, SessionStore, off_loop, turn_index_of
+from ..common import OrchestrationError, StrategyInfo
 from . import assembly, prompts, router, state
 from .execution import Emit, ModelCall, ModelOutcome, run_model
+from .state import unique_ids
 
 log = logging.getLogger("quillastro.cross_dialogue")
 
-STRATEGY_IDS = ("cross_dialogue", "cross_dialogue_adaptive")
 NO_STATE = "Aucun état de dialogue trouvé pour la session {}. Session non restaurée sur le service."
+UNKNOWN_TARGET = "Le modèle visé par l'intervention ({}) ne participe pas à ce débat."
 SYNTHESIS_INPUT_BUDGET = 32000
 ALIAS_LETTERS = "ABCDEF"
-
-
-class OrchestrationError(Exception):
-    """A request the strategy refuses; its text is shown to the user."""
 
 
 def letter_aliases(models: list[str]) -> dict[str, str]:
     return {m: f"Modèle {ALIAS_LETTERS[i]}" if i < 6 else f"Modèle {i + 1}" for i, m in enumerate(models)}
 
 
-def unique_ids(items) -> list[str]:
-    seen: list[str] = []
-    for item in items or []:
-        if isinstance(item, str) and item.strip() and item not in seen:
-            seen.append(item)
-    return seen
+@dataclass
+class TurnContext:
+    """What every model's prompt of a debate turn is built from."""
+
+    models: list[str]
+    aliases: dict
+    subject: str
+    mode: str
+    initial: bool
+    budget: int
+    max_out: int
+    exchanges: list[dict]
+    summary: Optional[str]
+    earlier: list[dict]
+    intervention: Optional[str]
+    target: Optional[str]
+    focus_only: bool
+
+    def intervention_for(self, model: str) -> Optional[str]:
+        """The user's intervention when it is addressed to this model."""
+        return self.intervention if not self.target or self.target == model else None
 
 
 class CrossDialogue:
-    """A debate among the selected models; the trilogue builds on it through
-    the hooks below (models, exchanges, prompts, depths, turn notes, state)."""
+    """The base debate strategy: a debate among the selected models, with
+    launch, continue, analysis, summaries, restore and metrics. A strategy
+    built on it (the trilogue) overrides the hooks below: the prompt of each
+    model, exchanges, depths, turn notes, state and the configuration a
+    restore reads."""
 
-    strategy_ids: tuple[str, ...] = STRATEGY_IDS
-    adaptive_id = "cross_dialogue_adaptive"
+    catalogue = (
+        StrategyInfo("cross_dialogue", "Dialogue croisé", adaptive=False, min_models=2, max_models=2),
+        StrategyInfo("cross_dialogue_adaptive", "Dialogue croisé adaptatif", adaptive=True, min_models=2, max_models=2),
+    )
 
-    def __init__(self, client: HttpClient, store: SessionStore) -> None:
+    def __init__(self, info: StrategyInfo, client: HttpClient, store: SessionStore) -> None:
+        self.info = info
         self.client = client
         self.store = store
 
+    @property
+    def family(self) -> tuple[str, ...]:
+        """The strategies whose sessions this one continues: itself and its plain or adaptive twin."""
+        return tuple(entry.id for entry in self.catalogue)
+
     async def run(self, req: RunRequest, emit: Emit) -> dict:
-        if req.strategy_id not in self.strategy_ids:
-            raise OrchestrationError(f"Stratégie non prise en charge : {req.strategy_id}")
         action = req.strategy_params.action
         async with self.store.lock(req.session_id):
             if action == "initial":
@@ -71,12 +94,38 @@ class CrossDialogue:
                 return await self._synthesis(req, emit)
         raise OrchestrationError(f"Action inconnue : {action}")
 
+    async def restore(self, session_id: str, turns: list, given_state: Optional[dict]) -> dict:
+        """Puts a session back from the web interface's turns and strategy
+        state; without turns, from the state alone. Every turn index ends up
+        held by one record, and analyses the service kept stay when only the
+        debate turns are sent."""
+        async with self.store.lock(session_id):
+            held = self.store.get(session_id)
+            kept = [t for t in held.turns if metrics.is_analysis(t)] if held and held.strategy_id in self.family else []
+            turns = state.unique_turns(turns, kept)
+            config, seed = self._restored_config(given_state, turns)
+            if turns or seed:
+                await off_loop(
+                    self.store.replace, Session(session_id, self.info.id, config, turns, {} if turns else seed)
+                )
+            session = self.store.get(session_id)
+        log.info("session restaurée %s (%d tours)", session_id, len(turns))
+        return {
+            "session_id": session_id,
+            "strategy_id": self.info.id,
+            "restored": bool(turns or seed),
+            "turn_count": len(state.debate_turns(session)) if session else 0,
+            "next_turn_index": session.next_turn_index if session else 0,
+            "has_strategy_specific_state": session is not None,
+            "model_ids": session.config.get("selected_models") if session else [],
+        }
+
     # --- actions -----------------------------------------------------------
 
     async def _initial(self, req: RunRequest, emit: Emit) -> dict:
         sp = req.strategy_params
         models = unique_ids(sp.selected_models)
-        self._check_models(models)
+        self.info.check_model_count(len(models))
         subject = (req.user_message or getattr(sp, "initial_prompt", None) or "").strip()
         if not subject:
             raise OrchestrationError("Le sujet du débat est vide.")
@@ -87,6 +136,7 @@ class CrossDialogue:
 
     async def _continue(self, req: RunRequest, emit: Emit) -> dict:
         session = self._session(req)
+        self.info.check_model_count(len(session.config.get("selected_models") or []))
         session.strategy_id = req.strategy_id
         self._update_config(session.config, req)
         return await self._debate_turn(session, req, emit, initial=False)
@@ -119,7 +169,8 @@ class CrossDialogue:
             max_tokens=sp.max_synthesis_tokens or 4000,
             temperature=synthesis_temperature(model, mode, sp.synthesis_generation_params),
         )
-        outcome = await run_model(self.client, call, req.keys(), 0, emit)
+        # The views show an analysis only once it is done: it travels in the complete event alone.
+        outcome = await run_model(self.client, call, req.keys(), 0, emit, stream_answer=False)
         if not outcome.ok:
             raise OrchestrationError(outcome.error)
         debate = state.debate_turns(session)
@@ -135,36 +186,57 @@ class CrossDialogue:
             after_turn=max(turn_index_of(t) for t in debate) if debate else 0,
             used_summary=used_summary,
         )
-        return self._commit(session, turn, replace=False)
+        return await self._commit(session, turn, replace=False)
 
     # --- hooks ---------------------------------------------------------------
-
-    def _check_models(self, models: list[str]) -> None:
-        if len(models) < 2:
-            raise OrchestrationError("Au moins deux modèles différents sont requis.")
 
     def _session(self, req: RunRequest) -> Session:
         """The session a continue or an analysis works on."""
         session = self.store.get(req.session_id)
-        if session is None or session.strategy_id not in self.strategy_ids or not self._exchanges(session):
+        if session is None or session.strategy_id not in self.family or not self._exchanges(session):
             raise OrchestrationError(NO_STATE.format(req.session_id))
         return session
-
-    def _is_adaptive(self, session: Session) -> bool:
-        return session.strategy_id == self.adaptive_id
 
     def _exchanges(self, session: Session) -> list[dict]:
         return state.exchanges(session)
 
+    def _prompt(self, turn: TurnContext, model: str, system: str) -> tuple[str, Optional[dict]]:
+        """The prompt of one model in a debate turn, and its note (none here)."""
+        if turn.initial:
+            return prompts.initial_prompt(turn.subject, turn.budget, system), None
+        other = prompts.rotation(turn.models, model)[0]
+        mine = turn.intervention_for(model)
+        prompt = prompts.continue_prompt(
+            model_id=model,
+            other_id=other,
+            subject=turn.subject,
+            other_reply=latest_reply(turn.exchanges, other),
+            own_reply=turn.exchanges[-1]["responses"].get(model),
+            earlier=turn.earlier,
+            summary=turn.summary,
+            intervention=mine,
+            focus_only=bool(turn.focus_only and mine),
+            mode=turn.mode,
+            aliases=turn.aliases,
+            budget=turn.budget,
+            system=system,
+        )
+        return prompt, None
+
     def _depths(
-        self, calls: list[ModelCall], outcomes: list[ModelOutcome], previous: list[dict], initial: bool
+        self,
+        calls: list[ModelCall],
+        outcomes: list[ModelOutcome],
+        previous: list[dict],
+        initial: bool,
+        read: router.Words,
     ) -> list[float]:
         """Interaction depth of each answer with the reply it answered."""
         models = [c.model_id for c in calls]
         answered = [
             None if initial else latest_reply(previous, models[(i + 1) % len(models)]) for i in range(len(models))
         ]
-        return [router.interaction_depth(o.text, a) for o, a in zip(outcomes, answered)]
+        return [router.interaction_depth(o.text, a, read) for o, a in zip(outcomes, answered)]
 
     def _decorate(self, turn: dict, calls: list[ModelCall]) -> None:
         """Adds what a strategy tells about its turn beyond the shared record."""
@@ -175,21 +247,19 @@ class CrossDialogue:
     def _strategy_state(self, session: Session) -> dict:
         return state.strategy_state(session)
 
+    def _restored_config(self, given_state: Optional[dict], turns: list[dict]) -> tuple[dict, dict]:
+        """(config, seed) of a restored session: what the state sent back
+        holds, completed from the turns."""
+        config, seed = state.seed_from_state(given_state, self.info.id)
+        for key, value in state.config_from_turns(turns).items():
+            config.setdefault(key, value)
+        return config, seed
+
     # --- the debate turn ---------------------------------------------------
 
     def _update_config(self, config: dict, req: RunRequest) -> None:
         sp = req.strategy_params
-        for key in (
-            "max_input_tokens_per_model",
-            "max_output_tokens_per_model",
-            "summary_model_id",
-            "enable_summary",
-            "summary_every_n_turns",
-            "max_summary_tokens",
-            "debate_mode",
-            "model_generation_params",
-            "router_auto_adjust_enabled",
-        ):
+        for key in state.TURN_SETTINGS:
             value = getattr(sp, key)
             if value is not None:
                 config[key] = value
@@ -209,7 +279,7 @@ class CrossDialogue:
         return {}
 
     def _mode(self, session: Session, req: RunRequest, initial: bool) -> str:
-        if not self._is_adaptive(session):
+        if not self.info.adaptive:
             return "balanced"
         if not initial and state.setting(session.config, "router_auto_adjust_enabled"):
             rec = state.last_recommendation(session)
@@ -217,55 +287,53 @@ class CrossDialogue:
                 return mode_for_divergence(float(rec["recommended_level"]))
         return normalize_mode(req.strategy_params.debate_mode or session.config.get("debate_mode"))
 
-    def _calls(self, session: Session, req: RunRequest, mode: str, initial: bool) -> list[ModelCall]:
+    def _turn_context(self, session: Session, req: RunRequest, mode: str, initial: bool) -> TurnContext:
         config = session.config
-        models = config["selected_models"]
-        aliases = config.get("model_aliases") or {}
-        budget = int(state.setting(config, "max_input_tokens_per_model"))
-        max_out = int(state.setting(config, "max_output_tokens_per_model"))
-        subject = config.get("initial_prompt") or ""
         sp = req.strategy_params
-        overrides = config.get("model_generation_params") if self._is_adaptive(session) else None
+        models = config["selected_models"]
+        target = sp.user_intervention_target_model_id
+        if not initial and target and target not in models:
+            raise OrchestrationError(UNKNOWN_TARGET.format(target))
         ex = self._exchanges(session)
         summary, summary_index = state.context_summary(session)
-        earlier = [e for e in ex[:-1] if e["turn_index"] > summary_index]
-        intervention = (sp.user_intervention or "").strip() or None
-        target = sp.user_intervention_target_model_id
+        return TurnContext(
+            models=models,
+            aliases=config.get("model_aliases") or {},
+            subject=config.get("initial_prompt") or "",
+            mode=mode,
+            initial=initial,
+            budget=int(state.setting(config, "max_input_tokens_per_model")),
+            max_out=int(state.setting(config, "max_output_tokens_per_model")),
+            exchanges=ex,
+            summary=summary,
+            earlier=[e for e in ex[:-1] if e["turn_index"] > summary_index],
+            intervention=(sp.user_intervention or "").strip() or None,
+            target=target,
+            focus_only=bool(sp.intervention_focus_only),
+        )
+
+    def _calls(self, session: Session, req: RunRequest, mode: str, initial: bool) -> list[ModelCall]:
+        """One call per model: its system prompt, the strategy's prompt and
+        note for it, and the generation settings of the mode."""
+        turn = self._turn_context(session, req, mode, initial)
+        overrides = session.config.get("model_generation_params") if self.info.adaptive else None
         calls = []
-        for i, model in enumerate(models):
-            others = [m for m in models if m != model]
-            system = prompts.system_prompt(model, others, config, aliases, req.locale)
-            if initial:
-                prompt = prompts.initial_prompt(subject, budget, system)
-            else:
-                other = models[(i + 1) % len(models)]
-                mine = intervention if not target or target == model else None
-                prompt = prompts.continue_prompt(
-                    model_id=model,
-                    other_id=other,
-                    subject=subject,
-                    other_reply=latest_reply(ex, other),
-                    own_reply=ex[-1]["responses"].get(model),
-                    earlier=earlier,
-                    summary=summary,
-                    intervention=mine,
-                    focus_only=bool(sp.intervention_focus_only and mine),
-                    mode=mode,
-                    aliases=aliases,
-                    budget=budget,
-                    system=system,
-                )
+        for model in turn.models:
+            others = prompts.rotation(turn.models, model)
+            system = prompts.system_prompt(model, others, session.config, turn.aliases, req.locale)
+            prompt, note = self._prompt(turn, model, system)
             gen = debate_generation(model, mode, overrides)
             calls.append(
                 ModelCall(
                     model,
                     system,
                     prompt,
-                    max_out,
+                    turn.max_out,
                     gen["temperature"],
                     gen["top_p"],
                     gen["thinking_level"],
                     bool(req.use_web_search),
+                    note,
                 )
             )
         return calls
@@ -286,7 +354,8 @@ class CrossDialogue:
         turn_index = 0 if initial else session.next_turn_index
         mode = self._mode(session, req, initial)
         divergence = DIVERGENCE[mode]
-        calls = self._calls(session, req, mode, initial)
+        # Prompts quote whole answers and compare their words: built off the event loop.
+        calls = await asyncio.to_thread(self._calls, session, req, mode, initial)
         keys = req.keys()
         started = time.perf_counter()
         outcomes = list(await asyncio.gather(*(run_model(self.client, c, keys, i, emit) for i, c in enumerate(calls))))
@@ -306,11 +375,11 @@ class CrossDialogue:
         latency = int((time.perf_counter() - started) * 1000)
 
         adaptive, recs = None, []
-        if self._is_adaptive(session):
-            depths = self._depths(calls, outcomes, previous, initial)
+        if self.info.adaptive:
+            depths, recs = await asyncio.to_thread(
+                self._measures, calls, outcomes, previous, initial, turn_index, divergence, all_ok
+            )
             adaptive = {"interaction_depths": depths, "divergence_adjusted": divergence}
-            if all_ok:
-                recs = [router.recommend(turn_index, [o.text for o in outcomes], depths, divergence)]
 
         prior_summary, _ = state.context_summary(session) if not initial else (None, -1)
         new_summary = summary[1].text if summary and summary[1].ok else prior_summary
@@ -356,7 +425,7 @@ class CrossDialogue:
             totals = metrics.cumulative(session.turns + [turn] if not initial else [turn])
             assembly.attach_cumulative(turn, totals)
             return _result(session, turn, totals, self._strategy_state(session))
-        return self._commit(session, turn, replace=initial)
+        return await self._commit(session, turn, replace=initial)
 
     async def _summarize(
         self, session: Session, req: RunRequest, model: str, exchanges: list[dict], keys: dict
@@ -380,7 +449,24 @@ class CrossDialogue:
             return None
         return call, outcome
 
-    def _commit(self, session: Session, turn: dict, replace: bool) -> dict:
+    def _measures(
+        self,
+        calls: list[ModelCall],
+        outcomes: list[ModelOutcome],
+        previous: list[dict],
+        initial: bool,
+        turn_index: int,
+        divergence: float,
+        all_ok: bool,
+    ) -> tuple[list[float], list[dict]]:
+        """The adaptive depths and, when every model answered, the router's recommendation."""
+        read = router.reader()
+        depths = self._depths(calls, outcomes, previous, initial, read)
+        if not all_ok:
+            return depths, []
+        return depths, [router.recommend(turn_index, [o.text for o in outcomes], depths, divergence, read)]
+
+    async def _commit(self, session: Session, turn: dict, replace: bool) -> dict:
         turns = [turn] if replace else session.turns + [turn]
         totals = metrics.cumulative(turns)
         assembly.attach_cumulative(turn, totals)
@@ -388,9 +474,9 @@ class CrossDialogue:
         if replace:
             session.turns = [turn]
             session.seed = {}
-            self.store.replace(session)
+            await off_loop(self.store.replace, session)
         else:
-            self.store.add_turn(session, turn)
+            await off_loop(self.store.add_turn, session, turn)
         return _result(session, turn, totals, self._strategy_state(session))
 
 
@@ -401,12 +487,21 @@ def latest_reply(exchanges: list[dict], model: str) -> str:
     return "(pas encore de réponse)"
 
 
+# A debate turn carries its own answers: its state does not send them again.
+DEBATE_STATE_LEAVES_OUT = ("last_responses",)
+
+
 def _result(session: Session, turn: dict, totals: dict, strategy_state: dict) -> dict:
     figures = {
         k: v
         for k, v in turn["cycles"][0]["steps"][0]["output_payload"]["metrics"].items()
         if k.endswith("_total_turn") or k == "cost_eur_turn"
     }
+    if not metrics.is_analysis(turn):
+        strategy_state = {
+            key: {k: v for k, v in part.items() if k not in DEBATE_STATE_LEAVES_OUT} if isinstance(part, dict) else part
+            for key, part in strategy_state.items()
+        }
     return {
         "session_id": session.session_id,
         "strategy_id": session.strategy_id,

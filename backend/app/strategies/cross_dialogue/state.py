@@ -8,23 +8,15 @@ from typing import Any, Optional
 
 from ... import metrics
 from ...generation import DIVERGENCE, normalize_mode
+from ...schemas import DialogueConfig
 from ...sessions import Session, turn_index_of
 
-CONFIG_KEYS = (
-    "selected_models",
-    "system_prompts",
-    "initial_prompt",
-    "max_input_tokens_per_model",
-    "max_output_tokens_per_model",
-    "summary_model_id",
-    "enable_summary",
-    "summary_every_n_turns",
-    "max_summary_tokens",
-    "model_aliases",
-    "debate_mode",
-    "model_generation_params",
-    "router_auto_adjust_enabled",
-)
+# The configuration a session keeps is what the request schema calls one;
+# the launch fixes the models, their prompts, the subject and the aliases,
+# every later turn may change the rest.
+CONFIG_KEYS = tuple(DialogueConfig.__fields__)
+LAUNCH_KEYS = ("selected_models", "system_prompts", "initial_prompt", "model_aliases")
+TURN_SETTINGS = tuple(k for k in CONFIG_KEYS if k not in LAUNCH_KEYS)
 DEFAULTS = {
     "max_input_tokens_per_model": 8000,
     "max_output_tokens_per_model": 1000,
@@ -32,6 +24,15 @@ DEFAULTS = {
     "max_summary_tokens": 800,
     "enable_summary": True,
 }
+
+
+def unique_ids(items) -> list[str]:
+    """The non-empty ids of a list, each once, in order."""
+    seen: list[str] = []
+    for item in items or []:
+        if isinstance(item, str) and item.strip() and item not in seen:
+            seen.append(item)
+    return seen
 
 
 def setting(config: dict, name: str) -> Any:
@@ -192,3 +193,43 @@ def seed_from_state(state: Optional[dict], strategy_id: str) -> tuple[dict, dict
         if k in part
     }
     return dict(config), seed
+
+
+def _same_analysis(held: dict, turn: dict) -> bool:
+    ids = [(t.get("strategy_params") or {}).get("synthesis_id") for t in (held, turn)]
+    return metrics.is_analysis(held) and ids[0] is not None and ids[0] == ids[1]
+
+
+def unique_turns(given: list, kept_analyses: list[dict]) -> list[dict]:
+    """The turn list of a restore, one record per turn index: a debate turn
+    keeps its index (a later copy of it wins); an analysis meeting a taken
+    index moves to the next free one rather than replace what holds it; a
+    turn without index goes last. When the list holds debate turns and no
+    analysis (the views resend their debate turns only), the analyses the
+    service kept stay."""
+    debates: dict[int, dict] = {}
+    analyses, loose = [], []
+    for turn in given:
+        if not isinstance(turn, dict):
+            continue
+        index = turn_index_of(turn)
+        if index < 0:
+            loose.append(turn)
+        elif metrics.is_analysis(turn):
+            analyses.append(turn)
+        else:
+            debates[index] = turn
+    if not analyses and debates:
+        analyses = kept_analyses
+    by_index = dict(debates)
+    next_free = max([*by_index, *(turn_index_of(t) for t in analyses)], default=-1) + 1
+    for turn in analyses:
+        held = by_index.get(turn_index_of(turn))
+        if held is not None and not _same_analysis(held, turn):
+            turn = {**turn, "turn_index": next_free}
+            next_free += 1
+        by_index[turn_index_of(turn)] = turn
+    for turn in loose:
+        by_index[next_free] = {**turn, "turn_index": next_free}
+        next_free += 1
+    return [by_index[i] for i in sorted(by_index)]

@@ -8,7 +8,7 @@ from __future__ import annotations
 from typing import Optional
 
 from ..cross_dialogue.prompts import clip, estimate_tokens, exchange_text, fit_sections, label
-from ..cross_dialogue.router import similarity
+from ..cross_dialogue.router import reader, similarity
 
 # Turns quoted word for word: the latest and the one before it; older turns
 # reach the models through the context summary.
@@ -30,18 +30,13 @@ MODE_INSTRUCTIONS = {
 }
 
 
-def rotation(models: list[str], model_id: str) -> list[str]:
-    """The other models, starting after this one in session order."""
-    i = models.index(model_id)
-    return models[i + 1 :] + models[:i]
-
-
 def answer_order(targets: list[str], own_reply: Optional[str], replies: dict[str, str]) -> list[str]:
     """The targets, least similar to the model's own last reply first (ties
     keep the given order)."""
     if not own_reply:
         return list(targets)
-    return sorted(targets, key=lambda t: similarity(own_reply, replies.get(t, "")))
+    read = reader()
+    return sorted(targets, key=lambda t: similarity(own_reply, replies.get(t, ""), read))
 
 
 def note(model_id: str, targets: list[str], order: list[str], budgets: dict) -> dict:

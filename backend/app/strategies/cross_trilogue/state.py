@@ -1,6 +1,6 @@
 """What a trilogue session's turns say: its three models, the exchanges, the
 strategy state handed to the web interface under "cross_trilogue", and the
-turn list of a restore with every turn index held by one record.
+part of a state sent back that is the trilogue's.
 
 Older sessions may record an answer under the id of the model that stood in
 for a failing one; such an answer counts for the model it replaced, so that
@@ -12,7 +12,7 @@ from typing import Optional
 from ... import metrics
 from ...sessions import Session, turn_index_of
 from ..cross_dialogue import state as cross_state
-from ..cross_dialogue.service import unique_ids
+from ..cross_dialogue.state import unique_ids
 
 KEY = "cross_trilogue"
 MODEL_COUNT = 3
@@ -79,53 +79,9 @@ def compact_state(session: Session) -> dict:
     return {KEY: {k: v for k, v in part.items() if k not in COMPACT_LEAVES_OUT}}
 
 
-def seed_from_state(given: Optional[dict]) -> tuple[dict, dict]:
-    """(config, seed) from a state the web interface sends back, its own
+def own_part(given: Optional[dict]) -> dict:
+    """The trilogue's part of a state the web interface sends back: its
     "cross_trilogue" part or the whole object."""
     if not isinstance(given, dict):
-        return {}, {}
-    part = given.get(KEY) if isinstance(given.get(KEY), dict) else given
-    config, seed = cross_state.seed_from_state({KEY: part}, KEY)
-    ids = unique_ids(part.get("model_ids"))
-    if len(ids) == MODEL_COUNT:
-        config["selected_models"] = ids
-    return config, seed
-
-
-def _same_analysis(held: dict, turn: dict) -> bool:
-    ids = [(t.get("strategy_params") or {}).get("synthesis_id") for t in (held, turn)]
-    return metrics.is_analysis(held) and ids[0] is not None and ids[0] == ids[1]
-
-
-def unique_turns(given: list, kept_analyses: list[dict]) -> list[dict]:
-    """One record per turn index: a debate turn keeps its index (a later copy
-    of it wins); an analysis meeting a taken index moves to the next free one
-    rather than replace what holds it; a turn without index goes last. When
-    the list holds debate turns and no analysis (the views resend their
-    debate turns only), the analyses the service kept stay."""
-    debates: dict[int, dict] = {}
-    analyses, loose = [], []
-    for turn in given:
-        if not isinstance(turn, dict):
-            continue
-        index = turn_index_of(turn)
-        if index < 0:
-            loose.append(turn)
-        elif metrics.is_analysis(turn):
-            analyses.append(turn)
-        else:
-            debates[index] = turn
-    if not analyses and debates:
-        analyses = kept_analyses
-    by_index = dict(debates)
-    next_free = max([*by_index, *(turn_index_of(t) for t in analyses)], default=-1) + 1
-    for turn in analyses:
-        held = by_index.get(turn_index_of(turn))
-        if held is not None and not _same_analysis(held, turn):
-            turn = {**turn, "turn_index": next_free}
-            next_free += 1
-        by_index[turn_index_of(turn)] = turn
-    for turn in loose:
-        by_index[next_free] = {**turn, "turn_index": next_free}
-        next_free += 1
-    return [by_index[i] for i in sorted(by_index)]
+        return {}
+    return given[KEY] if isinstance(given.get(KEY), dict) else given

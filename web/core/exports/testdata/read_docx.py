@@ -35,10 +35,12 @@ def main(path):
         for row in table.rows:
             rows.append([cell.text for cell in row.cells])
         header = table.rows[0]._tr.trPr
+        cell_props = table.rows[0].cells[0]._tc.tcPr
+        shading = cell_props.find(docx.oxml.ns.qn("w:shd")) if cell_props is not None else None
         tables.append({
             "rows": rows,
             "repeatHeader": header is not None and header.find(docx.oxml.ns.qn("w:tblHeader")) is not None,
-            "headerFill": table.rows[0].cells[0]._tc.tcPr.find(docx.oxml.ns.qn("w:shd")).get(docx.oxml.ns.qn("w:fill")),
+            "headerFill": shading.get(docx.oxml.ns.qn("w:fill")) if shading is not None else None,
         })
     order = [child.tag.split("}")[1] for child in body.iterchildren()]
     props = document.core_properties

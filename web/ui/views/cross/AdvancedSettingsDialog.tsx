@@ -24,7 +24,7 @@ import {
 import { debateModes, type DebateMode } from '@core/debate/modes';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { buildModelOptionsByCost, formatPricePer1k, getModelPricing, modelSelectStyles } from '@core/models/pricing';
-import type { CrossSession } from '@state/views/crossSession';
+import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Select, Tooltip } from '@ui/kit';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
@@ -93,7 +93,7 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
   const { variant } = session;
   const adaptive = variant.id === 'adaptive';
   const keys = variant.keys;
-  const form = useStore(session.local, (s) => s.form);
+  const form = useStore(session.store, (s) => s.form);
   const models = useSettingsStore((s) => s.models);
   const defaultSummaryModelId = useSettingsStore((s) => s.defaultSummaryModelId);
   const [tableOpen, setTableOpen] = useState(false);
@@ -144,7 +144,6 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
             checked={form.enableSummary}
             onChange={(event) => {
               session.setForm({ enableSummary: event.target.checked });
-              session.store.getState().setEnableSummary(event.target.checked);
             }}
             style={{ accentColor: strategyViewStyles.colors.primary }}
           />
@@ -164,7 +163,6 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
               value={form.summaryModelId ?? defaultSummaryModelId ?? undefined}
               onValueChange={(id) => {
                 session.setForm({ summaryModelId: id });
-                session.store.getState().setSummaryModelId(id);
               }}
               placeholder={t('strategies:crossDialogue.view.placeholders.chooseSummaryModel')}
               className="w-[200px]"

@@ -2,14 +2,14 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { adaptiveVariant, plainVariant, type CrossVariant } from '@core/debate/crossDialogue';
 import { modelCatalogue } from '@core/models/catalogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
-import { useCrossDialogueAdaptiveStore, useCrossDialogueStore } from '@state/views/crossDialogueStores';
-import { createCrossSession, defaultCrossSessionDeps, type CrossSession } from '@state/views/crossSession';
+import { createCrossSession, type CrossSession } from '@state/views/session/crossDialogue';
+import { defaultSessionDeps } from '@state/views/session/deps';
 import { CrossConfigurationScreen } from './CrossConfigurationScreen';
 
 let session: CrossSession;
 
 function show(variant: CrossVariant = adaptiveVariant, models: string[] = ['gpt-4o', 'claude-opus-4-8']) {
-  session = createCrossSession(variant, { ...defaultCrossSessionDeps(), runStream: vi.fn() });
+  session = createCrossSession(variant, { ...defaultSessionDeps(), runStream: vi.fn() });
   session.setForm({ selectedModels: models });
   render(<CrossConfigurationScreen session={session} />);
   return session;
@@ -27,8 +27,6 @@ function typeInto(field: HTMLElement, value: string) {
 }
 
 beforeEach(() => {
-  useCrossDialogueAdaptiveStore.getState().reset();
-  useCrossDialogueStore.getState().reset();
   useSettingsStore.setState({
     models: modelCatalogue.map((m) => ({ ...m, enabled: true })),
     apiKeys: { openai: 'k', anthropic: 'k', google: 'k' },
@@ -64,8 +62,21 @@ test('reset empties both slots and sets "balanced"; the saved pair is unchanged'
   show();
   act(() => session.setDebateMode('critical'));
   fireEvent.click(screen.getByRole('button', { name: 'Reset' }));
-  expect(session.local.getState().form).toMatchObject({ selectedModels: [], debateMode: 'balanced' });
+  expect(session.store.getState().form).toMatchObject({ selectedModels: [], debateMode: 'balanced' });
   expect(useSettingsStore.getState().selectedOrchestrationModels).toEqual(['gpt-4o', 'claude-opus-4-8']);
+});
+
+test('choosing the two slots keeps the third model the user saved for wider debates', () => {
+  useSettingsStore.setState({ selectedOrchestrationModels: ['gpt-4o', 'claude-opus-4-8', 'mistral-large-latest'] });
+  show();
+  fireEvent.click(within(screen.getByTestId('cross-slot-B')).getByRole('button'));
+  fireEvent.click(screen.getByRole('option', { name: /GPT-4o mini/ }));
+  expect(useSettingsStore.getState().selectedOrchestrationModels).toEqual([
+    'gpt-4o',
+    'gpt-4o-mini',
+    'mistral-large-latest',
+  ]);
+  expect(session.store.getState().form.selectedModels).toEqual(['gpt-4o', 'gpt-4o-mini']);
 });
 
 test.each<[string, string, string, number]>([
@@ -78,7 +89,7 @@ test.each<[string, string, string, number]>([
   show();
   const dialog = openAdvanced();
   typeInto(within(dialog).getByTestId(field), typed);
-  const form = session.local.getState().form;
+  const form = session.store.getState().form;
   const value = {
     'cross-summary-tokens': form.maxSummaryTokens,
     'cross-input-tokens': form.maxInputTokens,
@@ -91,7 +102,7 @@ test('the plain screen reads an unreadable input limit as 2000 and has no temper
   show(plainVariant);
   const dialog = openAdvanced();
   typeInto(within(dialog).getByTestId('cross-input-tokens'), 'x');
-  expect(session.local.getState().form.maxInputTokens).toBe(2000);
+  expect(session.store.getState().form.maxInputTokens).toBe(2000);
   expect(within(dialog).queryByTestId('cross-temperature-table')).toBeNull();
 });
 
@@ -101,10 +112,10 @@ test('temperature cells: 0 is a temperature, an emptied cell gives the default b
   fireEvent.click(within(within(dialog).getByTestId('cross-temperature-table')).getAllByRole('button')[0]);
   const cell = within(dialog).getByTestId('cross-temperature-gpt-4o-critical');
   typeInto(cell, '0');
-  expect(session.local.getState().form.generationOverrides['gpt-4o']?.critical?.temperature).toBe(0);
+  expect(session.store.getState().form.generationOverrides['gpt-4o']?.critical?.temperature).toBe(0);
   expect(cell).toHaveValue(0);
   typeInto(cell, '');
-  expect(session.local.getState().form.generationOverrides['gpt-4o']?.critical?.temperature).toBeUndefined();
+  expect(session.store.getState().form.generationOverrides['gpt-4o']?.critical?.temperature).toBeUndefined();
   expect(cell).toHaveValue(0.3);
 });
 
@@ -131,9 +142,9 @@ test('a model chosen in slot B while A is empty stays in B; A then completes the
   const shown = (slot: 'A' | 'B') => within(screen.getByTestId(`cross-slot-${slot}`)).getByRole('button').textContent;
   expect(shown('B')).toMatch(/Opus/i);
   expect(shown('A')).not.toMatch(/Opus/i);
-  expect(session.local.getState().form.selectedModels).toEqual(['claude-opus-4-8']);
+  expect(session.store.getState().form.selectedModels).toEqual(['claude-opus-4-8']);
   pick('A', 'gpt-4o');
-  expect(session.local.getState().form.selectedModels).toEqual(['gpt-4o', 'claude-opus-4-8']);
+  expect(session.store.getState().form.selectedModels).toEqual(['gpt-4o', 'claude-opus-4-8']);
 });
 
 test('emptying a temperature cell keeps the top-P of that model and mode', () => {
@@ -145,7 +156,7 @@ test('emptying a temperature cell keeps the top-P of that model and mode', () =>
   const cell = within(dialog).getByTestId(`cross-temperature-${model}-critical`);
   typeInto(cell, '1.2');
   typeInto(cell, '');
-  const critical = session.local.getState().form.generationOverrides[model]?.critical;
+  const critical = session.store.getState().form.generationOverrides[model]?.critical;
   expect(critical).toMatchObject({ topP: 0.8 });
   expect(critical?.temperature).toBeUndefined();
   // The table's temperature applies again and is shown.

@@ -3,12 +3,12 @@
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
-import { chooseCrossSlot, crossSlotsShown, modelSyncSummary } from '@core/debate/crossDialogue';
+import { chooseCrossSlot, crossSlotsShown, modelSyncSummary, withPairFirst } from '@core/debate/crossDialogue';
 import { debateModeLabelKeys, debateModes } from '@core/debate/modes';
 import { modelAliasLabel, modelLabelWithAlias } from '@core/debate/modelAliases';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { describeStoredError } from '@i18n/storedErrors';
-import type { CrossSession } from '@state/views/crossSession';
+import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Button, Card, Icon, Textarea, Tooltip } from '@ui/kit';
 import { ModelPicker } from '@ui/settings/ModelPicker';
@@ -28,13 +28,13 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
   const { variant } = session;
   const adaptive = variant.id === 'adaptive';
   const keys = variant.keys;
-  const form = useStore(session.local, (s) => s.form);
-  const cardOpen = useStore(session.local, (s) => s.configCardOpen);
-  const isInitializing = useStore(session.store, (s) => s.isInitializing);
-  const lastError = useStore(session.store, (s) => s.lastError);
+  const form = useStore(session.store, (s) => s.form);
+  const cardOpen = form.configCardOpen;
+  const isInitializing = useStore(session.store, (s) => s.activity === 'launch');
+  const lastError = useStore(session.store, (s) => s.error);
   const models = useSettingsStore((s) => s.models);
   const isSyncing = useSettingsStore((s) => s.isSyncingModels);
-  const setSelectedPair = useSettingsStore((s) => s.setSelectedOrchestrationModels);
+  const setSelectedList = useSettingsStore((s) => s.setSelectedOrchestrationModels);
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const [syncText, setSyncText] = useState<string | null>(null);
 
@@ -49,7 +49,8 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
     const { shown, selection } = chooseCrossSlot(shownSlots, position, modelId);
     setLoneInB(shown[0] === null && shown[1] !== null);
     session.setForm({ selectedModels: selection });
-    setSelectedPair(selection);
+    // The user's saved third model stays after the pair.
+    setSelectedList(withPairFirst(useSettingsStore.getState().selectedOrchestrationModels, selection));
     session.setError(null);
   };
 
@@ -143,7 +144,7 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
                 <Button
                   variant="ghost"
                   size="icon"
-                  onClick={() => session.local.setState({ configCardOpen: false })}
+                  onClick={() => session.setForm({ configCardOpen: false })}
                   aria-label={
                     adaptive ? t('strategies:crossDialogueAdaptive.view.tooltips.close') : t('common:actions.close')
                   }
@@ -168,7 +169,7 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
               <Button
                 variant="ghost"
                 size="icon"
-                onClick={() => session.local.setState({ configCardOpen: true })}
+                onClick={() => session.setForm({ configCardOpen: true })}
                 aria-label={t('common:actions.show')}
               >
                 <Icon role="chevronDown" className="h-4 w-4" />

@@ -4,6 +4,7 @@ import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import type { CrossVariant } from '@core/debate/crossDialogue';
+import { sessionTotals } from '@core/session/metrics';
 import { useSessionTopBarSlot } from '@state/frame/sessionTopBar';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { CrossConfigurationScreen } from './CrossConfigurationScreen';
@@ -20,7 +21,7 @@ export function CrossDialogueScreen({
   const session = useCrossSession(variant, loadedSessionId);
   const hasConfig = useStore(session.store, (s) => s.config !== null);
   const turnCount = useStore(session.store, (s) => s.turns.length);
-  const hasMetrics = useStore(session.store, (s) => s.cumulativeMetrics.tokens_total_cumulative > 0);
+  const hasMetrics = useStore(session.store, (s) => sessionTotals(s.turns, s.storedTotals).tokens_total_cumulative > 0);
   const withSession = hasConfig || turnCount > 0;
   const hasTurns = turnCount > 0;
 

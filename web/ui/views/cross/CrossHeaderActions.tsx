@@ -1,17 +1,15 @@
 // The header actions of a cross dialogue session: save, export, copy, new session.
 import { useStore } from 'zustand';
 import { loadTurnsForExport } from '@state/history/sessionExports';
-import type { CrossSession } from '@state/views/crossSession';
+import { crossAnalysisRecords, type CrossSession } from '@state/views/session/crossDialogue';
 import { SessionHeaderActions } from '@ui/views/shared/SessionHeaderActions';
 
 export function CrossHeaderActions({ session, onResetSession }: { session: CrossSession; onResetSession: () => void }) {
   const adaptive = session.variant.id === 'adaptive';
-  const status = useStore(session.local, (s) => s.saveStatus);
-  const failure = useStore(session.local, (s) => s.saveFailure);
-  const sessionId = useStore(session.local, (s) => s.currentSessionId);
-  const provisional = useStore(session.local, (s) => s.streamingTurn !== null);
-  const newBusy = useStore(session.local, (s) => s.newSessionBusy);
-  const analyses = useStore(session.local, (s) => s.analyses);
+  const status = useStore(session.store, (s) => s.saveStatus);
+  const failure = useStore(session.store, (s) => s.saveFailure?.message ?? null);
+  const sessionId = useStore(session.store, (s) => s.sessionId);
+  const provisional = useStore(session.store, (s) => s.provisional !== null);
   const hasTurns = useStore(session.store, (s) => s.turns.length > 0);
 
   return (
@@ -24,8 +22,10 @@ export function CrossHeaderActions({ session, onResetSession }: { session: Cross
       exportDisabled={adaptive && provisional}
       copyDisabled={provisional}
       showExport={Boolean(sessionId)}
-      newSessionBusy={newBusy}
-      exportContent={async () => ({ turns: (await loadTurnsForExport(sessionId)).turns, records: analyses })}
+      exportContent={async () => ({
+        turns: (await loadTurnsForExport(sessionId)).turns,
+        records: crossAnalysisRecords(session.store.getState()),
+      })}
       onSave={() => void session.save()}
       onNewSession={() => void session.newSession(onResetSession)}
     />

@@ -2,12 +2,10 @@
 // adaptive screen, the router's recommendations.
 import { useMemo } from 'react';
 import { useStore } from 'zustand';
-import { analysisTotalsPerModel } from '@core/debate/crossSessionRecords';
 import { buildEvolutionData } from '@core/debate/metricsCharts';
 import { debateModeFromDivergence } from '@core/debate/modes';
-import { calculateMetricsFromTurns } from '@core/sessions/metrics';
-import type { CrossSession } from '@state/views/crossSession';
-import type { CrossDialogueAdaptiveState } from '@state/views/crossDialogueStores';
+import { currentAdaptiveMetrics, perModelFigures, sessionTotals } from '@core/session/metrics';
+import type { CrossSession } from '@state/views/session/crossDialogue';
 import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
@@ -15,15 +13,15 @@ import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
 export function CrossMetricsBlock({ session }: { session: CrossSession }) {
   const adaptive = session.variant.id === 'adaptive';
   const turns = useStore(session.store, (s) => s.turns);
+  const storedTotals = useStore(session.store, (s) => s.storedTotals);
   const config = useStore(session.store, (s) => s.config);
-  const metrics = useStore(session.store, (s) => s.cumulativeMetrics);
-  const adaptiveMetrics = useStore(session.store, (s) => (s as CrossDialogueAdaptiveState).adaptiveMetrics ?? null);
-  const autoAdjust = useStore(session.local, (s) => s.form.routerAutoAdjust);
+  const autoAdjust = useStore(session.store, (s) => s.form.routerAutoAdjust);
 
   // Recomputed only when the turns change.
-  const perModel = useMemo(() => calculateMetricsFromTurns(turns), [turns]);
-  const analyses = useMemo(() => analysisTotalsPerModel(turns), [turns]);
+  const metrics = useMemo(() => sessionTotals(turns, storedTotals), [turns, storedTotals]);
+  const { models: perModel, analyses } = useMemo(() => perModelFigures(turns), [turns]);
   const evolution = useMemo(() => buildEvolutionData(turns), [turns]);
+  const adaptiveMetrics = useMemo(() => (adaptive ? currentAdaptiveMetrics(turns) : null), [adaptive, turns]);
   const recommendations = adaptiveMetrics?.router_recommendations ?? [];
   const simple = metrics.tokens_total_cumulative_summaries === 0 && metrics.tokens_total_cumulative_syntheses === 0;
 

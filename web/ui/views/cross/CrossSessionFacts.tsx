@@ -1,20 +1,22 @@
 // The facts of the session line: turns, models, tokens and cost.
+import { useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
-import { totalCost } from '@core/debate/crossSessionRecords';
 import { modelAliasLabel } from '@core/debate/modelAliases';
 import { countDebateTurns } from '@core/debate/synthesisTurn';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { formatMoney, formatNumber } from '@core/localeFormat';
-import type { CrossSession } from '@state/views/crossSession';
+import { sessionTotals } from '@core/session/metrics';
+import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 
 export function CrossSessionFacts({ session }: { session: CrossSession }) {
   const { t, i18n } = useTranslation(['strategies']);
   const turns = useStore(session.store, (s) => s.turns);
+  const storedTotals = useStore(session.store, (s) => s.storedTotals);
   const config = useStore(session.store, (s) => s.config);
-  const metrics = useStore(session.store, (s) => s.cumulativeMetrics);
-  const slots = useStore(session.local, (s) => s.form.selectedModels);
+  const slots = useStore(session.store, (s) => s.form.selectedModels);
+  const metrics = useMemo(() => sessionTotals(turns, storedTotals), [turns, storedTotals]);
   const models = useSettingsStore((s) => s.models);
   const selected = config?.selectedModels ?? slots;
   const count = countDebateTurns(turns);
@@ -42,7 +44,7 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
         {format(metrics.tokens_out_cumulative)} out)
       </span>
       <span>|</span>
-      <span>{formatMoney(totalCost(metrics), language)}</span>
+      <span>{formatMoney(metrics.cost_eur_cumulative, language)}</span>
     </>
   );
 }

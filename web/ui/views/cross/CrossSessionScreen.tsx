@@ -13,17 +13,20 @@ import {
 import { entriesBefore } from '@core/debate/crossDialogue';
 import { isSynthesisPseudoTurn, type SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { extractTurnMetrics } from '@core/debate/turnMetrics';
+import { sessionTotals } from '@core/session/metrics';
 import { modelAliasLabel, modelLabelWithAlias } from '@core/debate/modelAliases';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { isProviderHeaderValue } from '@core/models/pricing';
 import type { Turn } from '@core/service/types';
 import { describeStoredError } from '@i18n/storedErrors';
-import type { CrossSession } from '@state/views/crossSession';
+import { shownEntries } from '@state/views/session/engine';
+import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Button, Icon, Select } from '@ui/kit';
 import { ModelPicker } from '@ui/settings/ModelPicker';
 import { DebateModeSelector } from '@ui/views/shared/DebateModeSelector';
 import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
+import { SaveFailureNotice } from '@ui/views/shared/SaveFailureNotice';
 import { SessionLaunchingCard } from '@ui/views/shared/SessionLaunchingCard';
 import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
 import {
@@ -53,15 +56,16 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const adaptive = variant.id === 'adaptive';
   const keys = variant.keys;
   const turns = useStore(session.store, (s) => s.turns);
+  const storedTotals = useStore(session.store, (s) => s.storedTotals);
   const config = useStore(session.store, (s) => s.config);
-  const isInitializing = useStore(session.store, (s) => s.isInitializing);
-  const isContinuing = useStore(session.store, (s) => s.isContinuing);
-  const lastError = useStore(session.store, (s) => s.lastError);
-  const metrics = useStore(session.store, (s) => s.cumulativeMetrics);
-  const streamingTurn = useStore(session.local, (s) => s.streamingTurn);
-  const form = useStore(session.local, (s) => s.form);
-  const restoring = useStore(session.local, (s) => s.restoring);
-  const busy = useStore(session.local, (s) => s.busy);
+  const activity = useStore(session.store, (s) => s.activity);
+  const lastError = useStore(session.store, (s) => s.error);
+  const saveFailure = useStore(session.store, (s) => s.saveFailure);
+  const streamingTurn = useStore(session.store, (s) => s.provisional);
+  const form = useStore(session.store, (s) => s.form);
+  const metrics = useMemo(() => sessionTotals(turns, storedTotals), [turns, storedTotals]);
+  const isInitializing = activity === 'launch';
+  const restoring = activity === 'restore' || activity === 'load';
   const models = useSettingsStore((s) => s.models);
   const webSearch = useSettingsStore((s) => s.useWebSearchForSession);
   const globalSynthesisParams = useSettingsStore((s) => s.synthesisGenerationParams);
@@ -71,11 +75,15 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
     session.setForm({ intervention: '', focusOnly: false }),
   );
 
-  const entries = useMemo(() => session.entries(), [session, turns, config, streamingTurn]); // eslint-disable-line react-hooks/exhaustive-deps
+  const entries = useMemo(
+    () => shownEntries({ turns, provisional: streamingTurn }, session.adapter.shownCap),
+    [turns, streamingTurn, session],
+  );
   const provisional = streamingTurn !== null;
-  const deleting = busy === 'cancel';
-  const analysing = busy === 'analysis';
-  const continuing = isContinuing || busy === 'continue';
+  const deleting = activity === 'cancel';
+  const analysing = activity === 'analysis';
+  const continuing = activity === 'continue';
+  const busy = activity !== 'idle';
   const selected = config?.selectedModels ?? (adaptive ? form.selectedModels : []);
 
   // The turns' Markdown and the metrics charts are fetched as the session appears, before its first card needs them.
@@ -132,17 +140,12 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const loadingKey = adaptive
     ? 'strategies:crossDialogueAdaptive.view.messages.loadingTurn'
     : 'strategies:crossDialogue.view.messages.turnInProgress';
-  const cancelDisabled = serviceDown || deleting || continuing || provisional || (adaptive && restoring);
-  const continueDisabled =
-    serviceDown ||
-    restoring ||
-    continuing ||
-    provisional ||
-    busy !== null ||
-    (!adaptive && (!config || entries.length === 0));
+  const hasTurn = turns.some((turn) => !isSynthesisPseudoTurn(turn));
+  const cancelDisabled = serviceDown || busy || provisional;
+  // A failed first turn leaves no turn to continue from.
+  const continueDisabled = serviceDown || busy || provisional || !config || !hasTurn;
   const analysisReady = entries.length >= 2;
-  const analysisDisabled =
-    serviceDown || !form.analysisModelId || restoring || analysing || provisional || busy !== null || !analysisReady;
+  const analysisDisabled = serviceDown || !form.analysisModelId || busy || provisional || !analysisReady || !hasTurn;
 
   return (
     <div className="flex flex-col gap-4" data-testid={`cross-session-${variant.id}`}>
@@ -210,6 +213,7 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
           )
         }
       >
+        <SaveFailureNotice failure={saveFailure} />
         {lastError && <NextTurnError testId="cross-error">{describeStoredError(lastError, t)}</NextTurnError>}
         {launchFailed && (
           <div className="flex flex-wrap gap-2" data-testid="cross-launch-failed">

@@ -1,6 +1,6 @@
 // The result of a model list sync, one provider per line.
 import { useTranslation } from 'react-i18next';
-import type { CrossSession } from '@state/views/crossSession';
+import type { CrossSession } from '@state/views/session/crossDialogue';
 import { CrossDialog } from './CrossDialog';
 
 export function SyncResultDialog({

@@ -5,6 +5,7 @@ import {
   useRef,
   useState,
   type CSSProperties,
+  type KeyboardEvent as ReactKeyboardEvent,
   type MouseEvent as ReactMouseEvent,
 } from 'react';
 import { createPortal } from 'react-dom';
@@ -26,7 +27,11 @@ export interface ExportMenuProps {
 const CLOSE_DELAY_MS = 200;
 const MENU_WIDTH = 220;
 
-/** The export choices of a session, opened by hovering the trigger. */
+/**
+ * The export choices of a session. Hovering the trigger opens them until the pointer
+ * leaves; a click, a tap or Enter opens them until a choice, an outside press, Escape
+ * or another click.
+ */
 export function ExportMenu({
   onExportSnapshot,
   onExportMarkdown,
@@ -40,6 +45,9 @@ export function ExportMenu({
   const { t } = useTranslation('orchestration');
   const [position, setPosition] = useState<{ top: number; left: number } | null>(null);
   const [triggerHovered, setTriggerHovered] = useState(false);
+  // Opened by a click or a key: leaving with the pointer does not close it.
+  const [pinned, setPinned] = useState(false);
+  const focusFirstItem = useRef(false);
   const triggerRef = useRef<HTMLSpanElement>(null);
   const menuRef = useRef<HTMLDivElement>(null);
   const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -53,6 +61,7 @@ export function ExportMenu({
   const close = useCallback(() => {
     cancelClose();
     setPosition(null);
+    setPinned(false);
   }, [cancelClose]);
   const scheduleClose = useCallback(() => {
     cancelClose();
@@ -66,7 +75,40 @@ export function ExportMenu({
     setPosition({ top: rect.bottom + 4, left: rect.left + rect.width / 2 });
   };
 
+  const onTriggerClick = (event: ReactMouseEvent) => {
+    event.stopPropagation();
+    if (disabled) return;
+    if (isOpen && pinned) {
+      close();
+      return;
+    }
+    open();
+    setPinned(true);
+    // A click without a pointer (Enter or Space on the focused trigger) goes on with the keyboard.
+    focusFirstItem.current = event.detail === 0;
+  };
+
+  const onMenuKey = (event: ReactKeyboardEvent) => {
+    const items = [...(menuRef.current?.querySelectorAll<HTMLElement>('[role="menuitem"]') ?? [])];
+    const at = items.indexOf(document.activeElement as HTMLElement);
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      close();
+      triggerRef.current?.querySelector('button')?.focus();
+    } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+      event.preventDefault();
+      const step = event.key === 'ArrowDown' ? 1 : -1;
+      items[(at + step + items.length) % items.length]?.focus();
+    }
+  };
+
   useEffect(() => cancelClose, [cancelClose]);
+
+  useEffect(() => {
+    if (!isOpen || !focusFirstItem.current) return;
+    focusFirstItem.current = false;
+    menuRef.current?.querySelector<HTMLElement>('[role="menuitem"]')?.focus();
+  }, [isOpen]);
 
   useEffect(() => {
     if (!isOpen) return;
@@ -131,7 +173,8 @@ export function ExportMenu({
         disabled={disabled}
         className="flex h-6 w-6 cursor-pointer items-center justify-center rounded transition-colors disabled:cursor-default disabled:opacity-50"
         style={compactStyle}
-        onClick={(event) => event.stopPropagation()}
+        onClick={onTriggerClick}
+        onKeyDown={(event) => event.key === 'Escape' && isOpen && close()}
       >
         <Upload style={{ width: 14, height: 14 }} aria-hidden />
       </button>
@@ -143,7 +186,8 @@ export function ExportMenu({
         aria-haspopup="menu"
         aria-expanded={isOpen}
         disabled={disabled}
-        onClick={(event) => event.stopPropagation()}
+        onClick={onTriggerClick}
+        onKeyDown={(event) => event.key === 'Escape' && isOpen && close()}
       >
         <Upload style={{ width: 16, height: 16, color: accentColor }} aria-hidden />
       </Button>
@@ -160,7 +204,7 @@ export function ExportMenu({
         }}
         onMouseLeave={() => {
           setTriggerHovered(false);
-          if (isOpen) scheduleClose();
+          if (isOpen && !pinned) scheduleClose();
         }}
       >
         <Tooltip
@@ -189,8 +233,9 @@ export function ExportMenu({
               backgroundColor: '#F8F8F5',
             }}
             onMouseEnter={cancelClose}
-            onMouseLeave={scheduleClose}
+            onMouseLeave={() => !pinned && scheduleClose()}
             onClick={(event) => event.stopPropagation()}
+            onKeyDown={onMenuKey}
           >
             {items.map(({ key, label, Glyph, action }, index) => (
               <button

@@ -1,21 +1,23 @@
-// Model answers, summaries and analyses shown as Markdown. Answers are untrusted
-// text: links open in the user's browser (http, https, mailto only) and images are
-// never fetched, so displaying an answer cannot send anything out.
+// Model answers, summaries and analyses shown as Markdown. The HTML comes from
+// core/markdown, parsed once per text (links checked, images never fetched, raw
+// HTML shown as text); a link opens in the user's browser, never in the window.
+// A long text is parsed off the page's thread and shown collapsed: its beginning,
+// a piece at a time, and more at each "Show more", each piece laid out only when
+// it nears the screen.
 import {
-  Children,
   Component,
-  cloneElement,
-  isValidElement,
   memo,
+  useEffect,
+  useMemo,
+  useState,
+  type CSSProperties,
   type ErrorInfo,
-  type HTMLAttributes,
   type MouseEvent,
-  type ReactElement,
   type ReactNode,
 } from 'react';
-import Markdown, { type Components } from 'react-markdown';
-import remarkGfm from 'remark-gfm';
-import { externalLinkTarget, splitListItemLabel } from '@core/debate/markdownRules';
+import { useTranslation } from 'react-i18next';
+import { estimatedTextHeight } from '@core/markdown/estimate';
+import { keptPieces, OFF_THREAD_CHARS, piecesNow, piecesOffThread } from '@core/markdown/pieces';
 import { safeLogger } from '@core/debate/sessionUtils';
 import { openExternalUrl } from '@core/native';
 import { mergeClassNames } from '@ui/kit';
@@ -48,144 +50,109 @@ export class MarkdownErrorBoundary extends Component<BoundaryProps, { hasError: 
   }
 }
 
-type Props = HTMLAttributes<HTMLElement> & { node?: unknown };
-
-function withoutNode({ node: _node, ...rest }: Props): Props {
-  return rest;
+/** A click on a link of the rendered text opens it in the user's browser; the page stays. */
+function openLink(event: MouseEvent<HTMLElement>) {
+  const link = (event.target as Element | null)?.closest?.('a[href]');
+  if (!link || !event.currentTarget.contains(link)) return;
+  event.preventDefault();
+  if (event.type === 'click' || event.button === 1) void openExternalUrl(link.getAttribute('href') ?? '');
 }
 
-/** The text of rendered Markdown children: texts and numbers as they are, elements by their children. */
-export function flattenText(node: ReactNode): string {
-  if (node === null || node === undefined || typeof node === 'boolean') return '';
-  if (typeof node === 'string' || typeof node === 'number') return String(node);
-  if (Array.isArray(node)) return node.map(flattenText).join('');
-  if (isValidElement<{ children?: ReactNode }>(node)) return flattenText(node.props.children);
-  return '';
-}
-
-/** The part of the children after `offset` characters; cut elements keep their kind and properties. */
-export function textAfter(node: ReactNode, offset: number): ReactNode {
-  if (offset <= 0) return node;
-  if (node === null || node === undefined || typeof node === 'boolean') return null;
-  if (typeof node === 'string' || typeof node === 'number') {
-    const text = String(node);
-    return offset >= text.length ? null : text.slice(offset);
-  }
-  if (Array.isArray(node)) {
-    const rest: ReactNode[] = [];
-    let remaining = offset;
-    for (const child of node) {
-      const length = flattenText(child).length;
-      if (remaining >= length) {
-        remaining -= length;
-        continue;
-      }
-      rest.push(textAfter(child, remaining));
-      remaining = 0;
-    }
-    return rest;
-  }
-  if (isValidElement<{ children?: ReactNode }>(node)) {
-    const after = textAfter(node.props.children, offset);
-    return cloneElement(node as ReactElement<{ children?: ReactNode }>, undefined, ...Children.toArray(after));
-  }
-  return null;
-}
-
-function ListItem(props: Props) {
-  const { children, className, ...rest } = withoutNode(props);
-  const classes = mergeClassNames('text-[0.8125rem] pl-1', className);
-  const plain = flattenText(children);
-  const split = splitListItemLabel(plain);
-  const after = split ? textAfter(children, split.splitAt) : null;
-  if (!split || flattenText(after).trim() === '') {
-    return (
-      <li className={classes} {...rest}>
-        {children}
-      </li>
+/** The pieces of a text: at once for a usual one, from the worker for a long one (null meanwhile). */
+function useMarkdownPieces(text: string): readonly string[] | null {
+  const now = useMemo(() => (text.length < OFF_THREAD_CHARS ? piecesNow(text) : (keptPieces(text) ?? null)), [text]);
+  const [late, setLate] = useState<{ text: string; pieces?: readonly string[]; error?: unknown } | null>(null);
+  useEffect(() => {
+    if (now) return;
+    let current = true;
+    piecesOffThread(text).then(
+      (pieces) => current && setLate({ text, pieces }),
+      (error: unknown) => current && setLate({ text, error }),
     );
-  }
+    return () => {
+      current = false;
+    };
+  }, [now, text]);
+  if (now) return now;
+  if (late?.text !== text) return null;
+  // Thrown here so that the boundary shows the text.
+  if (late.error !== undefined) throw late.error;
+  return late.pieces ?? null;
+}
+
+/** HTML handed out per frame while a long text is added, so that no frame has much to take in. */
+const STEP_CHARS = 48_000;
+/** HTML shown of a long text before "Show more", and added by each. */
+const SHOWN_CHARS = 96_000;
+
+const pieceStyle = (html: string): CSSProperties => ({
+  contentVisibility: 'auto',
+  containIntrinsicSize: `auto ${estimatedTextHeight(html.length / 2)}px`,
+});
+
+/** How many pieces fit in `chars` characters of HTML from `from` on (at least one). */
+function piecesWithin(pieces: readonly string[], from: number, chars: number): number {
+  let next = from;
+  for (let total = 0; next < pieces.length && (next === from || total + pieces[next].length <= chars); next++)
+    total += pieces[next].length;
+  return next;
+}
+
+/** A long text's pieces, added a few per frame up to the part shown; each is laid out only near the screen. */
+function ProgressivePieces({ pieces, textLength }: { pieces: readonly string[]; textLength: number }) {
+  const { t, i18n } = useTranslation('orchestration');
+  const [limit, setLimit] = useState(() => piecesWithin(pieces, 0, SHOWN_CHARS));
+  const [shown, setShown] = useState(1);
+  useEffect(() => {
+    if (shown >= limit) return;
+    const frame = requestAnimationFrame(() => setShown(Math.min(limit, piecesWithin(pieces, shown, STEP_CHARS))));
+    return () => cancelAnimationFrame(frame);
+  }, [shown, limit, pieces]);
+  const waiting = pieces.slice(shown, limit).reduce((sum, piece) => sum + piece.length, 0);
+  const shownChars = Math.round(
+    (textLength * pieces.slice(0, limit).reduce((s, p) => s + p.length, 0)) / pieces.reduce((s, p) => s + p.length, 0),
+  );
+  const format = new Intl.NumberFormat(i18n.language || 'fr-FR');
   return (
-    <li className={classes} {...rest}>
-      <span className="font-semibold text-[0.875rem] text-foreground">{split.label}:</span>
-      <span className="ml-1">{after}</span>
-    </li>
+    <>
+      {pieces.slice(0, shown).map((html, i) => (
+        <div key={i} style={pieceStyle(html)} dangerouslySetInnerHTML={{ __html: html }} />
+      ))}
+      {waiting > 0 && <div aria-busy="true" style={{ height: estimatedTextHeight(waiting / 2) }} />}
+      {limit < pieces.length && (
+        <button
+          type="button"
+          className="mt-2 rounded-md border border-border bg-white px-3 py-1 text-xs text-[#291934] hover:bg-muted"
+          data-testid="markdown-show-more"
+          disabled={shown < limit}
+          onClick={() => setLimit(piecesWithin(pieces, limit, SHOWN_CHARS))}
+        >
+          {t('orchestration:sessionHistory.buttons.showMore')} ({format.format(shownChars)} /{' '}
+          {format.format(textLength)})
+        </button>
+      )}
+    </>
   );
 }
 
-function openInBrowser(target: string) {
-  return (event: MouseEvent<HTMLAnchorElement>) => {
-    event.preventDefault();
-    if (event.type === 'click' || event.button === 1) void openExternalUrl(target);
-  };
-}
-
-/** A link that never navigates the program's window; other schemes show as text. */
-function SafeLink({ href, children, title }: { href?: unknown; children?: ReactNode; title?: unknown }) {
-  const target = externalLinkTarget(href);
-  if (!target) return <span data-unsafe-link="">{children}</span>;
+function MarkdownBody({ text, classes }: { text: string; classes: string }) {
+  const pieces = useMarkdownPieces(text);
+  if (!pieces) return <div className={classes} aria-busy="true" style={{ height: estimatedTextHeight(text.length) }} />;
+  if (pieces.length === 1)
+    return (
+      <div
+        className={classes}
+        onClick={openLink}
+        onAuxClick={openLink}
+        dangerouslySetInnerHTML={{ __html: pieces[0] }}
+      />
+    );
   return (
-    <a
-      href={target}
-      title={typeof title === 'string' ? title : undefined}
-      rel="noopener noreferrer"
-      className="underline"
-      onClick={openInBrowser(target)}
-      onAuxClick={openInBrowser(target)}
-    >
-      {children}
-    </a>
+    <div className={classes} onClick={openLink} onAuxClick={openLink}>
+      <ProgressivePieces pieces={pieces} textLength={text.length} />
+    </div>
   );
 }
-
-/** An element that gets the given utility classes before its own. */
-function styled(tag: keyof HTMLElementTagNameMap, base: string) {
-  return function Styled(props: Props) {
-    const { className: own, ...rest } = withoutNode(props);
-    const Tag = tag as 'div';
-    return <Tag className={mergeClassNames(base, own)} {...rest} />;
-  };
-}
-
-export const markdownComponents: Components = {
-  h2: styled('h2', 'text-base font-semibold leading-normal mt-4 mb-2 first:mt-0'),
-  h3: styled('h3', 'text-sm font-semibold leading-relaxed mt-3 mb-2'),
-  p: styled('p', 'text-[0.8125rem] mb-3 last:mb-0 leading-relaxed'),
-  ul: styled('ul', 'list-disc list-outside mb-3 space-y-1 pl-5'),
-  ol: styled('ol', 'list-decimal list-outside mb-3 space-y-1 pl-5'),
-  li: ListItem,
-  blockquote: styled('blockquote', 'border-l-4 border-border pl-4 italic my-3 text-muted-foreground'),
-  hr: styled('hr', 'my-4 border-border'),
-  strong: styled('strong', 'font-semibold text-foreground'),
-  table: (props) => {
-    const { className: own, ...rest } = withoutNode(props as Props) as HTMLAttributes<HTMLTableElement>;
-    return (
-      <div className="overflow-x-auto my-3">
-        <table className={mergeClassNames('w-full border-collapse text-[0.8125rem]', own)} {...rest} />
-      </div>
-    );
-  },
-  thead: styled('thead', 'bg-muted'),
-  th: styled('th', 'border border-border px-3 py-2 text-left font-semibold'),
-  td: styled('td', 'border border-border px-3 py-2'),
-  a: (props) => (
-    <SafeLink href={props.href} title={props.title}>
-      {props.children}
-    </SafeLink>
-  ),
-  // An image is shown as its link, never loaded.
-  img: (props) => {
-    const src = typeof props.src === 'string' ? props.src : '';
-    const label = typeof props.alt === 'string' && props.alt.trim() !== '' ? props.alt : src;
-    return (
-      <SafeLink href={src} title={props.title}>
-        {label}
-      </SafeLink>
-    );
-  },
-};
-
-const remarkPlugins = [remarkGfm];
 
 export interface MarkdownRendererProps {
   text: unknown;
@@ -202,11 +169,7 @@ function MarkdownRendererImpl({ text, className: extra = '' }: MarkdownRendererP
   if (value.trim() === '') return <div className={extra} />;
   return (
     <MarkdownErrorBoundary fallback={value} className={extra}>
-      <div className={mergeClassNames('markdown-content prose prose-sm max-w-none', extra)}>
-        <Markdown remarkPlugins={remarkPlugins} components={markdownComponents}>
-          {value}
-        </Markdown>
-      </div>
+      <MarkdownBody text={value} classes={mergeClassNames('markdown-content prose prose-sm max-w-none', extra)} />
     </MarkdownErrorBoundary>
   );
 }

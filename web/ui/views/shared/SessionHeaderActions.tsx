@@ -1,6 +1,6 @@
 // The header actions of a session view: save, export, copy, new session.
 import { useTranslation } from 'react-i18next';
-import type { SaveStatus } from '@core/debate/crossSessionRecords';
+import type { SaveStatus } from '@core/session/saving';
 import type { SynthesisRecord } from '@core/sessions/types';
 import type { Turn } from '@core/service/types';
 import {

@@ -55,7 +55,8 @@ describe('TurnCard', () => {
     );
     const boxes = screen.getAllByTestId('turn-response');
     expect(boxes.map((b) => b.dataset.modelId)).toEqual(['gpt-4o', 'claude-sonnet-4-6']);
-    expect(within(boxes[0]).getByText('Answer A')).toBeInTheDocument();
+    // The Markdown module loads with the first card that shows some.
+    expect(await within(boxes[0]).findByText('Answer A', {}, { timeout: 5000 })).toBeInTheDocument();
     expect(within(boxes[0]).getByTestId('turn-response-figures').textContent).toBe('1,500 tokens (1,000 in / 500 out)');
     expect(within(boxes[0]).getByTestId('turn-system-prompt').textContent).toBe(`${'p'.repeat(60)}...`);
     expect(within(boxes[0]).getByText('→ Claude 4.6 Sonnet')).toBeInTheDocument();

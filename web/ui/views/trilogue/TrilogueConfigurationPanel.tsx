@@ -15,18 +15,16 @@ import {
 import { debateModes, type DebateMode } from '@core/debate/modes';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { buildModelOptionsByCost, formatPricePer1k, getModelPricing, getProviderLabel } from '@core/models/pricing';
-import type { RunRequest } from '@core/service/types';
 import {
-  buildTrilogueLaunchRequest,
-  checkTrilogueLaunch,
   editSlot,
   fieldFromInput,
   triloguePanelBounds,
+  type TriloguePanelForm,
   type TrilogueVariantId,
 } from '@core/trilogue/panel';
-import { apiKeysOrNull, collectRunApiKeys } from '@state/settings/runKeys';
-import { useSettingsStore } from '@state/settings/settingsStore';
 import { currentLanguage } from '@i18n';
+import { describeStoredError } from '@i18n/storedErrors';
+import { useSettingsStore } from '@state/settings/settingsStore';
 import { StrategyTooltipContent } from '@ui/frame/StrategyTooltipContent';
 import { Button, Card, Icon, Select, Textarea, Tooltip } from '@ui/kit';
 import { ModelPicker } from '@ui/settings/ModelPicker';
@@ -46,11 +44,12 @@ const letters = ['A', 'B', 'C'] as const;
 
 export interface TrilogueConfigurationPanelProps {
   variant: TrilogueVariantId;
-  sessionId: string;
-  isInitializing?: boolean;
-  onInitialTurnStart?: () => void;
-  onRequestInitialTurn: (request: RunRequest) => Promise<void>;
-  onConfigurationComplete: () => void;
+  /** the first turn runs */
+  launching: boolean;
+  /** why the launch did not go, or why the first turn failed */
+  error: string | null;
+  /** the launch: the panel hands over its form, the view's session checks and runs it */
+  onLaunch: (form: TriloguePanelForm) => void;
 }
 
 function GenerationTable({
@@ -161,14 +160,7 @@ function GenerationTable({
   );
 }
 
-export function TrilogueConfigurationPanel({
-  variant,
-  sessionId,
-  isInitializing = false,
-  onInitialTurnStart,
-  onRequestInitialTurn,
-  onConfigurationComplete,
-}: TrilogueConfigurationPanelProps) {
+export function TrilogueConfigurationPanel({ variant, launching, error, onLaunch }: TrilogueConfigurationPanelProps) {
   const { t, i18n } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
   const language = i18n.language || 'fr-FR';
   const serviceDown = useServiceDown();
@@ -198,8 +190,6 @@ export function TrilogueConfigurationPanel({
   const [expanded, setExpanded] = useState(true);
   const [advancedOpen, setAdvancedOpen] = useState(false);
   const [syncText, setSyncText] = useState<string | null>(null);
-  const [launching, setLaunching] = useState(false);
-  const [error, setError] = useState<string | null>(null);
 
   // The slots follow the settings' saved list whenever it changes.
   const [followed, setFollowed] = useState(saved);
@@ -232,8 +222,8 @@ export function TrilogueConfigurationPanel({
     }
   };
 
-  const launch = async () => {
-    const form = {
+  const launch = () =>
+    onLaunch({
       selectedModels: slots,
       subject,
       maxInputTokens: maxInput,
@@ -244,47 +234,9 @@ export function TrilogueConfigurationPanel({
       debateMode,
       adaptiveTemperature,
       generationParams: table,
-    };
-    const refusal = checkTrilogueLaunch(variant, form, models);
-    if (refusal) {
-      setError('text' in refusal ? refusal.text : t(refusal.key));
-      return;
-    }
-    setError(null);
-    setLaunching(true);
-    onInitialTurnStart?.();
-    try {
-      // The summary model shown (the chosen one, else the default) is the one sent: its key is needed.
-      const summary = enableSummary ? (summaryModel ?? defaultSummary ?? null) : null;
-      const collected = await collectRunApiKeys({ modelIds: slots, models, summaryModelId: summary, enableSummary });
-      if (collected.missingLabels.length > 0) {
-        setError(t('errors:apiKeysMissing', { keys: collected.missingLabels.join(', ') }));
-        return;
-      }
-      const request = buildTrilogueLaunchRequest(
-        variant,
-        form,
-        {
-          sessionId,
-          locale: currentLanguage() || 'fr-FR',
-          useWebSearch: useSettingsStore.getState().useWebSearchForSession,
-          apiKeys: apiKeysOrNull(collected.apiKeys),
-        },
-        defaultSummary,
-      );
-      await onRequestInitialTurn(request);
-    } catch (failure) {
-      const message = failure instanceof Error ? failure.message : String(failure ?? '');
-      if (adaptive) console.error('[TrilogueConfigurationPanel] Launch failed:', failure);
-      setError(message || t('errors:initialTurnFailed'));
-    } finally {
-      // Whatever happened, the panel is usable again: never left "initialising".
-      onConfigurationComplete();
-      setLaunching(false);
-    }
-  };
+    });
 
-  const busy = launching || (!adaptive && isInitializing);
+  const busy = launching;
   const canLaunch = !serviceDown && !busy && subject.trim() !== '' && slots.length === 3;
   const modeName = (mode: DebateMode) => t(`strategies:crossDialogueAdaptive.view.debateModes.${mode}`, 'Balanced');
   const summaryOptions = [
@@ -454,7 +406,7 @@ export function TrilogueConfigurationPanel({
             data-testid="trilogue-subject"
           />
         </label>
-        <Button variant="launch" disabled={!canLaunch} onClick={() => void launch()} data-testid="trilogue-launch">
+        <Button variant="launch" disabled={!canLaunch} onClick={launch} data-testid="trilogue-launch">
           {busy ? (
             <>
               <Icon role="spinner" className="h-4 w-4 animate-spin" />
@@ -473,7 +425,7 @@ export function TrilogueConfigurationPanel({
             className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700"
             data-testid="trilogue-panel-error"
           >
-            {error}
+            {describeStoredError(error, t)}
           </div>
         )}
       </Card>

@@ -11,7 +11,7 @@ import {
 import { getModelDisplayName } from '@core/models/catalogue';
 import { buildGroupedModelOptions, isProviderHeaderValue } from '@core/models/pricing';
 import { describeStoredError } from '@i18n/storedErrors';
-import type { TrilogueSession } from '@state/views/trilogueSession';
+import type { TrilogueSession } from '@state/views/session/trilogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Select } from '@ui/kit';
 import { ModelPicker } from '@ui/settings/ModelPicker';
@@ -27,6 +27,7 @@ import {
   synthesisModeOptions,
   useInterventionToggle,
 } from '@ui/views/shared/NextTurnPieces';
+import { SaveFailureNotice } from '@ui/views/shared/SaveFailureNotice';
 import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
 import { useServiceDown } from '@ui/views/shared/useServiceDown';
 
@@ -51,14 +52,22 @@ export function TrilogueNextTurnCard({
   const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
   const adaptive = session.variant === 'adaptive';
   const keys = adaptive ? 'strategies:crossTrilogueAdaptive.view' : 'strategies:crossTrilogue.view';
-  const s = useStore(session.local);
+  const form = useStore(session.store, (st) => st.form);
+  const activity = useStore(session.store, (st) => st.activity);
+  const error = useStore(session.store, (st) => st.error);
+  const saveFailure = useStore(session.store, (st) => st.saveFailure);
+  const provisional = useStore(session.store, (st) => st.provisional !== null);
   const models = useSettingsStore((st) => st.models);
   const globalSynthesis = useSettingsStore((st) => st.synthesisGenerationParams);
   const actionsRef = useRef<HTMLDivElement>(null);
   const [interventionOpen, toggleIntervention] = useInterventionToggle(actionsRef, () =>
-    session.set({ intervention: '', focusOnly: false }),
+    session.setForm({ intervention: '', focusOnly: false }),
   );
-  const provisional = s.provisional !== null;
+  const restoring = activity === 'restore' || activity === 'load';
+  const continuing = activity === 'continue';
+  const analysing = activity === 'analysis';
+  const deleting = activity === 'cancel';
+  const busy = activity !== 'idle';
   const serviceDown = useServiceDown();
   const nameOf = (id: string) => getModelDisplayName(id, models);
 
@@ -69,19 +78,11 @@ export function TrilogueNextTurnCard({
       : t(`strategies:crossDialogue.view.synthesisModes.${mode}`),
   );
 
-  const continueDisabled =
-    serviceDown || s.continuing || provisional || (!adaptive && (s.restoring || !hasConfiguration || shownCount === 0));
-  const cancelDisabled =
-    serviceDown || s.deleting || s.continuing || provisional || (!adaptive && (s.restoring || s.analysing));
-  const listsDisabled = s.restoring || s.analysing || provisional;
+  const continueDisabled = serviceDown || busy || provisional || !hasConfiguration || shownCount === 0;
+  const cancelDisabled = serviceDown || busy || provisional;
+  const listsDisabled = restoring || analysing || provisional;
   const generateDisabled =
-    serviceDown ||
-    !s.analysisModelId ||
-    s.restoring ||
-    s.analysing ||
-    provisional ||
-    !hasConfiguration ||
-    shownCount === 0;
+    serviceDown || !form.analysisModelId || busy || provisional || !hasConfiguration || shownCount === 0;
   const showAnalysis = adaptive ? shownCount >= 2 : shownCount >= 1;
 
   return (
@@ -91,9 +92,9 @@ export function TrilogueNextTurnCard({
       debateMode={
         adaptive && (
           <DebateModeSelector
-            value={s.debateMode}
-            onValueChange={(mode) => session.set({ debateMode: mode })}
-            disabled={s.focusOnly}
+            value={form.debateMode}
+            onValueChange={(mode) => session.setForm({ debateMode: mode })}
+            disabled={form.focusOnly}
             label={t('strategies:crossTrilogueAdaptive.view.labels.debateMode')}
             tooltipTitle={t('strategies:crossTrilogueAdaptive.view.divergence.title')}
             tooltipModes={debateModes.map((mode) => ({
@@ -104,7 +105,8 @@ export function TrilogueNextTurnCard({
         )
       }
     >
-      {s.error && <NextTurnError testId="trilogue-error">{describeStoredError(s.error, t)}</NextTurnError>}
+      <SaveFailureNotice failure={saveFailure} />
+      {error && <NextTurnError testId="trilogue-error">{describeStoredError(error, t)}</NextTurnError>}
 
       {(!adaptive || shownCount > 0) && (
         <InterventionBox
@@ -122,8 +124,8 @@ export function TrilogueNextTurnCard({
                 ? t('strategies:crossTrilogueAdaptive.view.messages.generationParams.show')
                 : t('common:actions.show')
           }
-          value={s.intervention}
-          onChange={(text) => session.set({ intervention: text })}
+          value={form.intervention}
+          onChange={(text) => session.setForm({ intervention: text })}
           placeholder={
             adaptive
               ? t('strategies:crossTrilogueAdaptive.view.messages.interventionPlaceholder')
@@ -132,8 +134,8 @@ export function TrilogueNextTurnCard({
           focus={
             adaptive
               ? {
-                  checked: s.focusOnly,
-                  onChange: (on) => session.set({ focusOnly: on }),
+                  checked: form.focusOnly,
+                  onChange: (on) => session.setForm({ focusOnly: on }),
                   label: t('strategies:crossTrilogueAdaptive.view.messages.focusToggleLabel'),
                   tooltip: t('strategies:crossTrilogueAdaptive.view.messages.focusToggleTooltip'),
                 }
@@ -147,7 +149,7 @@ export function TrilogueNextTurnCard({
           <CancelLastTurnButton
             testId="trilogue-cancel-last"
             disabled={cancelDisabled}
-            deleting={s.deleting}
+            deleting={deleting}
             onCancel={() => void session.cancelLastTurn()}
           />
         )}
@@ -155,8 +157,8 @@ export function TrilogueNextTurnCard({
           testId="trilogue-continue"
           className="flex-1"
           disabled={continueDisabled}
-          restoring={!adaptive && s.restoring}
-          busy={s.continuing || provisional}
+          restoring={!adaptive && restoring}
+          busy={continuing || provisional}
           busyLabel={
             adaptive
               ? t('strategies:crossTrilogueAdaptive.view.messages.turnInProgress')
@@ -189,8 +191,10 @@ export function TrilogueNextTurnCard({
             {adaptive && !compact ? (
               <ModelPicker
                 models={analysisModels}
-                value={s.analysisModelId}
-                onValueChange={(id) => session.set({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })}
+                value={form.analysisModelId}
+                onValueChange={(id) =>
+                  session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })
+                }
                 placeholder={t('strategies:crossDialogue.view.placeholders.selectSummaryModel')}
                 showWebBadge={false}
                 showReasoningBadge
@@ -200,8 +204,10 @@ export function TrilogueNextTurnCard({
             ) : (
               <Select
                 options={buildGroupedModelOptions(adaptive ? analysisModels : models, (id) => nameOf(id))}
-                value={s.analysisModelId ?? undefined}
-                onValueChange={(id) => session.set({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })}
+                value={form.analysisModelId ?? undefined}
+                onValueChange={(id) =>
+                  session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })
+                }
                 placeholder={t('strategies:crossDialogue.view.placeholders.selectModel')}
                 disabled={listsDisabled}
                 aria-label={t('strategies:crossDialogue.view.placeholders.selectModel')}
@@ -210,27 +216,28 @@ export function TrilogueNextTurnCard({
             <div className="flex items-center gap-2">
               <Select
                 options={modeOptions}
-                value={s.analysisMode}
+                value={form.analysisMode}
                 onValueChange={(mode) => {
-                  if (mode !== SYNTHESIS_SEPARATOR_VALUE) session.set({ analysisMode: normalizeSynthesisMode(mode) });
+                  if (mode !== SYNTHESIS_SEPARATOR_VALUE)
+                    session.setForm({ analysisMode: normalizeSynthesisMode(mode) });
                 }}
                 disabled={listsDisabled}
                 aria-label={t('orchestration:synthesisSectionTitle', "Génération d'analyse")}
               />
               <SynthesisTemperatureInline
-                modelId={s.analysisModelId}
-                mode={s.analysisMode}
+                modelId={form.analysisModelId}
+                mode={form.analysisMode}
                 globalParams={globalSynthesis}
-                sessionParams={s.sessionSynthesisParams}
-                onSessionParamsChange={(next) => session.set({ sessionSynthesisParams: next })}
+                sessionParams={form.sessionSynthesisParams}
+                onSessionParamsChange={(next) => session.setForm({ sessionSynthesisParams: next })}
                 disabled={listsDisabled}
               />
             </div>
             <LaunchButton
               testId="trilogue-analyse"
               disabled={generateDisabled}
-              restoring={s.restoring && !compact}
-              busy={s.analysing || (compact && s.restoring)}
+              restoring={restoring && !compact}
+              busy={analysing || (compact && restoring)}
               busyLabel={
                 adaptive
                   ? t('strategies:crossTrilogueAdaptive.view.messages.generating')

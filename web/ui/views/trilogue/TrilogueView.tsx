@@ -5,37 +5,29 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import { modelAliasLabel } from '@core/debate/modelAliases';
+import { debateModeFromDivergence } from '@core/debate/modes';
 import { isSynthesisPseudoTurn, type SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
-import { computeCumulativeMetricsFromTurns, extractAdaptiveMetrics } from '@core/debate/turnMetrics';
 import { getModelDisplayName, LOCAL_PROVIDER_ID } from '@core/models/catalogue';
 import { formatMoney, formatNumber, labelColon } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
-import { calculateMetricsFromTurns } from '@core/sessions/metrics';
+import { currentAdaptiveMetrics, perModelFigures, sessionTotals } from '@core/session/metrics';
+import { withProvisional } from '@core/session/turns';
+import type { TrilogueVariantId } from '@core/trilogue/panel';
 import { buildItemLookup, triloguePivot } from '@core/trilogue/pivot';
-import {
-  allStepModels,
-  analysisCostsPerModel,
-  analysisTurnsOf,
-  cumulativeOfList,
-  displayList,
-  evolutionData,
-  sessionCost,
-  sessionModels,
-  strategyTurns,
-  uniqueTrilogueTurns,
-  withProvisional,
-} from '@core/trilogue/session';
+import { allStepModels, analysisTurnsOf, evolutionData, sessionModels } from '@core/trilogue/session';
 import { useSessionTopBarSlot } from '@state/frame/sessionTopBar';
-import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
 import { useSettingsStore } from '@state/settings/settingsStore';
-import { createTrilogueSession, type TrilogueVariant } from '@state/views/trilogueSession';
+import { shownEntries } from '@state/views/session/engine';
+import { createTrilogueSession } from '@state/views/session/trilogue';
 import { Icon } from '@ui/kit';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
 import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
+import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
 import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
+import { useDebateSession } from '@ui/views/shared/useDebateSession';
 import { TrilogueConfigurationPanel } from './TrilogueConfigurationPanel';
 import { TrilogueHeaderActions } from './TrilogueHeaderActions';
 import { TrilogueNextTurnCard } from './TrilogueNextTurnCard';
@@ -56,45 +48,38 @@ function useWindowWidth(): number {
   return width;
 }
 
+const HIGHLIGHT_MS = { plain: 1500, adaptive: 3000 } as const;
+
 export function TrilogueView({
   variant,
   loadedSessionId,
   onResetSession,
-}: StrategyViewProps & { variant: TrilogueVariant }) {
+}: StrategyViewProps & { variant: TrilogueVariantId }) {
   const { t, i18n } = useTranslation(['strategies', 'common', 'orchestration']);
   const adaptive = variant === 'adaptive';
   const keys = adaptive ? 'strategies:crossTrilogueAdaptive.view' : 'strategies:crossTrilogue.view';
   const icon = adaptive ? '/adaptive_trilogue.svg' : '/cross_trilogue.svg';
-  const [session] = useState(() => createTrilogueSession(variant, loadedSessionId));
-  const s = useStore(session.local);
-  const storeTurns = useOrchestrationStore((st) => st.turns);
+  const tag = adaptive ? '[CrossTrilogueAdaptiveView]' : '[CrossTrilogueView]';
+  const session = useDebateSession((deps) => createTrilogueSession(variant, deps), loadedSessionId, tag);
+  const own = useStore(session.store, (st) => st.turns);
+  const provisional = useStore(session.store, (st) => st.provisional);
+  const fallbacks = useStore(session.store, (st) => st.fallbacks);
+  const activity = useStore(session.store, (st) => st.activity);
+  const error = useStore(session.store, (st) => st.error);
+  const loadingId = useStore(session.store, (st) => st.loading);
+  const storedTotals = useStore(session.store, (st) => st.storedTotals);
+  const form = useStore(session.store, (st) => st.form);
   const models = useSettingsStore((st) => st.models);
   const width = useWindowWidth();
   const rows = useRef(new Map<number, HTMLElement>());
-
-  useEffect(() => {
-    session.attach();
-    return () => session.dispose();
-  }, [session]);
-  useEffect(() => {
-    void session.load(loadedSessionId);
-  }, [session, loadedSessionId]);
+  const [highlighted, setHighlighted] = useState<number | null>(null);
 
   // ---- derived lists
-  const own = useMemo(() => strategyTurns(storeTurns, session.strategyId), [storeTurns, session.strategyId]);
-  const trilogue = useMemo(
-    () => (adaptive ? own.filter((turn) => !isSynthesisPseudoTurn(turn)) : uniqueTrilogueTurns(own)),
-    [own, adaptive],
-  );
-  const shown = useMemo(() => withProvisional(trilogue, s.provisional), [trilogue, s.provisional]);
+  const trilogue = useMemo(() => own.filter((turn) => !isSynthesisPseudoTurn(turn)), [own]);
+  const shown = useMemo(() => withProvisional(trilogue, provisional), [trilogue, provisional]);
   const analyses = useMemo(() => analysisTurnsOf(own), [own]);
-  const list = useMemo(() => {
-    if (!adaptive) return displayList(shown, analyses);
-    const provisional = s.provisional;
-    return provisional && !own.some((turn) => turn.turn_index === provisional.turn_index) ? [...own, provisional] : own;
-  }, [adaptive, shown, analyses, own, s.provisional]);
-  const configuration = useMemo(() => session.configuration(), [session, own, s.provisional]); // eslint-disable-line react-hooks/exhaustive-deps
-  useEffect(() => session.takeSettingsFrom(configuration), [session, configuration]);
+  const list = useMemo(() => shownEntries({ turns: own, provisional }, null), [own, provisional]);
+  const configuration = useMemo(() => session.adapter.configuration({ turns: own } as never), [session, own]);
 
   const columnOrder = useMemo(() => {
     if (!adaptive) return sessionModels(trilogue[0]);
@@ -108,55 +93,54 @@ export function TrilogueView({
   const getItem = useMemo(() => buildItemLookup(pivot), [pivot]);
   const nameOf = useCallback((id: string) => getModelDisplayName(id, models), [models]);
 
-  const cumulative = useMemo(
-    () =>
-      adaptive
-        ? computeCumulativeMetricsFromTurns(own.length > 0 ? own : shown)
-        : cumulativeOfList(list.length > 0 ? list : trilogue),
-    [adaptive, own, shown, list, trilogue],
-  );
-  const perModel = useMemo(() => calculateMetricsFromTurns(adaptive ? shown : list), [adaptive, shown, list]);
-  const evolution = useMemo(
-    () => evolutionData(adaptive ? (own.length > 0 ? own : shown) : list),
-    [adaptive, own, shown, list],
-  );
-  const analysisCosts = useMemo(() => analysisCostsPerModel(analyses), [analyses]);
-  const currentAdaptive = useMemo(
-    () => (adaptive ? (extractAdaptiveMetrics(shown[shown.length - 1]) ?? null) : null),
-    [adaptive, shown],
-  );
-
-  // ---- save status between saves
-  useEffect(
-    () => session.refreshSaveStatus(),
-    [session, trilogue.length, analyses.length, s.savedSnapshot, s.saveStatus],
-  );
+  const cumulative = useMemo(() => sessionTotals(own, storedTotals), [own, storedTotals]);
+  const figures = useMemo(() => perModelFigures(own), [own]);
+  const evolution = useMemo(() => evolutionData(own.length > 0 ? own : shown), [own, shown]);
+  const currentAdaptive = useMemo(() => (adaptive ? currentAdaptiveMetrics(shown) : null), [adaptive, shown]);
 
   // ---- analysis model default
   useEffect(() => {
-    if (s.analysisModelId || models.length === 0) return;
+    if (form.analysisModelId || models.length === 0) return;
     if (adaptive && shown.length < 2) return;
     const enabled = models.filter((m) => m.enabled);
     const fromFirst = analyses[0]?.strategy_params?.synthesis_model_id;
     const chosen =
       (adaptive && typeof fromFirst === 'string' && enabled.some((m) => m.id === fromFirst) ? fromFirst : undefined) ??
       enabled.find((m) => m.provider !== LOCAL_PROVIDER_ID)?.id;
-    if (chosen) session.set({ analysisModelId: chosen });
-  }, [s.analysisModelId, models, adaptive, shown.length, analyses, session]);
+    if (chosen) session.setForm({ analysisModelId: chosen });
+  }, [form.analysisModelId, models, adaptive, shown.length, analyses, session]);
 
-  // ---- scrolling
+  // ---- highlight and scrolling
+  const highlightTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  useEffect(() => () => clearTimeout(highlightTimer.current ?? undefined), []);
   const register = useCallback((index: number, element: HTMLElement | null) => {
     if (element) rows.current.set(index, element);
     else rows.current.delete(index);
   }, []);
+  const endRef = useRef<HTMLDivElement>(null);
+  // The rows shown: a turn index the adaptive timeline repeats is shown once (the pivot merged them).
+  const counts = useMemo(() => countsBefore(list), [list]);
+  const timeline = useMemo(
+    () => list.map((turn, position) => ({ turn, position })).filter(({ position }) => !counts[position].repeated),
+    [list, counts],
+  );
   const clickTurn = useCallback(
     (index: number) => {
-      session.clickTurn(index);
-      rows.current.get(index)?.scrollIntoView?.({ behavior: 'smooth', block: adaptive ? 'center' : 'start' });
+      clearTimeout(highlightTimer.current ?? undefined);
+      if (adaptive && highlighted === index) {
+        setHighlighted(null);
+        return;
+      }
+      setHighlighted(index);
+      highlightTimer.current = setTimeout(() => setHighlighted(null), HIGHLIGHT_MS[variant]);
+      // A row out of reach is not drawn: its place in the list is scrolled to instead.
+      const entry = timeline.findIndex(({ turn }) => !isSynthesisPseudoTurn(turn) && turn.turn_index === index);
+      const row =
+        rows.current.get(index) ?? endRef.current?.parentElement?.querySelector(`[data-list-entry="${entry}"]`);
+      row?.scrollIntoView?.({ behavior: 'smooth', block: adaptive ? 'center' : 'start' });
     },
-    [session, adaptive],
+    [adaptive, highlighted, variant, timeline],
   );
-  const endRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (list.length === 0) return;
     let stop = () => {};
@@ -167,13 +151,13 @@ export function TrilogueView({
         // The new turn's start, under the sticky session line, not the middle of an answer.
         if (last) stop = scrollEntryIntoView(last);
       },
-      !adaptive && s.provisional ? 150 : 300,
+      !adaptive && provisional ? 150 : 300,
     );
     return () => {
       clearTimeout(timer);
       stop();
     };
-  }, [list.length, adaptive ? null : s.provisional]); // eslint-disable-line react-hooks/exhaustive-deps
+  }, [list.length, adaptive ? null : provisional]); // eslint-disable-line react-hooks/exhaustive-deps
 
   // ---- header
   const hasSession = adaptive ? shown.length > 0 : trilogue.length > 0;
@@ -195,14 +179,13 @@ export function TrilogueView({
   useSessionTopBarSlot(slot);
 
   // ---- which screen
-  const firstTurnRunning = adaptive && trilogue.length === 0 && s.provisional !== null;
-  const showPanel = !hasSession || firstTurnRunning;
+  const launching = activity === 'launch';
   // Turns are on their way: the libraries their rows and charts draw with are fetched now.
-  const turnsComing = hasSession || s.initialising || s.provisional !== null;
+  const turnsComing = hasSession || launching || provisional !== null;
   useEffect(() => {
     if (turnsComing) preloadSessionLibraries();
   }, [turnsComing]);
-  const loading = adaptive && !hasSession && s.loadPending !== null;
+  const loading = adaptive && !hasSession && loadingId !== null;
 
   const selected = configuration?.selectedModels ?? [];
   const language = i18n.language || 'fr-FR';
@@ -238,7 +221,7 @@ export function TrilogueView({
       <span>|</span>
       <span>
         {adaptive ? '' : `${t('strategies:crossTrilogue.view.messages.costLabel')} `}
-        {formatMoney(adaptive ? sessionCost(cumulative) : cumulative.cost_eur_cumulative, language)}
+        {formatMoney(cumulative.cost_eur_cumulative, language)}
       </span>
     </>
   );
@@ -262,7 +245,7 @@ export function TrilogueView({
           turn={turn as unknown as SynthesisPseudoTurn}
           synthesisIndex={counts.analyses}
           onTurnClick={clickTurn}
-          highlightedTurnIndex={s.highlighted}
+          highlightedTurnIndex={highlighted}
           onRegisterRef={register}
           getModelDisplayName={nameOf}
           normalTurnsBeforeCount={counts.debate}
@@ -279,15 +262,13 @@ export function TrilogueView({
         getModelDisplayName={nameOf}
         turn={turn}
         onTurnClick={clickTurn}
-        highlightedTurnIndex={s.highlighted}
+        highlightedTurnIndex={highlighted}
         onRegisterRef={register}
         displayNumber={counts.debate - 1}
-        modelFallbacks={s.fallbacks}
+        modelFallbacks={fallbacks}
       />
     );
   };
-
-  const counts = countsBefore(list);
 
   return (
     <div
@@ -303,19 +284,17 @@ export function TrilogueView({
             {t('strategies:crossTrilogue.view.messages.loadingSession')}
           </div>
         ) : (
-          // The panel stays mounted during an adaptive first turn so that a failure finds its entries.
-          <div hidden={!showPanel}>
-            {(showPanel || firstTurnRunning) && (
+          // Until the first turn is in, the panel keeps its entries, hidden once its answers stream in.
+          trilogue.length === 0 && (
+            <div hidden={hasSession}>
               <TrilogueConfigurationPanel
                 variant={variant}
-                sessionId={s.sessionId}
-                isInitializing={s.initialising}
-                onInitialTurnStart={() => session.set({ initialising: true })}
-                onRequestInitialTurn={(request) => session.runFirstTurn(request)}
-                onConfigurationComplete={() => session.set({ initialising: false })}
+                launching={launching}
+                error={hasSession ? null : error}
+                onLaunch={(panelForm) => void session.launch(panelForm)}
               />
-            )}
-          </div>
+            </div>
+          )
         )}
         {hasSession && (
           <>
@@ -332,40 +311,41 @@ export function TrilogueView({
                 getItemForTurn={getItem}
                 getModelDisplayName={nameOf}
                 onTurnClick={clickTurn}
-                highlightedTurnIndex={s.highlighted}
-                modelFallbacks={s.fallbacks}
+                highlightedTurnIndex={highlighted}
+                modelFallbacks={fallbacks}
                 nextTurnCard={nextTurnCard(true)}
               />
             ) : (
               <>
-                <div className="flex flex-col gap-6" data-testid="trilogue-rows">
-                  {list.map((turn, position) => {
-                    const count = counts[position];
-                    // The adaptive timeline keeps duplicates in the store; the pivot merged them.
-                    if (count.repeated) return null;
-                    const shownTurn = isSynthesisPseudoTurn(turn)
-                      ? turn
-                      : (shown.find((x) => x.turn_index === turn.turn_index) ?? turn);
-                    return renderRow(shownTurn, position, count);
-                  })}
+                <div data-testid="trilogue-rows">
+                  <VirtualizedTurnList
+                    turns={timeline}
+                    spacing={24}
+                    renderTurn={({ turn, position }) => {
+                      const shownTurn = isSynthesisPseudoTurn(turn)
+                        ? turn
+                        : (shown.find((x) => x.turn_index === turn.turn_index) ?? turn);
+                      return renderRow(shownTurn, position, counts[position]);
+                    }}
+                  />
                   <div ref={endRef} />
                 </div>
                 {adaptive && configuration && <AdaptiveMetricsChart turns={shown} />}
                 {hasMetrics && (
                   <SessionMetricsPanel
                     cumulativeMetrics={cumulative}
-                    tokensPerModel={perModel.tokens_per_model}
-                    tokensInPerModel={perModel.tokens_in_per_model}
-                    tokensOutPerModel={perModel.tokens_out_per_model}
-                    costPerModel={perModel.cost_per_model}
+                    tokensPerModel={figures.models.tokens_per_model}
+                    tokensInPerModel={figures.models.tokens_in_per_model}
+                    tokensOutPerModel={figures.models.tokens_out_per_model}
+                    costPerModel={figures.models.cost_per_model}
                     simple={
                       adaptive
                         ? false
                         : cumulative.tokens_total_cumulative_summaries <= 0 &&
                           cumulative.tokens_total_cumulative_syntheses <= 0
                     }
-                    synthesisTokensPerModel={adaptive ? analysisCosts.tokens : undefined}
-                    synthesisCostPerModel={adaptive ? analysisCosts.cost : undefined}
+                    synthesisTokensPerModel={adaptive ? figures.analyses.tokens : undefined}
+                    synthesisCostPerModel={adaptive ? figures.analyses.cost : undefined}
                     evolutionData={evolution}
                     modelIds={adaptive ? pivot?.model_ids : undefined}
                   />
@@ -375,10 +355,12 @@ export function TrilogueView({
                     recommendations={currentAdaptive?.router_recommendations ?? []}
                     baseDivergence={configuration.divergenceLevel || 0.5}
                     currentDivergence={currentAdaptive?.divergence_adjusted ?? (configuration.divergenceLevel || 0.5)}
-                    autoAdjustEnabled={s.routerAutoAdjust}
-                    onToggleAutoAdjust={(on) => session.set({ routerAutoAdjust: on })}
-                    onOverridePillar={(level) => session.forceLevel(level)}
-                    onResetToBase={() => session.forceLevel(configuration.divergenceLevel || 0.5)}
+                    autoAdjustEnabled={form.routerAutoAdjust}
+                    onToggleAutoAdjust={(on) => session.setForm({ routerAutoAdjust: on })}
+                    onOverridePillar={(level) => session.setForm({ debateMode: debateModeFromDivergence(level) })}
+                    onResetToBase={() =>
+                      session.setForm({ debateMode: debateModeFromDivergence(configuration.divergenceLevel || 0.5) })
+                    }
                   />
                 )}
                 {nextTurnCard(false)}

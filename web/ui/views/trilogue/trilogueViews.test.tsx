@@ -7,9 +7,15 @@ import { useSettingsStore } from '@state/settings/settingsStore';
 import { TrilogueConfigurationPanel } from './TrilogueConfigurationPanel';
 import { TrilogueModelCell, TrilogueTurnRow } from './TrilogueRows';
 import { TrilogueTabbedLayout } from './TrilogueTabbedLayout';
+import { TrilogueView } from './TrilogueView';
 
 const collect = vi.hoisted(() => vi.fn());
 vi.mock('@state/settings/runKeys', async (original) => ({ ...(await original<object>()), collectRunApiKeys: collect }));
+const stream = vi.hoisted(() => vi.fn());
+vi.mock('@core/service/stream', async (original) => ({
+  ...(await original<object>()),
+  runOrchestrationStream: stream,
+}));
 
 const MODELS = ['gpt-4o', 'gpt-4o-mini', 'claude-opus-4-8'];
 
@@ -153,7 +159,7 @@ describe('TrilogueModelCell', () => {
 });
 
 describe('TrilogueTabbedLayout', () => {
-  test('one tab per model with its error count; a tab shows that model in every turn', () => {
+  test('one tab per model with its error count; a tab shows that model in every turn', async () => {
     const turns = [
       turn(0, { action: 'initial' }, { 'gpt-4o-mini': { error: 'boom' } }),
       turn(1, { action: 'continue' }, { 'gpt-4o-mini': { error: 'boom' } }),
@@ -173,7 +179,8 @@ describe('TrilogueTabbedLayout', () => {
     const tabs = screen.getAllByTestId('trilogue-tab');
     expect(tabs).toHaveLength(3);
     expect(within(tabs[1]).getByTestId('trilogue-tab-errors')).toHaveTextContent('2');
-    expect(screen.getByText('gpt-4o says 1')).toBeInTheDocument();
+    // The Markdown module loads with the first answer shown.
+    expect(await screen.findByText('gpt-4o says 1', {}, { timeout: 5000 })).toBeInTheDocument();
     fireEvent.click(tabs[2]);
     expect(screen.getByText('claude-opus-4-8 says 0')).toBeInTheDocument();
     expect(screen.queryByText('gpt-4o says 1')).toBeNull();
@@ -181,55 +188,50 @@ describe('TrilogueTabbedLayout', () => {
 });
 
 describe('TrilogueConfigurationPanel', () => {
-  test('missing keys show their error and never leave the panel initialising', async () => {
+  const showView = (variant: 'plain' | 'adaptive') =>
+    render(<TrilogueView variant={variant} loadedSessionId={null} onResetSession={vi.fn()} />);
+
+  test('missing keys show their error and leave the panel ready to launch again', async () => {
     collect.mockResolvedValue({ apiKeys: {}, missingLabels: ['OpenAI'] });
     useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
-    const complete = vi.fn();
-    const request = vi.fn();
-    render(
-      <TrilogueConfigurationPanel
-        variant="plain"
-        sessionId="s"
-        onInitialTurnStart={vi.fn()}
-        onRequestInitialTurn={request}
-        onConfigurationComplete={complete}
-      />,
-    );
+    showView('plain');
     fireEvent.change(screen.getByTestId('trilogue-subject'), { target: { value: 'A subject' } });
     fireEvent.click(screen.getByTestId('trilogue-launch'));
     await waitFor(() => expect(screen.getByTestId('trilogue-panel-error')).toHaveTextContent('OpenAI'));
-    expect(request).not.toHaveBeenCalled();
-    expect(complete).toHaveBeenCalled();
+    expect(stream).not.toHaveBeenCalled();
     expect(screen.getByTestId('trilogue-launch')).toBeEnabled();
   });
 
   test('a failed first turn shows its message and keeps the entries', async () => {
     collect.mockResolvedValue({ apiKeys: { openai: 'k' }, missingLabels: [] });
-    useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
-    render(
-      <TrilogueConfigurationPanel
-        variant="adaptive"
-        sessionId="s"
-        onRequestInitialTurn={() => Promise.reject(new Error('Model failed'))}
-        onConfigurationComplete={vi.fn()}
-      />,
+    stream.mockImplementation(async (_request, _answer, _complete, onError: (text: string) => void) =>
+      onError('Model failed'),
     );
+    useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
+    showView('adaptive');
     fireEvent.change(screen.getByTestId('trilogue-subject'), { target: { value: 'Kept subject' } });
     fireEvent.click(screen.getByTestId('trilogue-launch'));
     await waitFor(() => expect(screen.getByTestId('trilogue-panel-error')).toHaveTextContent('Model failed'));
+    expect(stream).toHaveBeenCalledTimes(1);
     expect(screen.getByTestId('trilogue-subject')).toHaveValue('Kept subject');
+  });
+
+  test('the adaptive panel leaves the screen once the first answers stream in', async () => {
+    collect.mockResolvedValue({ apiKeys: { openai: 'k' }, missingLabels: [] });
+    stream.mockImplementation(async (_request, onAnswer: (answer: object) => void) =>
+      onAnswer({ model_id: MODELS[0], response_text: 'First streamed answer', cost_eur: 0 }),
+    );
+    useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
+    showView('adaptive');
+    fireEvent.change(screen.getByTestId('trilogue-subject'), { target: { value: 'A subject' } });
+    fireEvent.click(screen.getByTestId('trilogue-launch'));
+    await waitFor(() => expect(screen.getByText('First streamed answer')).toBeVisible());
+    expect(screen.getByTestId('trilogue-panel-adaptive')).not.toBeVisible();
   });
 
   test('choosing None in the summary list switches the summary off', () => {
     useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
-    render(
-      <TrilogueConfigurationPanel
-        variant="plain"
-        sessionId="s"
-        onRequestInitialTurn={vi.fn()}
-        onConfigurationComplete={vi.fn()}
-      />,
-    );
+    render(<TrilogueConfigurationPanel variant="plain" launching={false} error={null} onLaunch={vi.fn()} />);
     fireEvent.click(screen.getByTestId('trilogue-advanced'));
     const dialog = screen.getByTestId('trilogue-advanced-dialog');
     expect(within(dialog).getByTestId('trilogue-summary-switch')).toBeChecked();

@@ -1,0 +1,44 @@
+"""What every strategy shares: its entry in the strategy catalogue and the
+error with which it refuses a request."""
+from __future__ import annotations
+
+from dataclasses import dataclass
+
+ACTIONS = ("initial", "continue", "generate_synthesis")
+_COUNT_WORDS = {1: "un", 2: "deux", 3: "trois", 4: "quatre"}
+
+
+class OrchestrationError(Exception):
+    """A request the strategy refuses; its text is shown to the user."""
+
+
+@dataclass(frozen=True)
+class StrategyInfo:
+    """One strategy of the catalogue, as the strategy list shows it and as
+    the requests are checked against it."""
+
+    id: str
+    name: str
+    adaptive: bool
+    min_models: int
+    max_models: int
+    actions: tuple[str, ...] = ACTIONS
+
+    def listing(self) -> dict:
+        return {
+            "id": self.id,
+            "name": self.name,
+            "adaptive": self.adaptive,
+            "min_models": self.min_models,
+            "max_models": self.max_models,
+            "actions": list(self.actions),
+        }
+
+    def check_model_count(self, count: int) -> None:
+        if self.min_models <= count <= self.max_models:
+            return
+        if self.min_models == self.max_models:
+            wanted = f"exactement {_COUNT_WORDS.get(self.min_models, self.min_models)}"
+        else:
+            wanted = f"de {self.min_models} à {self.max_models}"
+        raise OrchestrationError(f"{self.name} : {wanted} modèles différents sont requis ({count} reçu(s)).")

@@ -1,0 +1,153 @@
+"""Answers as large as the service accepts, in the real window: long prose and
+long Markdown tables are shown (a long one collapsed, its beginning first and
+more at each "Show more") and the page keeps answering while they come in. One
+session takes them in turn (a short answer first, the reference). For each turn
+the longest stall of the page's thread, from the click until the answer is
+shown and three "Show more" later, is printed as a figure (not asserted: it
+depends on the machine)."""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from harness import Sandbox, wait_for
+from test_cross_dialogue import FAST, KEYS, SLOW, configure_debate, start_fake_provider
+
+EXE = os.environ.get("QUILLASTRO_EXE")
+
+
+def end(n):
+    return f"End of answer {n}."
+
+
+def prose(size, n):
+    """About `size` characters of Markdown prose: headings, paragraphs, lists, emphasis."""
+    words = "the argument rests on evidence that neither model has yet weighed against its premise".split()
+    parts, length, k = [], 0, 0
+    while length < size:
+        if k % 40 == 0:
+            part = f"## Section {k // 40}\n\n"
+        elif k % 9 == 0:
+            part = f"- Risk: point {k} of **the list**\n- Gain: another point\n\n"
+        else:
+            part = " ".join(words[(k + i) % len(words)] for i in range(60)) + f" ({k}).\n\n"
+        parts.append(part)
+        length += len(part)
+        k += 1
+    return "".join(parts) + end(n)
+
+
+def table(rows, n):
+    lines = ["| # | city | result | note |", "|---|---|---|---|"]
+    lines += [f"| {i} | City {i} | *{i % 7} fewer* accidents | row {i} of the table |" for i in range(rows)]
+    return "\n".join(lines) + f"\n\n{end(n)}"
+
+
+CASES = [
+    # What a turn costs the page with an answer of no size: the figures below compare with it.
+    ("a short answer", lambda n: f"A short answer. {end(n)}"),
+    ("a table of 1,000 rows", lambda n: table(1_000, n)),
+    ("a table of 10,000 rows", lambda n: table(10_000, n)),
+    ("a 1 MB answer", lambda n: prose(1_000_000, n)),
+    ("a 5 MB answer", lambda n: prose(5_000_000, n)),
+]
+
+# Records the gaps between timer callbacks: while the page's thread is busy no
+# timer runs, so a gap is how long it was held.
+WATCH = """
+window.__stall = { max: 0, last: performance.now(), start: performance.now(), gaps: [] };
+clearTimeout(window.__stallTimer);
+const tick = () => {
+  const now = performance.now();
+  const gap = now - window.__stall.last;
+  window.__stall.max = Math.max(window.__stall.max, gap);
+  if (gap > 100) window.__stall.gaps.push(`${Math.round(gap)} ms at ${Math.round(window.__stall.last - window.__stall.start)}`);
+  window.__stall.last = now;
+  window.__stallTimer = setTimeout(tick, 4);
+};
+tick();
+"""
+# The turn's card shows its answer: nothing of it waits, and either its end
+# is in or more can be asked for.
+SHOWN = """
+const card = document.querySelector(`[data-testid=turn-card][data-turn-index="${arguments[1]}"]`);
+if (!card || card.querySelector('[aria-busy=true]')) return false;
+const more = card.querySelector('[data-testid=markdown-show-more]');
+if (more) return more.disabled ? false : 'more';
+return [...card.querySelectorAll('.markdown-content')].some((m) => (m.lastElementChild || m).textContent.includes(arguments[0]));
+"""
+SHOW_MORE = """
+document.querySelector(`[data-testid=turn-card][data-turn-index="${arguments[0]}"] [data-testid=markdown-show-more]`).click();
+"""
+TURNS_SHOWN = "return [...document.querySelectorAll('[data-testid=turn-card]')].map((c) => c.dataset.turnIndex)"
+ERROR_SHOWN = "const e = document.querySelector('[data-testid=cross-error]'); return e && e.textContent"
+CONTINUE_ENABLED = "const b = document.querySelector('[data-testid=cross-continue]'); return !!b && !b.disabled"
+INTERVENTION_SHOWN = "return !!document.querySelector('[data-testid=cross-intervention]')"
+
+
+def page_value(sb, source, *args):
+    """A script's result, or None while the page cannot give one (a driver's answer it could not read)."""
+    try:
+        return sb.script(source, *args)
+    except RuntimeError:
+        return None
+
+
+class HeavyAnswers(unittest.TestCase):
+    def test_heavy_answers_in_one_session(self):
+        folder = tempfile.mkdtemp(prefix="qaw-heavy.")
+        self.addCleanup(shutil.rmtree, folder, True)
+        texts = [make(n) for n, (_, make) in enumerate(CASES)]
+        script = {"models": {FAST: {"texts": texts, "latency_ms": 100},
+                             SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}}
+        base = start_fake_provider(folder, script, self.addCleanup)
+        sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
+                     QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
+        self.addCleanup(sb.close)
+        sb.link_project_service()
+        sb.start_with_webdriver()
+        ready = lambda: sb.script(
+            "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
+        self.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
+        for provider, key in KEYS.items():
+            sb.invoke("api_key_save", {"provider": provider, "key": key})
+        sb.wd("POST", f"/session/{sb.session}/refresh", {})
+        sb.wait_page()
+        self.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
+        configure_debate(self.assertTrue, sb)
+
+        for n, (label, _) in enumerate(CASES):
+            if n > 0:
+                self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
+            sb.script(WATCH)
+            sb.click("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]")
+            shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 300, 0.5)
+            self.assertTrue(shown, f"{label}: the answer was not shown; the page shows the turns "
+                                   f"{page_value(sb, TURNS_SHOWN)} and the error {page_value(sb, ERROR_SHOWN)!r}")
+            for _ in range(3):
+                if shown != "more":
+                    break
+                sb.script(SHOW_MORE, n)
+                shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 60, 0.5)
+                self.assertTrue(shown, f"{label}: more of the answer was not shown")
+            wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
+            stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
+            whole = "whole" if shown is True else "collapsed after three Show more"
+            print(f"{label} ({len(texts[n]):,} characters, shown {whole}): longest stall of the page's thread {stall:.0f} ms "
+                  f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
+            # The page still answers: a click toggles the intervention box.
+            before = sb.script(INTERVENTION_SHOWN)
+            sb.script("document.querySelector('[data-testid=cross-intervention-toggle]').click()")
+            self.assertTrue(wait_for(lambda: sb.script(INTERVENTION_SHOWN) != before, 10, 0.1),
+                            f"{label}: the page no longer answers")
+
+        # The keyring outlives the sandbox: leave it as the next window test expects it.
+        for provider in KEYS:
+            sb.invoke("api_key_clear", {"provider": provider})
+        self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+
+if __name__ == "__main__":
+    EXE = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ["QUILLASTRO_EXE"]
+    unittest.main()

@@ -1,0 +1,123 @@
+import { markdownPieces, PIECE_CHARS, renderMarkdown, TABLE_PART_ROWS } from './render';
+
+function dom(html: string): HTMLElement {
+  const box = document.createElement('div');
+  box.innerHTML = html;
+  return box;
+}
+
+describe('renderMarkdown', () => {
+  it.each<[string, string, string]>([
+    ['## Title', 'h2', 'text-base font-semibold leading-normal mt-4 mb-2 first:mt-0'],
+    ['### Sub', 'h3', 'text-sm font-semibold leading-relaxed mt-3 mb-2'],
+    ['plain', 'p', 'text-[0.8125rem] mb-3 last:mb-0 leading-relaxed'],
+    ['- a', 'ul', 'list-disc list-outside mb-3 space-y-1 pl-5'],
+    ['1. a', 'ol', 'list-decimal list-outside mb-3 space-y-1 pl-5'],
+    ['- a', 'li', 'text-[0.8125rem] pl-1'],
+    ['> quoted', 'blockquote', 'border-l-4 border-border pl-4 italic my-3 text-muted-foreground'],
+    ['a\n\n---\n\nb', 'hr', 'my-4 border-border'],
+    ['**bold**', 'strong', 'font-semibold text-foreground'],
+    ['| a |\n|---|\n| 1 |', 'table', 'w-full border-collapse text-[0.8125rem]'],
+    ['| a |\n|---|\n| 1 |', 'thead', 'bg-muted'],
+    ['| a |\n|---|\n| 1 |', 'th', 'border border-border px-3 py-2 text-left font-semibold'],
+    ['| a |\n|---|\n| 1 |', 'td', 'border border-border px-3 py-2'],
+  ])('%j: <%s> gets its classes', (markdown, tag, classes) => {
+    expect(dom(renderMarkdown(markdown)).querySelector(tag)?.getAttribute('class')).toBe(classes);
+  });
+
+  it('wraps a table in a block that scrolls sideways', () => {
+    const table = dom(renderMarkdown('| a |\n|---|\n| 1 |')).querySelector('table');
+    expect(table?.parentElement?.className).toBe('overflow-x-auto my-3');
+  });
+
+  it.each([
+    ['a script', '<script>window.ran = 1</script>', 'script'],
+    ['an image tag', '<img src="x" onerror="window.ran = 1">', 'img'],
+    ['an inline frame', 'text <iframe src="https://x.org"></iframe>', 'iframe'],
+  ])('shows %s as text', (_label, markdown, tag) => {
+    const box = dom(renderMarkdown(markdown));
+    expect(box.querySelector(tag)).toBeNull();
+    expect(box.textContent).toContain(`<${tag}`);
+  });
+
+  it.each<[string, string, string | null]>([
+    ['[site](https://example.org/a)', 'site', 'https://example.org/a'],
+    ['see https://example.org/b now', 'https://example.org/b', 'https://example.org/b'],
+    ['<mailto:someone@example.org>', 'mailto:someone@example.org', 'mailto:someone@example.org'],
+    ['[x](javascript:alert(1))', 'x', null],
+    ['[x](file:///etc/passwd)', 'x', null],
+    ['[x](/relative)', 'x', null],
+    ['![chart](https://tracker.example/p.png)', 'chart', 'https://tracker.example/p.png'],
+    ['![](https://tracker.example/p.png)', 'https://tracker.example/p.png', 'https://tracker.example/p.png'],
+    ['![x](data:image/png;base64,AAAA)', 'x', null],
+  ])('%j: only http, https and mailto are links; images are never loaded', (markdown, text, href) => {
+    const box = dom(renderMarkdown(markdown));
+    expect(box.querySelector('img')).toBeNull();
+    const link = box.querySelector('a');
+    if (href === null) {
+      expect(link).toBeNull();
+      expect(box.querySelector('span[data-unsafe-link]')?.textContent).toBe(text);
+    } else {
+      expect(link?.getAttribute('href')).toBe(href);
+      expect(link?.getAttribute('rel')).toBe('noopener noreferrer');
+      expect(link?.textContent).toBe(text);
+    }
+  });
+
+  it('knows the other extensions of the platform: strikethrough and task lists', () => {
+    const box = dom(renderMarkdown('~~gone~~\n\n- [x] done\n- [ ] open'));
+    expect(box.querySelector('s')?.textContent).toBe('gone');
+    const boxes = box.querySelectorAll<HTMLInputElement>('li.task-list-item input[type=checkbox]');
+    expect([...boxes].map((b) => [b.checked, b.disabled])).toEqual([
+      [true, true],
+      [false, true],
+    ]);
+    expect(box.querySelector('ul')?.classList.contains('contains-task-list')).toBe(true);
+  });
+
+  it('keeps a task item check box before the label of a label line', () => {
+    const item = dom(renderMarkdown('- [ ] Risk: the budget')).querySelector('li')!;
+    expect(item.firstElementChild?.tagName).toBe('INPUT');
+    expect(item.querySelector('span.font-semibold')?.textContent).toBe('Risk:');
+  });
+});
+
+describe('markdownPieces', () => {
+  it('gives a usual answer as one piece', () => {
+    expect(markdownPieces('## A\n\nSome *text*.\n\n- Risk: one')).toHaveLength(1);
+  });
+
+  // Counted in the HTML text: the test's DOM is too slow for texts of this size.
+  const count = (html: string, pattern: RegExp) => html.match(pattern)?.length ?? 0;
+
+  it('cuts a long text between blocks; the pieces joined are the whole', () => {
+    const text = Array.from({ length: 600 }, (_, i) => `Paragraph ${i} with **bold** words.`).join('\n\n');
+    const pieces = markdownPieces(text);
+    expect(pieces.length).toBeGreaterThan(1);
+    for (const piece of pieces) {
+      expect(piece.length).toBeLessThanOrEqual(PIECE_CHARS);
+      expect(count(piece, /<p /g)).toBe(count(piece, /<\/p>/g));
+    }
+    expect(pieces.join('')).toBe(renderMarkdown(text));
+    expect(count(pieces.join(''), /<strong /g)).toBe(600);
+  });
+
+  it('shows a long table in parts of rows that line up, the head in the first', () => {
+    const rows = Array.from({ length: 450 }, (_, i) => `| ${i} | row ${i} |`).join('\n');
+    const html = markdownPieces(`Before\n\n| n | name |\n|---|---|\n${rows}\n\nAfter`).join('');
+    const tables = html.split('<table').slice(1);
+    expect(tables).toHaveLength(Math.ceil(450 / TABLE_PART_ROWS));
+    expect(tables.map((t) => count(t, /<tr>/g))).toEqual([101, 100, 100, 100, 50]);
+    expect(tables.map((t) => count(t, /<thead/g))).toEqual([1, 0, 0, 0, 0]);
+    expect(tables.every((t) => t.includes('table-fixed'))).toBe(true);
+    expect(tables.map((t) => /<td[^>]*>(\d+)<\/td>/.exec(t)?.[1])).toEqual(['0', '100', '200', '300', '400']);
+    expect(html).toMatch(/After<\/p>\n$/);
+  });
+
+  it('leaves a short table whole', () => {
+    const rows = Array.from({ length: 50 }, (_, i) => `| ${i} |`).join('\n');
+    const box = dom(markdownPieces(`| n |\n|---|\n${rows}`).join(''));
+    expect(box.querySelectorAll('table')).toHaveLength(1);
+    expect(box.querySelector('table')?.classList.contains('table-fixed')).toBe(false);
+  });
+});

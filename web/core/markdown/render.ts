@@ -1,0 +1,350 @@
+// Answers, summaries and analyses turned into HTML with the look of the session
+// screens. Answers are untrusted text: raw HTML in them is shown as text, a link
+// may only open an http, https or mailto address (in the user's browser, by the
+// page), and an image is never fetched: it shows as its link.
+import MarkdownIt from 'markdown-it';
+import type { MarkdownIt as Parser, RendererRule, StateCore, Token } from 'markdown-it';
+import { externalLinkTarget, splitListItemLabel } from '@core/debate/markdownRules';
+
+/** The utility classes each element kind gets before its own. */
+const ELEMENT_CLASSES: Readonly<Record<string, string>> = {
+  h2: 'text-base font-semibold leading-normal mt-4 mb-2 first:mt-0',
+  h3: 'text-sm font-semibold leading-relaxed mt-3 mb-2',
+  p: 'text-[0.8125rem] mb-3 last:mb-0 leading-relaxed',
+  ul: 'list-disc list-outside mb-3 space-y-1 pl-5',
+  ol: 'list-decimal list-outside mb-3 space-y-1 pl-5',
+  li: 'text-[0.8125rem] pl-1',
+  blockquote: 'border-l-4 border-border pl-4 italic my-3 text-muted-foreground',
+  hr: 'my-4 border-border',
+  strong: 'font-semibold text-foreground',
+  table: 'w-full border-collapse text-[0.8125rem]',
+  thead: 'bg-muted',
+  th: 'border border-border px-3 py-2 text-left font-semibold',
+  td: 'border border-border px-3 py-2',
+};
+const TABLE_WRAPPER = 'overflow-x-auto my-3';
+export const LABEL_CLASSES = 'font-semibold text-[0.875rem] text-foreground';
+export const LABEL_REST_CLASSES = 'ml-1';
+
+/** HTML of one text is handed out in pieces of about this many characters, so that none is costly to show. */
+export const PIECE_CHARS = 24_000;
+/** A table with more body rows than this is shown in parts of TABLE_PART_ROWS rows with fixed columns. */
+export const TABLE_SPLIT_ROWS = 200;
+export const TABLE_PART_ROWS = 100;
+
+type TokenClass = new (type: string, tag: string, nesting: -1 | 0 | 1) => Token;
+
+function withClasses(token: Token): void {
+  const base = ELEMENT_CLASSES[token.tag];
+  if (!base || token.nesting === -1) return;
+  const own = token.attrGet('class');
+  token.attrSet('class', own ? `${base} ${own}` : base);
+}
+
+function htmlToken(Token: TokenClass, html: string): Token {
+  const token = new Token('html_inline', '', 0);
+  token.content = html;
+  return token;
+}
+
+/** A link that may leave the program keeps only a checked address; any other becomes a plain span. */
+function secureLink(open: Token): boolean {
+  const target = externalLinkTarget(open.attrGet('href'));
+  const title = open.attrGet('title');
+  if (!target) {
+    open.tag = 'span';
+    open.attrs = [['data-unsafe-link', '']];
+    return false;
+  }
+  open.attrs = [['href', target]];
+  if (typeof title === 'string' && title !== '') open.attrs.push(['title', title]);
+  open.attrs.push(['rel', 'noopener noreferrer'], ['class', 'underline']);
+  return true;
+}
+
+function plainText(tokens: readonly Token[]): string {
+  let text = '';
+  for (const token of tokens) {
+    if (token.type === 'text' || token.type === 'code_inline') text += token.content;
+    else if (token.type === 'softbreak' || token.type === 'hardbreak') text += '\n';
+    else if (token.children) text += plainText(token.children);
+  }
+  return text;
+}
+
+/** Links checked, images turned into their link, in the inline children of one block. */
+function secureInline(children: Token[], Token: TokenClass): Token[] {
+  const out: Token[] = [];
+  const opened: boolean[] = [];
+  for (const token of children) {
+    withClasses(token);
+    if (token.type === 'link_open') {
+      opened.push(secureLink(token));
+      out.push(token);
+    } else if (token.type === 'link_close') {
+      if (opened.pop() === false) token.tag = 'span';
+      out.push(token);
+    } else if (token.type === 'image') {
+      const src = token.attrGet('src');
+      const alt = plainText(token.children ?? []);
+      const open = new Token('link_open', 'a', 1);
+      open.attrs = [['href', typeof src === 'string' ? src : '']];
+      const title = token.attrGet('title');
+      if (title !== null) open.attrs.push(['title', title]);
+      const safe = secureLink(open);
+      const label = new Token('text', '', 0);
+      label.content = alt.trim() !== '' ? alt : typeof src === 'string' ? src : '';
+      const close = new Token('link_close', safe ? 'a' : 'span', -1);
+      out.push(open, label, close);
+    } else {
+      out.push(token);
+    }
+  }
+  return out;
+}
+
+const TASK_MARKER = /^\[([ xX])\][ \t]/;
+
+/** "[ ] " or "[x] " at the start of a list item: a disabled check box in its place. */
+function taskItem(inline: Token, Token: TokenClass): boolean {
+  if (inline.type !== 'inline') return false;
+  const first = inline.children?.[0];
+  const match = first?.type === 'text' ? TASK_MARKER.exec(first.content) : null;
+  if (!first || !match) return false;
+  first.content = ` ${first.content.slice(match[0].length)}`;
+  const checked = match[1] !== ' ';
+  inline.children!.unshift(htmlToken(Token, `<input type="checkbox" disabled=""${checked ? ' checked=""' : ''}>`));
+  return true;
+}
+
+// ---- the label rule of list items
+
+interface InlineNode {
+  token: Token;
+  children?: InlineNode[];
+  close?: Token;
+}
+
+function inlineTree(tokens: readonly Token[]): InlineNode[] {
+  const root: InlineNode[] = [];
+  const stack: InlineNode[][] = [root];
+  const parents: InlineNode[] = [];
+  for (const token of tokens) {
+    const level = stack[stack.length - 1];
+    if (token.nesting === 1) {
+      const node: InlineNode = { token, children: [] };
+      level.push(node);
+      parents.push(node);
+      stack.push(node.children!);
+    } else if (token.nesting === -1 && parents.length > 0) {
+      parents.pop()!.close = token;
+      stack.pop();
+    } else {
+      level.push({ token });
+    }
+  }
+  return root;
+}
+
+function nodeLength(node: InlineNode): number {
+  if (node.children) return node.children.reduce((sum, child) => sum + nodeLength(child), 0);
+  return plainText([node.token]).length;
+}
+
+function flattenTree(nodes: readonly InlineNode[], out: Token[] = []): Token[] {
+  for (const node of nodes) {
+    out.push(node.token);
+    if (node.children) {
+      flattenTree(node.children, out);
+      if (node.close) out.push(node.close);
+    }
+  }
+  return out;
+}
+
+/**
+ * The nodes after `offset` characters: cut inside a text or inside an element,
+ * whose cut part keeps its kind and attributes. Empty nodes before the cut (a
+ * task's check box) are handed to `before`.
+ */
+function cutAfter(nodes: readonly InlineNode[], offset: number, before: InlineNode[]): InlineNode[] {
+  const rest: InlineNode[] = [];
+  let remaining = offset;
+  for (const node of nodes) {
+    if (remaining <= 0) {
+      rest.push(node);
+      continue;
+    }
+    const length = nodeLength(node);
+    if (length === 0 && !node.children) {
+      before.push(node);
+      continue;
+    }
+    if (remaining >= length) {
+      remaining -= length;
+      continue;
+    }
+    if (node.children) {
+      rest.push({ ...node, children: cutAfter(node.children, remaining, before) });
+    } else {
+      const cut = Object.assign(Object.create(Object.getPrototypeOf(node.token)), node.token) as Token;
+      cut.content = node.token.content.slice(remaining);
+      rest.push({ token: cut });
+    }
+    remaining = 0;
+  }
+  return rest;
+}
+
+/** "Label: rest" items: the label alone, semibold, then the rest with its formatting. */
+function labelItem(inline: Token, Token: TokenClass, escape: (s: string) => string): void {
+  const children = inline.children ?? [];
+  const plain = plainText(children);
+  const split = splitListItemLabel(plain);
+  if (!split) return;
+  const before: InlineNode[] = [];
+  const rest = cutAfter(inlineTree(children), split.splitAt, before);
+  if (plainText(flattenTree(rest)).trim() === '') return;
+  inline.children = [
+    ...flattenTree(before),
+    htmlToken(
+      Token,
+      `<span class="${LABEL_CLASSES}">${escape(split.label)}:</span><span class="${LABEL_REST_CLASSES}">`,
+    ),
+    ...flattenTree(rest),
+    htmlToken(Token, '</span>'),
+  ];
+}
+
+/** The index of the token closing the one opened at `open`. */
+function closingIndex(tokens: readonly Token[], open: number): number {
+  let depth = 0;
+  for (let i = open; i < tokens.length; i++) {
+    depth += tokens[i].nesting;
+    if (depth === 0) return i;
+  }
+  return tokens.length - 1;
+}
+
+function answerRules(md: Parser) {
+  const escape = md.utils.escapeHtml;
+  return (state: StateCore) => {
+    const tokens = state.tokens;
+    const Token = state.Token as unknown as TokenClass;
+    for (const token of tokens) {
+      withClasses(token);
+      if (token.type === 'inline' && token.children) token.children = secureInline(token.children, Token);
+    }
+    const lists: Token[] = [];
+    for (let i = 0; i < tokens.length; i++) {
+      const token = tokens[i];
+      if (token.type === 'bullet_list_open' || token.type === 'ordered_list_open') lists.push(token);
+      else if (token.type === 'bullet_list_close' || token.type === 'ordered_list_close') lists.pop();
+      if (token.type !== 'list_item_open' || tokens[i + 1]?.type !== 'paragraph_open') continue;
+      const inline = tokens[i + 2];
+      if (taskItem(inline, Token)) {
+        token.attrJoin('class', 'task-list-item');
+        lists[lists.length - 1]?.attrJoin('class', 'contains-task-list');
+      }
+      // An item is a label line only when it holds one tight paragraph and nothing else.
+      if (closingIndex(tokens, i) === i + 4 && tokens[i + 1].hidden) labelItem(inline, Token, escape);
+    }
+  };
+}
+
+function createRenderer(): Parser {
+  const md = new MarkdownIt({ html: false, linkify: true, typographer: false });
+  // Every address is checked by the rules above, which show a refused one as text.
+  md.validateLink = () => true;
+  md.core.ruler.push('answer_rules', answerRules(md));
+  const table: RendererRule = (tokens, idx, options, _env, self) => {
+    const token = tokens[idx];
+    const tag = self.renderToken(tokens, idx, options);
+    if (token.nesting === -1) return `${tag}</div>\n`;
+    const wrapper = (token.meta?.wrapper as string | undefined) ?? TABLE_WRAPPER;
+    return `<div class="${wrapper}">${tag}`;
+  };
+  md.renderer.rules.table_open = table;
+  md.renderer.rules.table_close = table;
+  return md;
+}
+
+let renderer: Parser | null = null;
+const markdownIt = () => (renderer ??= createRenderer());
+
+/** The HTML of a whole text at once. */
+export function renderMarkdown(text: string): string {
+  return markdownPieces(text).join('');
+}
+
+/** The top-level blocks of a token list, each as [first, last] indexes. */
+function topBlocks(tokens: readonly Token[]): [number, number][] {
+  const blocks: [number, number][] = [];
+  for (let i = 0; i < tokens.length; i++) {
+    const end = tokens[i].nesting === 1 ? closingIndex(tokens, i) : i;
+    blocks.push([i, end]);
+    i = end;
+  }
+  return blocks;
+}
+
+/** A long table in parts: the head with the first rows, then the rest, fixed columns so that parts line up. */
+function tableParts(tokens: readonly Token[], first: number, last: number): Token[][] | null {
+  const body = tokens.findIndex((t, i) => i > first && i < last && t.type === 'tbody_open');
+  if (body < 0) return null;
+  const bodyClose = closingIndex(tokens, body);
+  const rows: [number, number][] = [];
+  for (let i = body + 1; i < bodyClose; i++) {
+    const end = closingIndex(tokens, i);
+    rows.push([i, end]);
+    i = end;
+  }
+  if (rows.length <= TABLE_SPLIT_ROWS) return null;
+  const parts: Token[][] = [];
+  for (let start = 0; start < rows.length; start += TABLE_PART_ROWS) {
+    const firstPart = start === 0;
+    const lastPart = start + TABLE_PART_ROWS >= rows.length;
+    const open = Object.assign(Object.create(Object.getPrototypeOf(tokens[first])), tokens[first]) as Token;
+    open.attrs = [['class', `${ELEMENT_CLASSES.table} table-fixed`]];
+    open.meta = {
+      wrapper: `overflow-x-auto${firstPart ? ' mt-3' : ''}${lastPart ? ' mb-3' : ''}${firstPart ? '' : ' -mt-px'}`,
+    };
+    const slice = rows.slice(start, start + TABLE_PART_ROWS);
+    parts.push([
+      open,
+      ...(firstPart ? tokens.slice(first + 1, body) : []),
+      tokens[body],
+      ...tokens.slice(slice[0][0], slice[slice.length - 1][1] + 1),
+      tokens[bodyClose],
+      tokens[last],
+    ]);
+  }
+  return parts;
+}
+
+/**
+ * The HTML of a text in pieces of whole blocks, in order, each about PIECE_CHARS
+ * long at most (a longer block is a piece of its own; a long table is cut into
+ * parts of rows). A usual answer is one piece.
+ */
+export function markdownPieces(text: string): string[] {
+  const md = markdownIt();
+  const env = {};
+  const tokens = md.parse(text, env);
+  const pieces: string[] = [];
+  let current = '';
+  const add = (html: string) => {
+    if (current !== '' && current.length + html.length > PIECE_CHARS) {
+      pieces.push(current);
+      current = '';
+    }
+    current += html;
+  };
+  for (const [first, last] of topBlocks(tokens)) {
+    const parts = tokens[first].type === 'table_open' ? tableParts(tokens, first, last) : null;
+    if (parts) for (const part of parts) add(md.renderer.render(part, md.options, env));
+    else add(md.renderer.render(tokens.slice(first, last + 1), md.options, env));
+  }
+  if (current !== '' || pieces.length === 0) pieces.push(current);
+  return pieces;
+}

@@ -1,0 +1,102 @@
+// The session engine's calls as the program makes them.
+import { currentLanguage, i18n } from '@i18n';
+import { generateSessionId } from '@core/debate/sessionUtils';
+import { backendApi, restoreSession } from '@core/service/sessions';
+import { runOrchestrationStream } from '@core/service/stream';
+import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
+import type { SessionSnapshot } from '@core/sessions/types';
+import { useUiStore } from '@state/frame/useUiStore';
+import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
+import { deleteLastTurn } from '@state/sessions/sessionRestore';
+import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
+import { useSessionStore } from '@state/sessions/useSessionStore';
+import { collectRunApiKeys } from '@state/settings/runKeys';
+import { useSettingsStore } from '@state/settings/settingsStore';
+import type { SessionDeps } from './types';
+import { guardPageClose, saveHeldSessions, unsavedSessions } from './unsavedSessions';
+
+const hasTurns = (snapshot: SessionSnapshot | null | undefined): boolean =>
+  !!snapshot &&
+  ((Array.isArray(snapshot.turns) && snapshot.turns.length > 0) ||
+    (Array.isArray(snapshot.syntheses) && snapshot.syntheses.length > 0));
+
+/** A stored session with its turns: the session store's entry, else the database, else the older storage. */
+export async function findStoredSession(sessionId: string): Promise<SessionSnapshot | null> {
+  const entry = useSessionStore.getState().getSession(sessionId);
+  if (entry && hasTurns(entry)) return entry;
+  const loaded = await loadSessionUnifiedAsync(sessionId);
+  if (loaded.success && loaded.snapshot && hasTurns(loaded.snapshot)) return loaded.snapshot;
+  const legacy = loadSessionUnified(sessionId);
+  if (!legacy.success || legacy.turns.length === 0) return null;
+  return {
+    ...(entry ?? {}),
+    id: sessionId,
+    strategyId: legacy.strategyId ?? entry?.strategyId ?? '',
+    turns: legacy.turns,
+    config: entry?.config ?? {},
+  } as SessionSnapshot;
+}
+
+/**
+ * Saves a session and resolves once the session database holds all of it. A copy
+ * in local storage after the database refused it is not trusted: the web engine
+ * writes local storage to disk later and a full disk loses it without a word.
+ * A copy cut to its last turns counts as storage full. Either way the turns stay held.
+ */
+export async function saveWholeSession(snapshot: SessionSnapshot): Promise<void> {
+  await useSessionStore.getState().saveSession(snapshot);
+  const backend = sessionStorageAdapter.loadAllMetas()[snapshot.id]?.storageBackend;
+  const refusal = sessionStorageAdapter.databaseRefusal(snapshot.id);
+  if (backend !== 'indexeddb' && refusal !== undefined) {
+    // The database's own error tells why (a DOMException is no Error in every engine).
+    throw typeof refusal === 'object' && refusal !== null ? refusal : new Error(String(refusal));
+  }
+  if (backend === 'localstorage-truncated') {
+    throw Object.assign(new Error(`Session ${snapshot.id} did not fit in storage whole`), {
+      name: 'QuotaExceededError',
+    });
+  }
+}
+
+/** The services shared by every screen's session: which sessions the service holds, which are unsaved. */
+const serviceSessions = new Set<string>();
+let closeGuarded = false;
+
+function guardClose(): void {
+  if (closeGuarded) return;
+  closeGuarded = true;
+  if (typeof globalThis.addEventListener === 'function') guardPageClose(unsavedSessions);
+  // The program is closing: one last try for what storage refused.
+  useUiStore.subscribe((state, previous) => {
+    if (state.isClosing && !previous.isClosing) void saveHeldSessions(unsavedSessions, saveWholeSession);
+  });
+}
+
+export function defaultSessionDeps(): SessionDeps {
+  guardClose();
+  return {
+    runStream: runOrchestrationStream,
+    restoreSession,
+    deleteLastTurn,
+    collectKeys: collectRunApiKeys,
+    saveSession: saveWholeSession,
+    getSession: (id) => useSessionStore.getState().getSession(id),
+    findSnapshot: findStoredSession,
+    mirrorSnapshot: (id, snapshot) => backendApi.saveSessionSnapshot(id, snapshot),
+    cacheTurns: (id, turns) => {
+      try {
+        useOrchestrationStore.getState().saveSessionTurns(id, turns);
+      } catch (error) {
+        console.warn('[SessionEngine] Recent turns not cached:', error);
+      }
+    },
+    settings: () => useSettingsStore.getState(),
+    translate: (key, params) => String(i18n.t(key, params as never)),
+    locale: currentLanguage,
+    newSessionId: generateSessionId,
+    confirm: (text) => globalThis.confirm?.(text) ?? false,
+    setRunning: (running) => useOrchestrationStore.setState({ isRunning: running }),
+    serviceSessions,
+    unsaved: unsavedSessions,
+  };
+}

@@ -1,0 +1,28 @@
+import { useMemo } from 'react';
+import { useTranslation } from 'react-i18next';
+import { buildHistoryEntries, type HistoryList } from '@core/history/historyEntries';
+import { useMetricsStore } from '@state/sessions/useMetricsStore';
+import { useSessionStore } from '@state/sessions/useSessionStore';
+
+/**
+ * The history's rows: every session the session store lists (its map and the index)
+ * and those of earlier versions, merged. The list and the header's count both use
+ * it, so the count is always the number of rows.
+ */
+export function useHistoryEntries(): HistoryList {
+  const { t } = useTranslation('orchestration');
+  const storedSessions = useSessionStore((s) => s.sessions);
+  const legacySessions = useMetricsStore((s) => s.sessions);
+  const newSessionLabel = t('orchestration:sessionHistory.labels.newSession');
+  return useMemo(() => {
+    // The rows come from getAllSessions; a change of the store's map is what calls for them again.
+    void storedSessions;
+    let sessions: unknown[] = [];
+    try {
+      sessions = useSessionStore.getState().getAllSessions();
+    } catch (error) {
+      console.error('[SessionHistory] Stored sessions could not be listed:', error);
+    }
+    return buildHistoryEntries(sessions, Array.isArray(legacySessions) ? legacySessions : [], newSessionLabel);
+  }, [storedSessions, legacySessions, newSessionLabel]);
+}
