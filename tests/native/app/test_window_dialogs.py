@@ -31,6 +31,14 @@ class WindowDialogs(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="qaw-dialogs.")
         self.addCleanup(shutil.rmtree, self.tmp, True)
 
+    @staticmethod
+    def clear_keys(sb):
+        for provider in KEYS:
+            try:
+                sb.invoke("api_key_clear", {"provider": provider})
+            except Exception:  # the program already closed: its keys were cleared before
+                pass
+
     def one_dialog(self, x, main):
         shown = wait_for(lambda: x.dialogs_of(main), 15, 0.1)
         self.assertEqual(len(shown), 1, shown)
@@ -46,6 +54,8 @@ class WindowDialogs(unittest.TestCase):
                 f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
 
         sb = start_with_keys(self, EXE, self.tmp, with_download_folder)
+        # The keyring outlives the sandbox: leave it as the next window test expects it, even after a failure.
+        self.addCleanup(self.clear_keys, sb)
         downloads = sb.path("home", "Downloads")
         run_through_a_debate(self.assertTrue, sb)
         x = X11()
@@ -86,12 +96,12 @@ class WindowDialogs(unittest.TestCase):
         sb.click("[data-testid=cross-cancel-last]")
         dialog, title = self.one_dialog(x, main)
         self.assertEqual(title, "Quillastro")
-        self.assertEqual(alert_text(sb), "Voulez-vous vraiment supprimer le tour n° 1 ?\n\nCette action est irréversible.")
+        # It names the entry as the screen shows it.
+        self.assertEqual(alert_text(sb), "Annuler « Tour croisé n° 1 » ? Il est retiré de la session.")
         x.request_close(dialog)
         self.no_dialog(x, main)
         self.assertEqual(turns(), before)
 
-        # The keyring outlives the sandbox: leave it as the next window test expects it.
         for provider in KEYS:
             self.assertEqual(sb.invoke("api_key_clear", {"provider": provider}), {"ok": None})
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
