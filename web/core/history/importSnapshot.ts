@@ -15,8 +15,12 @@ export const INCOMPLETE_SNAPSHOT_REFUSAL = 'Snapshot incomplet: strategyId/creat
 export const READ_ONLY_IMPORT_NOTICE =
   "Session importée, mais la reprise complète n'est pas garantie (mode lecture seule). Pour une reprise fiable, exportez/importez un snapshot complet incluant strategy_specific_state.";
 
-/** Bounds far above any real session; past them a file is refused before it is read further. */
-export const IMPORT_LIMITS = Object.freeze({ maxBytes: 64 * 1024 * 1024, maxDepth: 64, maxValues: 2_000_000 });
+/**
+ * Bounds far above any real session; past them a file is refused before it is read
+ * further. No larger file: the service takes no request over 32 MiB, and a session
+ * it cannot be told of could never be continued.
+ */
+export const IMPORT_LIMITS = Object.freeze({ maxBytes: 32 * 1024 * 1024, maxDepth: 64, maxValues: 2_000_000 });
 
 /**
  * Longest texts a file may hold, in characters, far above what a session reaches:

@@ -2,10 +2,16 @@ import { getApiBaseUrl, getServiceOrigin } from './address';
 import { fetchService } from './trust';
 import { type ErrorContext, isAbortError, networkError, normalizeError, parseBackendErrorDetail } from './errors';
 
+/** A JSON body already serialized and encoded as UTF-8: sent as it is. */
+export class EncodedJson {
+  constructor(readonly bytes: Uint8Array<ArrayBuffer>) {}
+}
+
 export interface ServiceCallOptions {
   method: 'GET' | 'POST' | 'DELETE';
   /** under the API base, starting with "/" */
   path: string;
+  /** a value sent as JSON, or JSON already encoded */
   body?: unknown;
   timeoutMs: number;
   context: ErrorContext;
@@ -37,7 +43,7 @@ async function send(
       {
         method,
         url: `${getApiBaseUrl()}${path}`,
-        body: body === undefined ? undefined : JSON.stringify(body),
+        body: body === undefined ? undefined : body instanceof EncodedJson ? body.bytes : JSON.stringify(body),
         headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
         signal: controller.signal,
       },

@@ -1,6 +1,7 @@
 import type { SessionSnapshot } from '@core/sessions/types';
 import { normalizeError } from './errors';
-import { callService, serviceHttp } from './http';
+import { callService, EncodedJson, serviceHttp } from './http';
+import { restoreRequest } from './restoreRequest';
 import type { RestoreSessionRequest, RestoreSessionResponse, StrategySpecificState, Turn } from './types';
 
 export const SESSION_CALL_TIMEOUT_MS = 90_000;
@@ -11,10 +12,17 @@ export async function restoreSession(
   turns: Turn[],
   strategySpecificState?: StrategySpecificState | null,
 ): Promise<RestoreSessionResponse> {
-  const body: RestoreSessionRequest = { session_id: sessionId, strategy_id: strategyId, turns };
-  // Without a state the service rebuilds one from the turns.
-  if (strategySpecificState) body.strategy_specific_state = strategySpecificState;
   console.log('[apiClient] restoreSession', sessionId, strategyId, `${turns.length} turn(s)`);
+  return postRestore(restoreRequest(sessionId, strategyId, turns, strategySpecificState));
+}
+
+/** A restore whose body was built and encoded elsewhere (a worker), so that the page does not serialize it. */
+export async function restoreEncodedSession(body: EncodedJson): Promise<RestoreSessionResponse> {
+  console.log('[apiClient] restoreSession', `${body.bytes.byteLength} bytes`);
+  return postRestore(body);
+}
+
+function postRestore(body: RestoreSessionRequest | EncodedJson): Promise<RestoreSessionResponse> {
   return callService<RestoreSessionResponse>({
     method: 'POST',
     path: '/orchestrator/restore-session',

@@ -154,7 +154,10 @@ describe('requests that carry a key', () => {
     expect(await refused({ method: 'DELETE' })).toBe(401);
   });
 
-  it('the page and the service compute the same credential', async () => {
+  it.each<[string, string | Uint8Array<ArrayBuffer>]>([
+    ['text', '{"a":"é"}'],
+    ['its UTF-8 bytes', new TextEncoder().encode('{"a":"é"}')],
+  ])('the page and the service compute the same credential for a body sent as %s', async (_kind, body) => {
     // The same case is checked against the service (backend/tests/test_service_secret.py).
     vi.spyOn(Date, 'now').mockReturnValue(1_700_000_000_000);
     vi.spyOn(crypto, 'getRandomValues').mockImplementation((array) => {
@@ -165,7 +168,7 @@ describe('requests that carry a key', () => {
     await fetchService(getServiceOrigin(), {
       method: 'POST',
       url: 'http://127.0.0.1:8000/api/x?y=1',
-      body: '{"a":"é"}',
+      body,
     });
     expect(fetchMock.mock.calls[1][1].headers.Authorization).toBe(
       `Quillastro 1700000000000.${'ab'.repeat(32)}.ab3bd977d17cb96bd921ea585f2e74d6fb210157a64055261b00865aa2999d9d`,

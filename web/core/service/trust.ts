@@ -183,10 +183,15 @@ function requestTarget(url: string): string {
   return parsed.pathname + parsed.search;
 }
 
-async function credential(secret: string, method: string, url: string, body: string): Promise<string> {
+async function credential(
+  secret: string,
+  method: string,
+  url: string,
+  body: string | Uint8Array<ArrayBuffer>,
+): Promise<string> {
   const [key, digest] = await Promise.all([
     keysFor(secret).request,
-    crypto.subtle.digest('SHA-256', encoder.encode(body)),
+    crypto.subtle.digest('SHA-256', typeof body === 'string' ? encoder.encode(body) : body),
   ]);
   const time = String(Date.now());
   const nonce = randomNonce();
@@ -199,8 +204,8 @@ export interface ServiceRequest {
   method: 'GET' | 'POST' | 'DELETE';
   /** absolute, under the service's origin */
   url: string;
-  /** the body's text exactly as it is sent */
-  body?: string;
+  /** the body exactly as it is sent: text, or its bytes */
+  body?: string | Uint8Array<ArrayBuffer>;
   headers?: Record<string, string>;
   signal?: AbortSignal;
 }

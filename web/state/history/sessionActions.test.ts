@@ -12,6 +12,7 @@ vi.setConfig({ testTimeout: 30_000 });
 vi.mock('@core/service/sessions', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@core/service/sessions')>()),
   restoreSession: vi.fn(),
+  restoreEncodedSession: vi.fn(),
 }));
 
 async function load(withDatabase = true) {
@@ -30,7 +31,10 @@ async function load(withDatabase = true) {
   const restore = vi.mocked(service.restoreSession);
   restore.mockReset();
   restore.mockResolvedValue({ restored: true, has_strategy_specific_state: false });
-  return { ...sessions, ...actions, ...exports, ...views, ...alternating, ...ui, restore };
+  const restoreEncoded = vi.mocked(service.restoreEncodedSession);
+  restoreEncoded.mockReset();
+  restoreEncoded.mockResolvedValue({ restored: true, has_strategy_specific_state: false });
+  return { ...sessions, ...actions, ...exports, ...views, ...alternating, ...ui, restore, restoreEncoded };
 }
 
 function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unknown> = {}) {
@@ -69,6 +73,33 @@ function readDocxTables(bytes: Uint8Array): string[][][] {
 }
 
 describe('import', () => {
+  test("a chosen file's bytes are stored as the same session, and the service is told the same restore, encoded", async () => {
+    const m = await load();
+    const file = snapshotFile('cross_trilogue', { strategy_specific_state: { s: { session_id: 'old', step: 2 } } });
+    const bytes = new TextEncoder().encode(JSON.stringify(file)).buffer;
+    const { sessionId, mode } = await m.importSessionFile(bytes);
+    expect(mode).toBe('resume');
+    expect(m.restore).not.toHaveBeenCalled();
+    const sent = JSON.parse(new TextDecoder().decode(m.restoreEncoded.mock.calls[0][0].bytes));
+    const kept = await m.sessionStorageAdapter.loadSnapshot(sessionId);
+    expect(sent).toEqual({
+      session_id: sessionId,
+      strategy_id: 'cross_trilogue',
+      turns: JSON.parse(JSON.stringify(kept?.turns)),
+      strategy_specific_state: { s: { session_id: sessionId, step: 2 } },
+    });
+  });
+
+  test.each([
+    ['not JSON', new TextEncoder().encode('{"format": ').buffer, SyntaxError],
+    ['of another format', new TextEncoder().encode('{"format": "x"}').buffer, Error],
+  ])('a file %s is refused and nothing is stored or sent', async (_kind, bytes, kind) => {
+    const m = await load();
+    await expect(m.importSessionFile(bytes)).rejects.toBeInstanceOf(kind);
+    expect(stored(m)).toEqual([]);
+    expect(m.restoreEncoded).not.toHaveBeenCalled();
+  });
+
   test('two imports of one file give two stored sessions with their own ids, each tagged once', async () => {
     const m = await load();
     const file = snapshotFile('cross_dialogue', { tags: ['imported'] });

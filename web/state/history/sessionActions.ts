@@ -1,7 +1,8 @@
 // Renaming, deleting and importing a session from the history. A session may be
 // held by the session store and by the metrics store of earlier versions: each
 // action reaches both, so that a row never comes back from the other one.
-import { restoreSession } from '@core/service/sessions';
+import { EncodedJson } from '@core/service/http';
+import { restoreEncodedSession, restoreSession } from '@core/service/sessions';
 import type { RestoreSessionResponse } from '@core/service/types';
 import {
   ImportRefusal,
@@ -10,7 +11,9 @@ import {
   newImportedSessionId,
   prepareImportedSession,
   type ImportResult,
+  type PreparedImport,
 } from '@core/history/importSnapshot';
+import { readImportFile } from '@core/history/importFile';
 import { MAX_WHOLE_SNAPSHOT_CHARS, sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import type { SessionSnapshot } from '@core/sessions/types';
 import { getStorageUsage, invalidateStorageUsageCache } from '@core/sessions/storageUsage';
@@ -100,9 +103,42 @@ function removeUnsavedImport(id: string): void {
  * session could not be stored whole; nothing stays stored then.
  */
 export async function importSessionSnapshot(data: unknown): Promise<ImportResult> {
-  const id = newImportedSessionId((candidate) => inSessionStore(candidate) || inMetricsStore(candidate));
-  const prepared = prepareImportedSession(data, id, new Date());
+  const prepared = prepareImportedSession(data, newImportId(), new Date());
   const { session } = prepared;
+  const state = session.strategy_specific_state as Record<string, unknown> | undefined;
+  // The service knows no strategy "unknown": such a session is only kept and shown.
+  const restore =
+    session.strategyId === LEGACY_STRATEGY_ID
+      ? null
+      : () =>
+          restoreSession(
+            session.id,
+            session.strategyId,
+            session.turns,
+            state && Object.keys(state).length > 0 ? state : undefined,
+          );
+  return storeImport(prepared, restore);
+}
+
+/**
+ * The same for the bytes of a chosen file. They are read, checked and the restore
+ * encoded in a worker, so that a file of tens of megabytes does not hold the page.
+ */
+export async function importSessionFile(bytes: ArrayBuffer): Promise<ImportResult> {
+  const { prepared, restoreBody } = await readImportFile(bytes, newImportId(), new Date());
+  return storeImport(prepared, restoreBody ? () => restoreEncodedSession(new EncodedJson(restoreBody)) : null);
+}
+
+function newImportId(): string {
+  return newImportedSessionId((candidate) => inSessionStore(candidate) || inMetricsStore(candidate));
+}
+
+async function storeImport(
+  prepared: PreparedImport,
+  restore: (() => Promise<RestoreSessionResponse>) | null,
+): Promise<ImportResult> {
+  const { session } = prepared;
+  const id = session.id;
   await refuseWhatCannotBeStoredWhole(session);
 
   resetSessionViewStores();
@@ -121,16 +157,9 @@ export async function importSessionSnapshot(data: unknown): Promise<ImportResult
   }
 
   let reply: RestoreSessionResponse | null = null;
-  const state = session.strategy_specific_state as Record<string, unknown> | undefined;
-  // The service knows no strategy "unknown": such a session is only kept and shown.
-  if (session.strategyId !== LEGACY_STRATEGY_ID) {
+  if (restore) {
     try {
-      reply = await restoreSession(
-        id,
-        session.strategyId,
-        session.turns,
-        state && Object.keys(state).length > 0 ? state : undefined,
-      );
+      reply = await restore();
     } catch (error) {
       console.warn(`${TAG} Imported session kept locally; restore on the service failed:`, error);
     }

@@ -20,25 +20,18 @@ export function useSnapshotImport({ onLoadSession, onSelectSession }: SnapshotIm
     async (file: File) => {
       setImporting(true);
       try {
-        const [
-          { IMPORT_LIMITS, ImportRefusal, parseSnapshotBytes, READ_ONLY_IMPORT_NOTICE },
-          { importSessionSnapshot },
-        ] = await loadImport();
+        const [{ IMPORT_LIMITS, ImportRefusal, READ_ONLY_IMPORT_NOTICE }, { importSessionFile }] = await loadImport();
         await beforeImport.current?.();
         if (file.size > IMPORT_LIMITS.maxBytes) {
           throw new ImportRefusal(
             `Fichier refusé: trop volumineux (plus de ${Math.round(IMPORT_LIMITS.maxBytes / 1024 / 1024)} Mo).`,
           );
         }
-        let data: unknown;
-        try {
-          data = parseSnapshotBytes(new Uint8Array(await file.arrayBuffer()));
-        } catch (error) {
+        const result = await importSessionFile(await file.arrayBuffer()).catch((error: unknown) => {
           // The engine's own parse message is English and technical.
           if (error instanceof SyntaxError) throw new Error(t('common:alerts.notJsonFile'), { cause: error });
           throw error;
-        }
-        const result = await importSessionSnapshot(data);
+        });
         if (result.mode === 'read_only') window.alert(READ_ONLY_IMPORT_NOTICE);
         onLoadSession(result.sessionId);
         onSelectSession(result.sessionId);
