@@ -86,10 +86,11 @@ class HeavyImport(unittest.TestCase):
             size = write(path)
             sb.script(WATCH)
             try:
-                sb.type_into(INPUT, path)
-            except (RuntimeError, TimeoutError) as e:
-                # The driver's answer may wait behind the refusal's dialog.
-                print(f"{label}: choosing the file: {e}", file=sys.stderr)
+                # The driver's answer waits behind a dialog the choice opens (the refusal).
+                sb.wd("POST", f"/session/{sb.session}/element/{sb.element(INPUT)}/value", {"text": path},
+                      timeout=30 if title else 5)
+            except TimeoutError:
+                self.assertIsNone(title, f"{label}: choosing the file timed out")
             if title is None:
                 self.assertTrue(wait_for(lambda: alert_text(sb), 120, 0.2), f"{label}: no refusal shown")
                 self.assertIn("trop volumineux", alert_text(sb))
