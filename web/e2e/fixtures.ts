@@ -280,7 +280,7 @@ export function runRequests(page: Page): SentRunRequest[] {
 
 // A text only each heavy library's built code carries: it finds the chunks that hold the library.
 const LIBRARY_MARKERS = {
-  charts: 'recharts-responsive-container',
+  charts: 'data-chart-legend',
   markdown: 'lheading',
   word: 'wordprocessingml',
 } as const;

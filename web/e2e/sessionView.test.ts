@@ -135,24 +135,19 @@ test('a recorded session shows its cards, both metric charts and the router pane
   await expect(cards.nth(3).getByTestId('turn-mode-badge')).toHaveText('Mode : Critical');
 
   const metrics = page.getByTestId('session-metrics-panel');
-  await expect(metrics.getByTestId('tokens-chart').locator('.recharts-line path.recharts-curve')).toHaveCount(1);
-  await expect(metrics.getByTestId('cost-chart').locator('.recharts-line path.recharts-curve')).toHaveCount(1);
+  await expect(metrics.getByTestId('tokens-chart').locator('[data-series]')).toHaveCount(1);
+  await expect(metrics.getByTestId('cost-chart').locator('[data-series]')).toHaveCount(1);
   // four debate turns: the analysis does not shift the turn labels
-  await expect(metrics.getByTestId('tokens-chart').locator('.recharts-xAxis-tick-labels text')).toHaveText([
-    '1',
-    '2',
-    '3',
-    '4',
-  ]);
+  await expect(metrics.getByTestId('tokens-chart').locator('[data-x-ticks] text')).toHaveText(['1', '2', '3', '4']);
   await metrics.getByLabel('Per model').check();
-  await expect(metrics.getByTestId('cost-chart').locator('.recharts-line path.recharts-curve')).toHaveCount(3);
+  await expect(metrics.getByTestId('cost-chart').locator('[data-series]')).toHaveCount(3);
   await expect(metrics.getByTestId('session-metrics-table').locator('[data-row="synthesis-gpt-4o"]')).toContainText(
     '3,400',
   );
 
   const adaptive = page.getByTestId('adaptive-metrics-chart');
-  await expect(adaptive.getByTestId('depth-chart').locator('.recharts-line path.recharts-curve')).toHaveCount(3);
-  await expect(adaptive.getByTestId('divergence-chart').locator('.recharts-line path.recharts-curve')).toHaveCount(1);
+  await expect(adaptive.getByTestId('depth-chart').locator('[data-series]')).toHaveCount(3);
+  await expect(adaptive.getByTestId('divergence-chart').locator('[data-series]')).toHaveCount(1);
 
   const router = page.getByTestId('router-recommendations-panel');
   await expect(router).toContainText('COMBATIVE');

@@ -168,9 +168,7 @@ function fullyShown(start: number): Promise<number> {
         !document.querySelector('#root .markdown-content') ||
         document.querySelector('#root [aria-busy="true"]') ||
         document.querySelector('#root [data-chart-pending]') ||
-        [...document.querySelectorAll('#root .recharts-responsive-container')].some(
-          (chart) => !chart.querySelector('svg.recharts-surface'),
-        );
+        [...document.querySelectorAll('#root [data-chart]')].some((chart) => !chart.querySelector('svg'));
       if (waiting) requestAnimationFrame(check);
       else setTimeout(() => resolve(performance.now() - start), 0);
     };

@@ -1,5 +1,7 @@
+import { loadAfterFirstPaint } from '@core/frame/firstPaint';
+
 // Stores the frame reads but its first render does not need: they load just
-// after it, together with the code they carry (model catalogue, key and sync
+// after its paint, together with the code they carry (model catalogue, key and sync
 // helpers, the turns cache), and the frame reads them once they are in.
 
 export interface DeferredModule<T> {
@@ -25,5 +27,7 @@ export function deferredModule<T>(importModule: () => Promise<T>): DeferredModul
   };
 }
 
-export const settingsStoreModule = deferredModule(() => import('@state/settings/settingsStore'));
-export const orchestrationStoreModule = deferredModule(() => import('@state/sessions/useOrchestrationStore'));
+export const settingsStoreModule = deferredModule(loadAfterFirstPaint(() => import('@state/settings/settingsStore')));
+export const orchestrationStoreModule = deferredModule(
+  loadAfterFirstPaint(() => import('@state/sessions/useOrchestrationStore')),
+);

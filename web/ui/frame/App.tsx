@@ -6,12 +6,13 @@ import { FileNotice } from './FileNotice';
 import { probeService, startHealthPolling } from '@state/frame/healthPolling';
 import { OrchestrationLayout } from './OrchestrationLayout';
 import { useAppCloseListener } from './useAppCloseListener';
+import { loadAfterFirstPaint } from '@core/frame/firstPaint';
 
 // Its steps run after the first render anyway, so their code is not in the first script.
 function startHousekeepingLater(): () => void {
   let stop: (() => void) | null = null;
   let cancelled = false;
-  import('@state/frame/startupHousekeeping')
+  loadAfterFirstPaint(() => import('@state/frame/startupHousekeeping'))()
     .then(({ startStartupHousekeeping }) => {
       if (!cancelled) stop = startStartupHousekeeping();
     })

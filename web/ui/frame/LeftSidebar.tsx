@@ -14,6 +14,7 @@ import { Tooltip } from '@ui/kit/Tooltip';
 import { useUiStore } from '@state/frame/useUiStore';
 import { HistoryRail } from '@ui/history/HistoryRail';
 import { useSnapshotImport } from '@ui/history/useSnapshotImport';
+import { loadAfterFirstPaint } from '@core/frame/firstPaint';
 
 export interface HistoryPanelProps {
   selectedSessionId: string | null;
@@ -24,12 +25,14 @@ export interface HistoryPanelProps {
 const RAIL_IMPORT_DELAY_MS = 100;
 
 // The open panel (its header, rows, exports and storage card) stays out of the first script.
-const loadHistoryPanel = () => import('@ui/history/HistoryPanel');
+const loadHistoryPanel = loadAfterFirstPaint(() => import('@ui/history/HistoryPanel'));
 const HistoryPanel = lazy(loadHistoryPanel);
 const HistoryHeader = lazy(() => loadHistoryPanel().then((m) => ({ default: m.HistoryHeader })));
 
 async function recomputeStorageUsage() {
-  const { recomputeStorageUsage: recompute } = await import('@state/history/sessionActions');
+  const { recomputeStorageUsage: recompute } = await loadAfterFirstPaint(
+    () => import('@state/history/sessionActions'),
+  )();
   await recompute();
 }
 

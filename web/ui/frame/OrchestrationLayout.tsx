@@ -8,13 +8,15 @@ import { resetSessionViewStores } from '@state/views/sessionViewStores';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { DEFAULT_STRATEGY_ID } from '@core/strategies';
 import { onSettingsTabRequest, type SettingsTab } from './settingsRequest';
+import { loadAfterFirstPaint } from '@core/frame/firstPaint';
 
 // After a stored session is opened, its own strategy change must not forget it.
 const LOAD_GUARD_MS = 1000;
 
 // Opening a stored session and reading the stored keys load after the first screen, not with it.
-const importSessionOpening = () =>
-  Promise.all([import('@core/frame/sessionLoading'), import('@state/sessions/sessionLoaders')]);
+const importSessionOpening = loadAfterFirstPaint(() =>
+  Promise.all([import('@core/frame/sessionLoading'), import('@state/sessions/sessionLoaders')]),
+);
 type SessionOpening = Awaited<ReturnType<typeof importSessionOpening>>;
 let sessionOpening: SessionOpening | null = null;
 const loadSessionOpening = async () => (sessionOpening ??= await importSessionOpening());
@@ -33,22 +35,22 @@ function loadSessionOrLog(sessionId: string) {
   });
 }
 
-const hydrateApiKeys = () => import('@state/settings/runKeys').then((m) => m.hydrateApiKeys());
+const hydrateApiKeys = loadAfterFirstPaint(() => import('@state/settings/runKeys').then((m) => m.hydrateApiKeys()));
 
 // The settings panels load when the sidebar is first opened, not with the first screen.
 const RightSidebar = lazy(() => import('./RightSidebar').then((m) => ({ default: m.RightSidebar })));
 
-// One entry per strategy, each loaded on demand; a strategy's screen replaces
-// its placeholder here in one line.
-const placeholder = () => import('@ui/views/StrategyViewPlaceholder');
+// One entry per strategy, each loaded on demand (after the frame's first paint); a
+// strategy's screen replaces its placeholder here in one line.
+const placeholder = loadAfterFirstPaint(() => import('@ui/views/StrategyViewPlaceholder'));
 
 const strategyViews: Readonly<Record<StrategyId, ComponentType<StrategyViewProps>>> = {
-  cross_dialogue: lazy(() => import('@ui/views/cross/CrossDialogueView')),
-  cross_dialogue_adaptive: lazy(() => import('@ui/views/cross/CrossDialogueAdaptiveView')),
+  cross_dialogue: lazy(loadAfterFirstPaint(() => import('@ui/views/cross/CrossDialogueView'))),
+  cross_dialogue_adaptive: lazy(loadAfterFirstPaint(() => import('@ui/views/cross/CrossDialogueAdaptiveView'))),
   alternating_dialogue: lazy(placeholder),
   alternating_dialogue_adaptive: lazy(placeholder),
-  cross_trilogue: lazy(() => import('@ui/views/trilogue/CrossTrilogueView')),
-  cross_trilogue_adaptive: lazy(() => import('@ui/views/trilogue/CrossTrilogueAdaptiveView')),
+  cross_trilogue: lazy(loadAfterFirstPaint(() => import('@ui/views/trilogue/CrossTrilogueView'))),
+  cross_trilogue_adaptive: lazy(loadAfterFirstPaint(() => import('@ui/views/trilogue/CrossTrilogueAdaptiveView'))),
 };
 
 const strategyLoadingKeys: Readonly<Partial<Record<StrategyId, string>>> = {

@@ -20,6 +20,16 @@ vi.mock('@ui/views/cross/CrossDialogueAdaptiveView', settingUpView);
 vi.mock('@ui/views/trilogue/CrossTrilogueView', settingUpView);
 vi.mock('@ui/views/trilogue/CrossTrilogueAdaptiveView', settingUpView);
 
+// The layout starts loading these as it mounts; loaded here first, none is still
+// loading when the test ends.
+beforeAll(() =>
+  Promise.all([
+    import('@core/frame/sessionLoading'),
+    import('@state/sessions/sessionLoaders'),
+    import('@state/settings/runKeys'),
+  ]),
+);
+
 beforeEach(() => {
   vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('[]', { status: 200 }));
 });

@@ -10,7 +10,6 @@ import { useCrossDialogueAdaptiveStore } from '@state/views/crossDialogueStores'
 import { Icon, Tooltip } from '@ui/kit';
 import { ChartArea } from './ChartArea';
 
-const GRID = '3 3';
 const AVERAGE_COLOR = '#8c8491';
 
 interface SeriesRow {
@@ -105,64 +104,48 @@ function AdaptiveMetricsChartImpl({ turns }: { turns?: readonly Turn[] }) {
               />
               <ChartArea
                 height={117}
-                draw={({ CartesianGrid, Legend, Line, LineChart, Tooltip: ChartTooltip, XAxis, YAxis }) => (
-                  <LineChart data={data.points} margin={{ top: 4, right: 4, left: 0, bottom: 0 }}>
-                    <CartesianGrid strokeDasharray={GRID} />
-                    <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                    <YAxis
-                      width={30}
-                      domain={[0, 1]}
-                      tick={{ fontSize: 10 }}
-                      tickFormatter={(v: number) => (v * data.maxDepth).toFixed(0)}
-                    />
-                    <ChartTooltip
-                      content={({ active, label, payload }) => {
-                        if (!active || !payload?.length) return null;
-                        const point = payload[0].payload as Record<string, unknown>;
-                        const rows: SeriesRow[] = modelSeries.map((s) => ({
-                          key: s.id,
-                          name: s.id
-                            ? getModelDisplayName(s.id, models)
-                            : `${t('orchestration:sessionHistory.units.model_one')} ${s.i + 1}`,
-                          color: s.color,
-                          value: point[`interaction_depth_model${s.i}_raw`],
-                        }));
-                        rows.push({
-                          key: 'avg',
-                          name: t('metrics:average'),
-                          color: AVERAGE_COLOR,
-                          value: point.interaction_depth_raw,
-                        });
-                        return <ChartTooltipBox title={turnTitle(label)} rows={rows} decimals={1} />;
-                      }}
-                    />
-                    <Legend wrapperStyle={{ fontSize: 11, fontWeight: 600 }} iconType="plainline" />
-                    {modelSeries.map((s) => (
-                      <Line
-                        key={s.id}
-                        type="monotone"
-                        dataKey={`interaction_depth_model${s.i}`}
-                        name={s.name}
-                        stroke={s.color}
-                        strokeWidth={2}
-                        dot={{ r: 3 }}
-                        activeDot={{ r: 5, fill: s.active }}
-                        isAnimationActive={false}
-                      />
-                    ))}
-                    <Line
-                      type="monotone"
-                      dataKey="interaction_depth_avg"
-                      name={t('metrics:average')}
-                      stroke={AVERAGE_COLOR}
-                      strokeWidth={1.5}
-                      strokeDasharray="5 5"
-                      dot={{ r: 2 }}
-                      activeDot={{ r: 4 }}
-                      isAnimationActive={false}
-                    />
-                  </LineChart>
-                )}
+                points={data.points}
+                category="turn"
+                legend
+                yAxis={{ width: 30, domain: [0, 1], format: (v) => (v * data.maxDepth).toFixed(0) }}
+                series={[
+                  ...modelSeries.map((s) => ({
+                    key: `interaction_depth_model${s.i}`,
+                    name: s.name,
+                    color: s.color,
+                    width: 2,
+                    curve: 'monotone' as const,
+                    dot: 3,
+                    activeDot: { r: 5, fill: s.active },
+                  })),
+                  {
+                    key: 'interaction_depth_avg',
+                    name: t('metrics:average'),
+                    color: AVERAGE_COLOR,
+                    width: 1.5,
+                    dash: '5 5',
+                    curve: 'monotone' as const,
+                    dot: 2,
+                    activeDot: { r: 4 },
+                  },
+                ]}
+                tooltip={(point) => {
+                  const rows: SeriesRow[] = modelSeries.map((s) => ({
+                    key: s.id,
+                    name: s.id
+                      ? getModelDisplayName(s.id, models)
+                      : `${t('orchestration:sessionHistory.units.model_one')} ${s.i + 1}`,
+                    color: s.color,
+                    value: point[`interaction_depth_model${s.i}_raw`],
+                  }));
+                  rows.push({
+                    key: 'avg',
+                    name: t('metrics:average'),
+                    color: AVERAGE_COLOR,
+                    value: point.interaction_depth_raw,
+                  });
+                  return <ChartTooltipBox title={turnTitle(point.turn)} rows={rows} decimals={1} />;
+                }}
               />
             </div>
           )}
@@ -171,39 +154,33 @@ function AdaptiveMetricsChartImpl({ turns }: { turns?: readonly Turn[] }) {
               <Caption text={t('metrics:convergenceDivergence')} tooltip={t('metrics:convergenceDivergenceTooltip')} />
               <ChartArea
                 height={140}
-                draw={({ CartesianGrid, Legend, Line, LineChart, Tooltip: ChartTooltip, XAxis, YAxis }) => (
-                  <LineChart data={data.points} margin={{ top: 4, right: 4, left: 0, bottom: 0 }}>
-                    <CartesianGrid strokeDasharray={GRID} />
-                    <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                    <YAxis yAxisId="left" orientation="left" domain={[0, 1]} tick={{ fontSize: 10 }} />
-                    <ChartTooltip
-                      content={({ active, label, payload }) => {
-                        if (!active || !payload?.length) return null;
-                        const point = payload[0].payload as Record<string, unknown>;
-                        const rows = [
-                          {
-                            key: 'div',
-                            name: t('metrics:divergenceAdjustedByUser'),
-                            color: AVERAGE_COLOR,
-                            value: point.divergence_adjusted,
-                          },
-                        ];
-                        return <ChartTooltipBox title={turnTitle(label)} rows={rows} decimals={2} />;
-                      }}
-                    />
-                    <Legend wrapperStyle={{ fontSize: 11, fontWeight: 600 }} iconType="plainline" />
-                    <Line
-                      yAxisId="left"
-                      type="linear"
-                      dataKey="divergence_adjusted"
-                      name={t('metrics:divergenceAdjustedByUser')}
-                      stroke={AVERAGE_COLOR}
-                      strokeWidth={2}
-                      dot={{ r: 3 }}
-                      activeDot={{ r: 5, fill: '#7a4f80' }}
-                      isAnimationActive={false}
-                    />
-                  </LineChart>
+                points={data.points}
+                category="turn"
+                legend
+                yAxis={{ domain: [0, 1] }}
+                series={[
+                  {
+                    key: 'divergence_adjusted',
+                    name: t('metrics:divergenceAdjustedByUser'),
+                    color: AVERAGE_COLOR,
+                    width: 2,
+                    dot: 3,
+                    activeDot: { r: 5, fill: '#7a4f80' },
+                  },
+                ]}
+                tooltip={(point) => (
+                  <ChartTooltipBox
+                    title={turnTitle(point.turn)}
+                    rows={[
+                      {
+                        key: 'div',
+                        name: t('metrics:divergenceAdjustedByUser'),
+                        color: AVERAGE_COLOR,
+                        value: point.divergence_adjusted,
+                      },
+                    ]}
+                    decimals={2}
+                  />
                 )}
               />
             </div>

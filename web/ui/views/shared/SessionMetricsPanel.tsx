@@ -17,6 +17,7 @@ import { formatMoney, formatNumber, inlineNoun, labelColon } from '@core/localeF
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon } from '@ui/kit';
 import { ChartArea } from './ChartArea';
+import type { ChartSeries } from './LineChart';
 
 export interface SessionMetricsPanelProps {
   cumulativeMetrics?: Partial<CumulativeMetrics> | null;
@@ -32,7 +33,28 @@ export interface SessionMetricsPanelProps {
 }
 
 const n = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-const CHART_MARGIN = { top: 4, right: 4, left: 0, bottom: 0 };
+
+/** The box shown beside the hovered point: a title and one coloured line per value. */
+function ChartTooltipRows({
+  title,
+  rows,
+}: {
+  title: string;
+  rows: { key: string; name: string; value: string; color: string }[];
+}) {
+  return (
+    <div style={{ margin: 0, padding: 10, backgroundColor: '#fff', border: '1px solid #ccc', whiteSpace: 'nowrap' }}>
+      <p style={{ margin: 0 }}>{title}</p>
+      <ul style={{ padding: 0, margin: 0 }}>
+        {rows.map((row) => (
+          <li key={row.key} style={{ display: 'block', paddingTop: 4, paddingBottom: 4, color: row.color }}>
+            {row.name} : {row.value}
+          </li>
+        ))}
+      </ul>
+    </div>
+  );
+}
 
 interface Row {
   key: string;
@@ -144,6 +166,22 @@ function SessionMetricsPanelImpl({
     return key;
   };
 
+  const line = (key: string, color: string, width: number, dot?: number): ChartSeries => ({
+    key,
+    name: nameOf(key),
+    color,
+    width,
+    dot,
+  });
+  const costSeries = [
+    line('cost_eur_cumulative', '#8c8491', 2, 2),
+    ...(showPerModel
+      ? lineModels.map((id) => line(`cost_${id}`, providerModelColor(id, lineModels, models), 1.5))
+      : []),
+    ...(showSummaries ? [line('cost_eur_cumulative_summaries', '#8c8491', 1.5)] : []),
+    ...(showSyntheses ? [line('cost_eur_cumulative_syntheses', '#c9c2cc', 1.5)] : []),
+  ];
+
   return (
     <div className="rounded-lg border bg-white" style={{ borderColor: '#8c8491' }} data-testid="session-metrics-panel">
       <div className="flex items-center justify-between px-3 py-2">
@@ -183,28 +221,24 @@ function SessionMetricsPanelImpl({
               <div style={{ color: '#8c8491' }}>{t('metrics:tokensEvolution')}</div>
               <ChartArea
                 height={100}
-                draw={({ CartesianGrid, Line, LineChart, Tooltip: ChartTooltip, XAxis, YAxis }) => (
-                  <LineChart data={evolutionData as EvolutionPoint[]} margin={CHART_MARGIN}>
-                    <CartesianGrid strokeDasharray="3 3" />
-                    <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                    <YAxis
-                      width={48}
-                      tick={{ fontSize: 10 }}
-                      tickFormatter={(v: number) => formatTokenTick(v, language)}
-                    />
-                    <ChartTooltip
-                      labelFormatter={turnTitle}
-                      formatter={(value) => [`${format(value)} ${lower('metrics:tokens')}`, t('metrics:tokens')]}
-                    />
-                    <Line
-                      type="linear"
-                      dataKey="tokens_total_cumulative"
-                      stroke="#8c8491"
-                      strokeWidth={2}
-                      dot={{ r: 2 }}
-                      isAnimationActive={false}
-                    />
-                  </LineChart>
+                points={evolutionData}
+                category="turn"
+                yAxis={{ width: 48, format: (v) => formatTokenTick(v, language) }}
+                series={[
+                  { key: 'tokens_total_cumulative', name: t('metrics:tokens'), color: '#8c8491', width: 2, dot: 2 },
+                ]}
+                tooltip={(point) => (
+                  <ChartTooltipRows
+                    title={turnTitle(point.turn)}
+                    rows={[
+                      {
+                        key: 'tokens',
+                        name: t('metrics:tokens'),
+                        value: `${format(point.tokens_total_cumulative)} ${lower('metrics:tokens')}`,
+                        color: '#8c8491',
+                      },
+                    ]}
+                  />
                 )}
               />
             </div>
@@ -234,64 +268,20 @@ function SessionMetricsPanelImpl({
               </div>
               <ChartArea
                 height={100}
-                draw={({ CartesianGrid, Line, LineChart, Tooltip: ChartTooltip, XAxis, YAxis }) => (
-                  <LineChart data={costPoints} margin={CHART_MARGIN}>
-                    <CartesianGrid strokeDasharray="3 3" />
-                    <XAxis dataKey="turn" tick={{ fontSize: 10 }} />
-                    <YAxis
-                      width={48}
-                      tick={{ fontSize: 10 }}
-                      tickFormatter={(v: unknown) => formatCostTick(v, language, costDecimals)}
-                    />
-                    <ChartTooltip
-                      labelFormatter={turnTitle}
-                      formatter={(value, key) =>
-                        typeof value === 'number' && Number.isFinite(value)
-                          ? [euros(value), nameOf(String(key))]
-                          : ['—', t('metrics:cost')]
-                      }
-                    />
-                    <Line
-                      type="linear"
-                      dataKey="cost_eur_cumulative"
-                      stroke="#8c8491"
-                      strokeWidth={2}
-                      dot={{ r: 2 }}
-                      isAnimationActive={false}
-                    />
-                    {showPerModel &&
-                      lineModels.map((id) => (
-                        <Line
-                          key={id}
-                          type="linear"
-                          dataKey={`cost_${id}`}
-                          stroke={providerModelColor(id, lineModels, models)}
-                          strokeWidth={1.5}
-                          dot={false}
-                          isAnimationActive={false}
-                        />
-                      ))}
-                    {showSummaries && (
-                      <Line
-                        type="linear"
-                        dataKey="cost_eur_cumulative_summaries"
-                        stroke="#8c8491"
-                        strokeWidth={1.5}
-                        dot={false}
-                        isAnimationActive={false}
-                      />
-                    )}
-                    {showSyntheses && (
-                      <Line
-                        type="linear"
-                        dataKey="cost_eur_cumulative_syntheses"
-                        stroke="#c9c2cc"
-                        strokeWidth={1.5}
-                        dot={false}
-                        isAnimationActive={false}
-                      />
-                    )}
-                  </LineChart>
+                points={costPoints}
+                category="turn"
+                yAxis={{ width: 48, format: (v) => formatCostTick(v, language, costDecimals) }}
+                series={costSeries}
+                tooltip={(point) => (
+                  <ChartTooltipRows
+                    title={turnTitle(point.turn)}
+                    rows={costSeries.map((s) => {
+                      const value = point[s.key];
+                      return typeof value === 'number' && Number.isFinite(value)
+                        ? { key: s.key, name: s.name, value: euros(value), color: s.color }
+                        : { key: s.key, name: t('metrics:cost'), value: '—', color: s.color };
+                    })}
+                  />
                 )}
               />
             </div>

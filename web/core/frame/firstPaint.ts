@@ -1,0 +1,30 @@
+// Code that the first screen does not draw is fetched after the page's first
+// paint, so that the paint waits on no more script than it needs. The entry
+// holds the gate (`holdUntilFirstPaint`) and opens it once its first render has
+// been painted; without a holder (tests, another entry) nothing waits.
+
+let gate: Promise<void> | null = null;
+let open: () => void = () => {};
+
+/** From now on, `afterFirstPaint` waits for `firstRenderDone` and the frame that paints it. */
+export function holdUntilFirstPaint(): void {
+  gate ??= new Promise<void>((resolve) => (open = resolve));
+}
+
+/** The first render is in the page: the gate opens once a frame has painted it. */
+export function firstRenderDone(): void {
+  // A hidden page paints no frame: it has nothing to wait for.
+  if (typeof requestAnimationFrame !== 'function' || document.visibilityState === 'hidden') open();
+  else requestAnimationFrame(() => setTimeout(open, 0));
+}
+
+/** Resolves once the first render has been painted (at once when nothing holds the gate). */
+export function afterFirstPaint(): Promise<void> {
+  return gate ?? Promise.resolve();
+}
+
+/** `load`, started only after the first paint. */
+export const loadAfterFirstPaint =
+  <T>(load: () => Promise<T>) =>
+  (): Promise<T> =>
+    afterFirstPaint().then(load);
