@@ -2,6 +2,7 @@
 import { currentLanguage, i18n } from '@i18n';
 import { generateSessionId } from '@core/debate/sessionUtils';
 import { backendApi, restoreSession } from '@core/service/sessions';
+import { createSnapshotMirror } from '@core/service/snapshotMirror';
 import { runOrchestrationStream } from '@core/service/stream';
 import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import type { SessionSnapshot } from '@core/sessions/types';
@@ -60,6 +61,9 @@ export async function saveWholeSession(snapshot: SessionSnapshot): Promise<void>
 
 /** The services shared by every screen's session: which sessions the service holds, which are unsaved. */
 const serviceSessions = new Set<string>();
+const mirrorSnapshot = createSnapshotMirror((id, snapshot, turnsFrom) =>
+  backendApi.saveSessionSnapshot(id, snapshot, turnsFrom),
+);
 let closeGuarded = false;
 
 function guardClose(): void {
@@ -82,7 +86,7 @@ export function defaultSessionDeps(): SessionDeps {
     saveSession: saveWholeSession,
     getSession: (id) => useSessionStore.getState().getSession(id),
     findSnapshot: findStoredSession,
-    mirrorSnapshot: (id, snapshot) => backendApi.saveSessionSnapshot(id, snapshot),
+    mirrorSnapshot,
     cacheTurns: (id, turns) => {
       try {
         useOrchestrationStore.getState().saveSessionTurns(id, turns);
