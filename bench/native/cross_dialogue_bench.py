@@ -4,7 +4,7 @@ Prints figures; it asserts nothing.
 
   scripts/test-env.sh python3 bench/native/cross_dialogue_bench.py \\
       [--program build/quillastro-test] [--bare build/bench/bare_window] [--turns 50] [--slow-ms 1500]
-      [--compare-compositing]
+      [--compare-compositing] [--strategy cross_dialogue_adaptive|cross_dialogue]
 
 The program runs with the project's service, which talks to the fake provider:
 the fast model answers after 200 ms, the slow one after --slow-ms. For the first
@@ -22,7 +22,9 @@ the last turn, with the growth per turn between them, beside the same figures
 of the bare web-view window on a growth page: the same cards of the same text
 appended one by one and scrolled into view as the program does, and a static
 page of all of them. --compare-compositing runs the program a second time with
-compositing off (the test build's QUILLASTRO_COMPOSITING=0).
+compositing off (the test build's QUILLASTRO_COMPOSITING=0). --strategy picks
+the screen (the adaptive one by default; the plain one also sends each saved
+snapshot to the service).
 """
 import argparse
 import json
@@ -93,6 +95,10 @@ class RecordingSandbox:
     def click(self, css):
         if css in ("[data-testid=cross-launch]", "[data-testid=cross-continue]"):
             self._sb.script(RECORDER)
+        if css == "[data-testid=cross-continue]":
+            # Clicked in the page: the driver's click aims at where the button was while the list scrolls.
+            self._sb.script("document.querySelector(arguments[0]).click()", css)
+            return
         self._sb.click(css)
 
     def script(self, source, *args, **kwargs):
@@ -207,6 +213,30 @@ def set_script(base, script):
 LONG_TEXTS = [f"{m} answer {{n}}. " + "Words of a long answer. " * 60 for m in (FAST, SLOW)]
 
 
+# The strategy picker of the header: opened, then the entry showing the strategy's icon.
+PICK_STRATEGY = """
+const picker = [...document.querySelectorAll('header [role=combobox]')].find((b) => b.querySelector('img'));
+if (!picker) return false;
+picker.click();
+return true;
+"""
+CHOOSE_STRATEGY = """
+const icon = document.querySelector(`[role=option] img[src$="/${arguments[0]}.svg"]`);
+if (!icon) return false;
+icon.closest('[role=option]').click();
+return true;
+"""
+
+
+def pick_strategy(sb, strategy):
+    check(wait_for(lambda: sb.script(PICK_STRATEGY), 30, 0.2), "the strategy picker did not show")
+    check(wait_for(lambda: sb.script(CHOOSE_STRATEGY, strategy), 10, 0.1), f"{strategy} is not offered")
+    check(
+        wait_for(lambda: sb.script("return document.querySelector('main').dataset.strategy") == strategy, 10, 0.1),
+        f"the screen of {strategy} did not show",
+    )
+
+
 def run_program(args, compositing):
     """The debate in the program's window; its figures."""
     cleanups = []
@@ -238,6 +268,8 @@ def run_program(args, compositing):
         reload_page(sb)
         check(wait_for(lambda: ready() == "ready", 30, 0.2), "the service did not turn ready after the reload")
 
+        if args.strategy != "cross_dialogue_adaptive":
+            pick_strategy(sb, args.strategy)
         (program,) = program_pids(sb.exe)
         out["idle"] = memory(program)
         out["driver"] = run_through_a_debate(check, RecordingSandbox(sb), continues=TIMED_TURNS - 1)
@@ -309,9 +341,11 @@ def main():
     parser.add_argument("--turns", type=int, default=50)
     parser.add_argument("--slow-ms", type=int, default=1500)
     parser.add_argument("--compare-compositing", action="store_true")
+    parser.add_argument("--strategy", default="cross_dialogue_adaptive",
+                        choices=("cross_dialogue_adaptive", "cross_dialogue"))
     args = parser.parse_args()
 
-    print(f"load average at start: {os.getloadavg()[0]:.1f}")
+    print(f"load average at start: {os.getloadavg()[0]:.1f}; screen: {args.strategy}")
     runs = [("the program", run_program(args, compositing=True))]
     bare = bare_window_figures(args.bare, LONG_TEXTS, args.turns, tempfile.mkdtemp(prefix="qab-bare."))
     if args.compare_compositing:
