@@ -49,12 +49,30 @@ if (!window.__benchShown) {
   window.__benchClicks = [];
   // Bytes of the requests sent to the service, counted from each click on.
   window.__benchSent = [];
+  // Per turn request: when the page sent it, when the service's answer began,
+  // and when the slower answer's event reached the page (read from a copy of the stream).
+  window.__benchTrace = [];
   const send = window.fetch;
   window.fetch = function (input, init) {
     const body = init && init.body;
     const size = typeof body === 'string' ? new TextEncoder().encode(body).length : body ? body.byteLength || body.size || 0 : 0;
     if (window.__benchSent.length) window.__benchSent[window.__benchSent.length - 1] += size;
-    return send.apply(this, arguments);
+    const reply = send.apply(this, arguments);
+    if (!String(typeof input === 'string' ? input : input.url).includes('/orchestrator/run/stream')) return reply;
+    const entry = { sent: performance.now() };
+    window.__benchTrace.push(entry);
+    return reply.then((response) => {
+      entry.headers = performance.now();
+      const reader = response.clone().body.getReader();
+      const decoder = new TextDecoder();
+      const read = () => reader.read().then(({ done, value }) => {
+        if (done) return;
+        if (!entry.slow && /Slow answer \d+\./.test(decoder.decode(value, { stream: true }))) entry.slow = performance.now();
+        return read();
+      });
+      read().catch(() => undefined);
+      return response;
+    });
   };
   const pattern = /(?:Fast|Slow) answer \d+\./g;
   document.addEventListener('click', (e) => {
@@ -106,11 +124,22 @@ class RecordingSandbox:
 
 
 def page_timings(sb, turns):
-    """Per turn, the ms from its click to the first frame showing the slower answer."""
+    """Per turn, the ms from its click to the first frame showing the slower answer, and where they went:
+    (click -> request sent, sent -> answer began, began -> slower answer's event, event -> frame)."""
     clicks = sb.script("return window.__benchClicks")
     shown = sb.script("return window.__benchShown")
+    trace = sb.script("return window.__benchTrace")
     check(len(clicks) >= turns, f"the page saw {len(clicks)} clicks for {turns} turns")
-    return [shown[f"Slow answer {n + 1}."] - clicks[n] for n in range(turns)]
+    totals, parts = [], []
+    for n in range(turns):
+        end = shown[f"Slow answer {n + 1}."]
+        totals.append(end - clicks[n])
+        t = trace[n] if n < len(trace) else {}
+        if all(k in t for k in ("sent", "headers", "slow")):
+            parts.append((t["sent"] - clicks[n], t["headers"] - t["sent"], t["slow"] - t["headers"], end - t["slow"]))
+        else:
+            parts.append(None)
+    return totals, parts
 
 
 def pss_kib(pid):
@@ -273,7 +302,7 @@ def run_program(args, compositing):
         (program,) = program_pids(sb.exe)
         out["idle"] = memory(program)
         out["driver"] = run_through_a_debate(check, RecordingSandbox(sb), continues=TIMED_TURNS - 1)
-        out["timings"] = page_timings(sb, len(out["driver"]))
+        out["timings"], out["parts"] = page_timings(sb, len(out["driver"]))
 
         set_script(base, {"models": {m: {"texts": [t], "latency_ms": 0, "tokens_out": 400}
                                      for m, t in zip((FAST, SLOW), LONG_TEXTS)}})
@@ -314,6 +343,10 @@ def report(label, figures, args):
     )
     for i, (ms, seen) in enumerate(zip(timings, driver)):
         print(f"    turn {i}: {ms:8.0f} ms  (+{ms - args.slow_ms:6.0f} ms over the slower model)  driver {seen:6.0f} ms")
+        part = figures["parts"][i]
+        if part:
+            print("      click -> request sent {:5.0f} ms, -> the service's answer began {:5.0f} ms, -> slower answer's"
+                  " event {:5.0f} ms, -> frame showing it {:5.0f} ms".format(*part))
     continues = timings[1:]
     for what, values in (("all turns", timings), ("continues", continues)):
         ratios = sorted(v / args.slow_ms for v in values)

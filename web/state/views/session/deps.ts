@@ -76,6 +76,19 @@ function guardClose(): void {
   });
 }
 
+/** Waits for the next frame to be painted; a page that paints none (hidden) waits 100 ms at most. */
+export function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    globalThis.requestAnimationFrame?.(() =>
+      setTimeout(() => {
+        clearTimeout(timer);
+        resolve();
+      }, 0),
+    );
+  });
+}
+
 export function defaultSessionDeps(): SessionDeps {
   guardClose();
   return {
@@ -87,6 +100,7 @@ export function defaultSessionDeps(): SessionDeps {
     getSession: (id) => useSessionStore.getState().getSession(id),
     findSnapshot: findStoredSession,
     mirrorSnapshot,
+    afterPaint,
     cacheTurns: (id, turns) => {
       try {
         useOrchestrationStore.getState().saveSessionTurns(id, turns);
