@@ -264,6 +264,13 @@ def pick_strategy(sb, strategy):
         wait_for(lambda: sb.script("return document.querySelector('main').dataset.strategy") == strategy, 10, 0.1),
         f"the screen of {strategy} did not show",
     )
+    # The picker's list closed and the new screen's configuration in place before the debate steps click.
+    settled = (
+        "const b = document.querySelector('[data-testid=cross-sync-models]');"
+        " return !document.querySelector('[role=listbox]') && !!b && b.getClientRects().length > 0"
+    )
+    check(wait_for(lambda: sb.script(settled), 10, 0.1), f"the configuration of {strategy} did not settle")
+    wait_for(lambda: False, 1)
 
 
 def run_program(args, compositing):
