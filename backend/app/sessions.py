@@ -291,6 +291,29 @@ class SessionStore:
         )
         return self._db is not None
 
+    def save_snapshot_turns(self, session_id: str, snapshot: dict, turns_from: int) -> bool:
+        """Keeps a snapshot whose turns are those from position turns_from on,
+        after the first turns_from turns of the copy already kept. Raises
+        SnapshotBaseMissing when the kept copy has fewer turns than that."""
+        if self._open_error is not None:
+            raise StorageError(STORAGE_FAILED)
+        if self._db is None:
+            return False
+        with self._db_lock:
+            row = self._db.execute("SELECT body FROM snapshots WHERE session_id = ?", (session_id,)).fetchone()
+            kept = json.loads(row[0]).get("turns") if row is not None else None
+            if not isinstance(kept, list) or len(kept) < turns_from:
+                raise SnapshotBaseMissing(session_id)
+            whole = {**snapshot, "turns": kept[:turns_from] + list(snapshot.get("turns") or [])}
+            self._execute(
+                [("INSERT OR REPLACE INTO snapshots VALUES (?, ?, ?)", (session_id, _text(whole), time.time()))]
+            )
+        return True
+
+
+class SnapshotBaseMissing(Exception):
+    """The service holds fewer turns of a session's snapshot than a partial one builds on."""
+
 
 def store_from_environment() -> SessionStore:
     data_dir = os.environ.get("QUILLASTRO_DATA_DIR") or None

@@ -166,6 +166,30 @@ def test_a_failed_write_makes_health_degraded_until_a_write_goes_through(local):
     assert local.get("/health").json() == {"status": "ok"}
 
 
+def test_a_snapshot_sent_from_a_position_builds_on_the_copy_kept(local):
+    sid = new_id()
+    url = f"/api/sessions/{sid}/snapshot"
+
+    def kept():
+        row = app.state.store._db.execute("SELECT body FROM snapshots WHERE session_id = ?", (sid,)).fetchone()
+        return json.loads(row[0])
+
+    def send(turns_from, title, turns):
+        return local.post(f"{url}?turns_from={turns_from}", json={"id": sid, "title": title, "turns": turns})
+
+    assert send(1, "a", [turn(1)]).status_code == 409  # nothing kept yet to build on
+    assert local.post(url, json={"id": sid, "title": "a", "turns": [turn(0), turn(1)]}).json()["stored"] is True
+    assert send(2, "b", [turn(2)]).json() == {"status": "ok", "session_id": sid, "stored": True}
+    assert kept() == {"id": sid, "title": "b", "turns": [turn(0), turn(1), turn(2)]}
+    # The last turns cancelled and another one in their place.
+    assert send(1, "c", [turn(5)]).status_code == 200
+    assert kept() == {"id": sid, "title": "c", "turns": [turn(0), turn(5)]}
+    assert send(3, "d", [turn(6)]).status_code == 409  # more turns than kept: the copy stays as it was
+    assert kept()["title"] == "c"
+    for query, body in (("-1", {"turns": []}), ("x", {"turns": []}), ("0", {"turns": {"0": turn(0)}})):
+        assert local.post(f"{url}?turns_from={query}", json=body).status_code == 422
+
+
 def test_an_unexpected_failure_answers_500_with_its_detail_and_cors(local, monkeypatch):
     def broken(_):
         raise RuntimeError("boom")

@@ -4,7 +4,7 @@ Prints figures; it asserts nothing.
 
   scripts/test-env.sh python3 bench/native/cross_dialogue_bench.py \\
       [--program build/quillastro-test] [--bare build/bench/bare_window] [--turns 50] [--slow-ms 1500]
-      [--compare-compositing]
+      [--compare-compositing] [--strategy cross_dialogue_adaptive|cross_dialogue]
 
 The program runs with the project's service, which talks to the fake provider:
 the fast model answers after 200 ms, the slow one after --slow-ms. For the first
@@ -22,7 +22,9 @@ the last turn, with the growth per turn between them, beside the same figures
 of the bare web-view window on a growth page: the same cards of the same text
 appended one by one and scrolled into view as the program does, and a static
 page of all of them. --compare-compositing runs the program a second time with
-compositing off (the test build's QUILLASTRO_COMPOSITING=0).
+compositing off (the test build's QUILLASTRO_COMPOSITING=0). --strategy picks
+the screen (the adaptive one by default; the plain one also sends each saved
+snapshot to the service).
 """
 import argparse
 import json
@@ -47,12 +49,30 @@ if (!window.__benchShown) {
   window.__benchClicks = [];
   // Bytes of the requests sent to the service, counted from each click on.
   window.__benchSent = [];
+  // Per turn request: when the page sent it, when the service's answer began,
+  // and when the slower answer's event reached the page (read from a copy of the stream).
+  window.__benchTrace = [];
   const send = window.fetch;
   window.fetch = function (input, init) {
     const body = init && init.body;
     const size = typeof body === 'string' ? new TextEncoder().encode(body).length : body ? body.byteLength || body.size || 0 : 0;
     if (window.__benchSent.length) window.__benchSent[window.__benchSent.length - 1] += size;
-    return send.apply(this, arguments);
+    const reply = send.apply(this, arguments);
+    if (!String(typeof input === 'string' ? input : input.url).includes('/orchestrator/run/stream')) return reply;
+    const entry = { sent: performance.now() };
+    window.__benchTrace.push(entry);
+    return reply.then((response) => {
+      entry.headers = performance.now();
+      const reader = response.clone().body.getReader();
+      const decoder = new TextDecoder();
+      const read = () => reader.read().then(({ done, value }) => {
+        if (done) return;
+        if (!entry.slow && /Slow answer \d+\./.test(decoder.decode(value, { stream: true }))) entry.slow = performance.now();
+        return read();
+      });
+      read().catch(() => undefined);
+      return response;
+    });
   };
   const pattern = /(?:Fast|Slow) answer \d+\./g;
   document.addEventListener('click', (e) => {
@@ -93,6 +113,10 @@ class RecordingSandbox:
     def click(self, css):
         if css in ("[data-testid=cross-launch]", "[data-testid=cross-continue]"):
             self._sb.script(RECORDER)
+        if css == "[data-testid=cross-continue]":
+            # Clicked in the page: the driver's click aims at where the button was while the list scrolls.
+            self._sb.script("document.querySelector(arguments[0]).click()", css)
+            return
         self._sb.click(css)
 
     def script(self, source, *args, **kwargs):
@@ -100,11 +124,22 @@ class RecordingSandbox:
 
 
 def page_timings(sb, turns):
-    """Per turn, the ms from its click to the first frame showing the slower answer."""
+    """Per turn, the ms from its click to the first frame showing the slower answer, and where they went:
+    (click -> request sent, sent -> answer began, began -> slower answer's event, event -> frame)."""
     clicks = sb.script("return window.__benchClicks")
     shown = sb.script("return window.__benchShown")
+    trace = sb.script("return window.__benchTrace")
     check(len(clicks) >= turns, f"the page saw {len(clicks)} clicks for {turns} turns")
-    return [shown[f"Slow answer {n + 1}."] - clicks[n] for n in range(turns)]
+    totals, parts = [], []
+    for n in range(turns):
+        end = shown[f"Slow answer {n + 1}."]
+        totals.append(end - clicks[n])
+        t = trace[n] if n < len(trace) else {}
+        if all(k in t for k in ("sent", "headers", "slow")):
+            parts.append((t["sent"] - clicks[n], t["headers"] - t["sent"], t["slow"] - t["headers"], end - t["slow"]))
+        else:
+            parts.append(None)
+    return totals, parts
 
 
 def pss_kib(pid):
@@ -207,6 +242,37 @@ def set_script(base, script):
 LONG_TEXTS = [f"{m} answer {{n}}. " + "Words of a long answer. " * 60 for m in (FAST, SLOW)]
 
 
+# The strategy picker of the header: opened, then the entry showing the strategy's icon.
+PICK_STRATEGY = """
+const picker = [...document.querySelectorAll('header [role=combobox]')].find((b) => b.querySelector('img'));
+if (!picker) return false;
+picker.click();
+return true;
+"""
+CHOOSE_STRATEGY = """
+const icon = document.querySelector(`[role=option] img[src$="/${arguments[0]}.svg"]`);
+if (!icon) return false;
+icon.closest('[role=option]').click();
+return true;
+"""
+
+
+def pick_strategy(sb, strategy):
+    check(wait_for(lambda: sb.script(PICK_STRATEGY), 30, 0.2), "the strategy picker did not show")
+    check(wait_for(lambda: sb.script(CHOOSE_STRATEGY, strategy), 10, 0.1), f"{strategy} is not offered")
+    check(
+        wait_for(lambda: sb.script("return document.querySelector('main').dataset.strategy") == strategy, 10, 0.1),
+        f"the screen of {strategy} did not show",
+    )
+    # The picker's list closed and the new screen's configuration in place before the debate steps click.
+    settled = (
+        "const b = document.querySelector('[data-testid=cross-sync-models]');"
+        " return !document.querySelector('[role=listbox]') && !!b && b.getClientRects().length > 0"
+    )
+    check(wait_for(lambda: sb.script(settled), 10, 0.1), f"the configuration of {strategy} did not settle")
+    wait_for(lambda: False, 1)
+
+
 def run_program(args, compositing):
     """The debate in the program's window; its figures."""
     cleanups = []
@@ -238,10 +304,12 @@ def run_program(args, compositing):
         reload_page(sb)
         check(wait_for(lambda: ready() == "ready", 30, 0.2), "the service did not turn ready after the reload")
 
+        if args.strategy != "cross_dialogue_adaptive":
+            pick_strategy(sb, args.strategy)
         (program,) = program_pids(sb.exe)
         out["idle"] = memory(program)
         out["driver"] = run_through_a_debate(check, RecordingSandbox(sb), continues=TIMED_TURNS - 1)
-        out["timings"] = page_timings(sb, len(out["driver"]))
+        out["timings"], out["parts"] = page_timings(sb, len(out["driver"]))
 
         set_script(base, {"models": {m: {"texts": [t], "latency_ms": 0, "tokens_out": 400}
                                      for m, t in zip((FAST, SLOW), LONG_TEXTS)}})
@@ -282,6 +350,10 @@ def report(label, figures, args):
     )
     for i, (ms, seen) in enumerate(zip(timings, driver)):
         print(f"    turn {i}: {ms:8.0f} ms  (+{ms - args.slow_ms:6.0f} ms over the slower model)  driver {seen:6.0f} ms")
+        part = figures["parts"][i]
+        if part:
+            print("      click -> request sent {:5.0f} ms, -> the service's answer began {:5.0f} ms, -> slower answer's"
+                  " event {:5.0f} ms, -> frame showing it {:5.0f} ms".format(*part))
     continues = timings[1:]
     for what, values in (("all turns", timings), ("continues", continues)):
         ratios = sorted(v / args.slow_ms for v in values)
@@ -309,9 +381,11 @@ def main():
     parser.add_argument("--turns", type=int, default=50)
     parser.add_argument("--slow-ms", type=int, default=1500)
     parser.add_argument("--compare-compositing", action="store_true")
+    parser.add_argument("--strategy", default="cross_dialogue_adaptive",
+                        choices=("cross_dialogue_adaptive", "cross_dialogue"))
     args = parser.parse_args()
 
-    print(f"load average at start: {os.getloadavg()[0]:.1f}")
+    print(f"load average at start: {os.getloadavg()[0]:.1f}; screen: {args.strategy}")
     runs = [("the program", run_program(args, compositing=True))]
     bare = bare_window_figures(args.bare, LONG_TEXTS, args.turns, tempfile.mkdtemp(prefix="qab-bare."))
     if args.compare_compositing:

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 #include "assets/embedded_assets.hpp"
@@ -52,6 +53,21 @@ void apply_rendering_policy([[maybe_unused]] WebKitSettings* settings) {
   if (compositing && std::string_view(compositing) == "0")
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 #endif
+}
+
+// Without a GPU (no DRM render node) the engine's GL is a software
+// rasteriser, and tiles painted through it keep far more memory than tiles
+// painted on the CPU (10 turns open: 270 against 480 MiB anonymous in the web
+// process), for no gain in speed. Compositing stays on either way. With a GPU
+// the engine paints through it, and the tiles live in the GPU's memory.
+// Called before the web process starts; a choice made in the environment stands.
+void choose_painting() {
+  constexpr char kCpuPainting[] = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+  if (std::getenv(kCpuPainting)) return;
+  std::error_code ec;
+  for (const auto& node : std::filesystem::directory_iterator("/dev/dri", ec))
+    if (node.path().filename().string().starts_with("renderD")) return;
+  g_setenv(kCpuPainting, "1", FALSE);
 }
 
 gboolean run_posted(gpointer data);
@@ -316,6 +332,7 @@ class AppImpl final : public App {
 
   WebKitWebContext* web_context() {
     if (ctx_) return ctx_;
+    choose_painting();
     auto data = platform::app_local_data_dir();
     const char* cache_home = g_get_user_cache_dir();
     std::string data_dir = data ? (*data / "webview").string() : std::string();

@@ -190,8 +190,15 @@ test('the plain cross dialogue: balanced turns, analysis offered from the first 
   await expect(page.getByTestId('cross-analysis-section')).toContainText('Analyses are available from the second turn');
   await expect(page.getByTestId('cross-analyse')).toBeDisabled();
   await expect(page.getByTestId('cross-cancel-last')).toHaveCount(0);
+  // The next save sends the service only the turn its copy lacks.
+  const partial = page.waitForResponse(
+    (r) => /\/api\/sessions\/[^/]+\/snapshot\?turns_from=1$/.test(r.url()) && r.request().method() === 'POST',
+  );
   await page.getByTestId('cross-continue').click();
   await expect(page.getByText('Slow answer 2.')).toBeVisible({ timeout: 20_000 });
   await expect(page.getByTestId('cross-analyse')).toBeEnabled();
   await expect(page.getByTestId('cross-cancel-last')).toBeVisible();
+  const reply = await partial;
+  expect(reply.status()).toBe(200);
+  expect(reply.request().postDataJSON()).toMatchObject({ turnCount: 2, turns: [{ turn_index: 1 }] });
 });

@@ -91,7 +91,8 @@ class WindowDialogs(unittest.TestCase):
             self.assertIn("Slow answer 2.", f.read())
 
         # A confirmation: the program's dialog with the page's question; refusing keeps the turn.
-        turns = lambda: sb.script("return document.querySelectorAll('[data-testid=turn-card]').length")
+        # Every entry of the list, drawn or held as a box while scrolled away.
+        turns = lambda: sb.script("return document.querySelectorAll('[data-list-entry]').length")
         before = turns()
         sb.click("[data-testid=cross-cancel-last]")
         dialog, title = self.one_dialog(x, main)

@@ -68,6 +68,34 @@ describe('in the desktop shell', () => {
     expect(legacy('xai')).toBeNull();
   });
 
+  it('asks the credential store once for a provider it holds no key for, until a key is saved, cleared or all are read', async () => {
+    const { invoke, vault } = installBridge(new Set());
+    const loads = () => invoke.mock.calls.filter(([c, a]) => c === 'api_key_load' && a?.provider === 'cohere').length;
+    expect(await loadApiKey('cohere')).toBeNull();
+    expect(await loadApiKey('cohere')).toBeNull();
+    expect(loads()).toBe(1);
+    localStorage.setItem('quillastro-apikey-cohere', 'co-legacy');
+    expect(await loadApiKey('cohere')).toBe('co-legacy'); // a copy of an earlier version is still found
+    expect(await loadApiKey('cohere')).toBe('co-legacy'); // and asked from the store that took it
+    expect(loads()).toBe(2);
+    await saveApiKey('cohere', 'co-1');
+    expect(await loadApiKey('cohere')).toBe('co-1');
+    await clearApiKey('cohere');
+    expect(await loadApiKey('cohere')).toBeNull();
+    expect(loads()).toBe(4);
+    vault.set('cohere', 'co-2'); // put there by another hand: found when all keys are read, at start
+    expect(await loadApiKey('cohere')).toBeNull();
+    expect(await loadApiKeys(['cohere'])).toEqual({ cohere: 'co-2' });
+    expect(await loadApiKey('cohere')).toBe('co-2');
+  });
+
+  it('asks again after an error answer of the credential store', async () => {
+    const { invoke } = installBridge(new Set(['api_key_load']));
+    await loadApiKey('ai21');
+    await loadApiKey('ai21');
+    expect(invoke.mock.calls.filter(([c]) => c === 'api_key_load')).toHaveLength(2);
+  });
+
   it('fails when the bridge itself is gone', async () => {
     installBridge();
     delete window.__QUILLASTRO_BRIDGE__;

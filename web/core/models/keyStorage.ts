@@ -48,6 +48,7 @@ async function keyCommand(command: string, args: Record<string, string>): Promis
  * new key, so a refused save never loses the key it came from.
  */
 export async function saveApiKey(provider: string, key: string): Promise<KeySaveOutcome> {
+  absentKeys.delete(provider);
   if (!isDesktopShell()) {
     removeLegacyCopy(provider);
     return 'memory-only';
@@ -59,6 +60,7 @@ export async function saveApiKey(provider: string, key: string): Promise<KeySave
 }
 
 export async function clearApiKey(provider: string): Promise<void> {
+  absentKeys.delete(provider);
   if (isDesktopShell()) await keyCommand('api_key_clear', { provider });
   removeLegacyCopy(provider);
 }
@@ -70,25 +72,35 @@ export function legacyCopyRefused(provider: string): boolean {
   return refusedLegacyCopies.has(provider);
 }
 
-export async function loadApiKey(provider: string): Promise<string | null> {
+// Providers the credential store answered it holds no key for at the last
+// read. The page puts keys there only through saveApiKey, so a run does not ask
+// again before every turn (each ask is a round trip to the store on the
+// window's thread); reading all keys (at start) asks afresh.
+const absentKeys = new Set<string>();
+
+export async function loadApiKey(provider: string, fresh = false): Promise<string | null> {
   refusedLegacyCopies.delete(provider);
   const inShell = isDesktopShell();
-  if (inShell) {
+  if (inShell && (fresh || !absentKeys.has(provider))) {
     const { ok, value } = await keyCommand('api_key_load', { provider });
+    absentKeys.delete(provider);
     if (ok && typeof value === 'string' && value.trim()) return value.trim();
+    if (ok) absentKeys.add(provider);
   }
   const legacy = readLegacyCopy(provider);
   if (legacy === null) return null;
   if (inShell) {
     const { ok } = await keyCommand('api_key_save', { provider, key: legacy });
-    if (ok) removeLegacyCopy(provider);
-    else refusedLegacyCopies.add(provider);
+    if (ok) {
+      absentKeys.delete(provider);
+      removeLegacyCopy(provider);
+    } else refusedLegacyCopies.add(provider);
   }
   return legacy;
 }
 
 export async function loadApiKeys(providers: readonly string[]): Promise<Record<string, string>> {
-  const found = await Promise.all(providers.map(async (p) => [p, await loadApiKey(p)] as const));
+  const found = await Promise.all(providers.map(async (p) => [p, await loadApiKey(p, true)] as const));
   const keys: Record<string, string> = {};
   for (const [provider, key] of found) if (key !== null) keys[provider] = key;
   return keys;

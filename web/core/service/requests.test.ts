@@ -152,12 +152,15 @@ describe('restoreSession', () => {
 describe('backendApi.saveSessionSnapshot', () => {
   const snapshot = { id: 's 1', turns } as unknown as SessionSnapshot;
 
-  it('posts the snapshot as JSON under the API base and resolves with the reply data', async () => {
+  it.each<[string, number | undefined, string]>([
+    ['whole', undefined, ''],
+    ['with the turns after those the service holds', 3, '?turns_from=3'],
+  ])('posts the snapshot (%s) as JSON under the API base and resolves with the reply data', async (_l, from, query) => {
     fetchMock.mockImplementation(serviceHolding(SHELL_SECRET));
     inShell();
-    await expect(backendApi.saveSessionSnapshot('s 1', snapshot)).resolves.toEqual({ status: 'ok' });
-    const [url, init] = fetchMock.mock.calls[1];
-    expect(url).toBe('http://127.0.0.1:8000/api/sessions/s%201/snapshot');
+    await expect(backendApi.saveSessionSnapshot('s 1', snapshot, from)).resolves.toEqual({ status: 'ok' });
+    const [url, init] = fetchMock.mock.calls.at(-1)!;
+    expect(url).toBe(`http://127.0.0.1:8000/api/sessions/s%201/snapshot${query}`);
     expect(init.method).toBe('POST');
     expect(init.headers).toEqual({
       Authorization: expect.stringMatching(/^Quillastro \d+\.[0-9a-f]{64}\.[0-9a-f]{64}$/),

@@ -33,10 +33,15 @@ function postRestore(body: RestoreSessionRequest | EncodedJson): Promise<Restore
 }
 
 export const backendApi = {
-  /** Mirrors a saved snapshot on the service. Rejects with the request object's error (its `response` when there was one). */
-  async saveSessionSnapshot(sessionId: string, snapshot: SessionSnapshot): Promise<unknown> {
+  /**
+   * Mirrors a saved snapshot on the service; with `turnsFrom`, the snapshot's
+   * turns are those from that position on, after the ones the service holds.
+   * Rejects with the request object's error (its `response` when there was one).
+   */
+  async saveSessionSnapshot(sessionId: string, snapshot: SessionSnapshot, turnsFrom?: number): Promise<unknown> {
+    const query = turnsFrom === undefined ? '' : `?turns_from=${turnsFrom}`;
     try {
-      const response = await serviceHttp.post(`/sessions/${encodeURIComponent(sessionId)}/snapshot`, snapshot);
+      const response = await serviceHttp.post(`/sessions/${encodeURIComponent(sessionId)}/snapshot${query}`, snapshot);
       return response.data;
     } catch (error) {
       const status = (error as { response?: { status?: number } }).response?.status;

@@ -2,10 +2,12 @@
 removal of the last turn, and the snapshot copy."""
 from __future__ import annotations
 
-from fastapi import APIRouter, Body, Depends, HTTPException
+from typing import Optional
+
+from fastapi import APIRouter, Body, Depends, HTTPException, Query
 
 from ...schemas import RestoreRequest
-from ...sessions import SessionStore, off_loop
+from ...sessions import SessionStore, SnapshotBaseMissing, off_loop
 from ...strategies.common import OrchestrationError
 from ...strategies.registry import DEFAULT_RESTORE, Registry
 from .. import deps
@@ -48,8 +50,21 @@ async def delete_last_turn(
 async def save_snapshot(
     session_id: str = Depends(deps.session_id),
     snapshot: dict = Body(...),
+    turns_from: Optional[int] = Query(None, ge=0),
     store: SessionStore = Depends(deps.store),
 ) -> dict:
     # A snapshot holds every turn: encoded and written off the event loop.
-    stored = await off_loop(store.save_snapshot, session_id, snapshot)
+    # With turns_from, its turns follow the first turns_from of the copy kept,
+    # so that a save sends what changed rather than the whole session.
+    if turns_from is None:
+        stored = await off_loop(store.save_snapshot, session_id, snapshot)
+    elif not isinstance(snapshot.get("turns"), list):
+        raise HTTPException(422, "turns: une liste est attendue avec turns_from.")
+    else:
+        try:
+            async with store.lock(session_id):
+                stored = await off_loop(store.save_snapshot_turns, session_id, snapshot, turns_from)
+        except SnapshotBaseMissing:
+            missing = f"Copie de la session {session_id} absente ou incomplète : envoyer la copie entière."
+            raise HTTPException(409, missing)
     return {"status": "ok", "session_id": session_id, "stored": stored}

@@ -42,3 +42,23 @@ test('a session the database refused is not saved, though a copy went to local s
   // Once the database takes it again, the session is saved.
   await expect(saveWholeSession(snapshot)).resolves.toBeUndefined();
 });
+
+test.each<[string, boolean, number]>([
+  ['in the task after the next frame', true, 17],
+  ['within 100 ms on a page that paints no frame (hidden)', false, 100],
+])('afterPaint resolves %s', async (_case, paints, at) => {
+  vi.useFakeTimers();
+  const frames = vi.spyOn(globalThis, 'requestAnimationFrame').mockImplementation((callback) => {
+    if (paints) setTimeout(() => callback(0), 16);
+    return 0;
+  });
+  const { afterPaint } = await import('./deps');
+  let done = false;
+  void afterPaint().then(() => (done = true));
+  await vi.advanceTimersByTimeAsync(at - 1);
+  expect(done).toBe(false);
+  await vi.advanceTimersByTimeAsync(1);
+  expect(done).toBe(true);
+  frames.mockRestore();
+  vi.useRealTimers();
+});

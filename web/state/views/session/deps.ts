@@ -2,6 +2,7 @@
 import { currentLanguage, i18n } from '@i18n';
 import { generateSessionId } from '@core/debate/sessionUtils';
 import { backendApi, restoreSession } from '@core/service/sessions';
+import { createSnapshotMirror } from '@core/service/snapshotMirror';
 import { runOrchestrationStream } from '@core/service/stream';
 import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import type { SessionSnapshot } from '@core/sessions/types';
@@ -60,6 +61,9 @@ export async function saveWholeSession(snapshot: SessionSnapshot): Promise<void>
 
 /** The services shared by every screen's session: which sessions the service holds, which are unsaved. */
 const serviceSessions = new Set<string>();
+const mirrorSnapshot = createSnapshotMirror((id, snapshot, turnsFrom) =>
+  backendApi.saveSessionSnapshot(id, snapshot, turnsFrom),
+);
 let closeGuarded = false;
 
 function guardClose(): void {
@@ -69,6 +73,19 @@ function guardClose(): void {
   // The program is closing: one last try for what storage refused.
   useUiStore.subscribe((state, previous) => {
     if (state.isClosing && !previous.isClosing) void saveHeldSessions(unsavedSessions, saveWholeSession);
+  });
+}
+
+/** Waits for the next frame to be painted; a page that paints none (hidden) waits 100 ms at most. */
+export function afterPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, 100);
+    globalThis.requestAnimationFrame?.(() =>
+      setTimeout(() => {
+        clearTimeout(timer);
+        resolve();
+      }, 0),
+    );
   });
 }
 
@@ -82,7 +99,8 @@ export function defaultSessionDeps(): SessionDeps {
     saveSession: saveWholeSession,
     getSession: (id) => useSessionStore.getState().getSession(id),
     findSnapshot: findStoredSession,
-    mirrorSnapshot: (id, snapshot) => backendApi.saveSessionSnapshot(id, snapshot),
+    mirrorSnapshot,
+    afterPaint,
     cacheTurns: (id, turns) => {
       try {
         useOrchestrationStore.getState().saveSessionTurns(id, turns);

@@ -43,6 +43,27 @@ const ROWS: [string, (h: Harness) => Promise<void>][] = [
     ]),
   ),
   [
+    'the streamed answers paint before the completed turn takes their place and is saved',
+    async (h) => {
+      let painted: () => void = () => undefined;
+      h.deps.afterPaint = () => new Promise<void>((r) => (painted = r));
+      await h.opened('s', [h.turn(0)]);
+      const saves = h.saves.length;
+      const continuing = h.driver.continueTurn();
+      await flush();
+      h.lastStream().answer(h.c.models[0]);
+      h.lastStream().complete(h.turn(1));
+      await flush();
+      expect(h.driver.state().provisional).not.toBeNull();
+      expect(h.saves.length).toBe(saves);
+      painted();
+      await continuing;
+      expect(h.driver.state()).toMatchObject({ activity: 'idle', provisional: null });
+      expect(h.driver.state().turns.map((t) => t.turn_index)).toEqual([0, 1]);
+      expect(h.saves.length).toBe(saves + 1);
+    },
+  ],
+  [
     'load during a request: the screen is free, the result is saved to the session that sent it',
     async (h) => {
       await h.opened('a', [h.turn(0)]);

@@ -343,9 +343,16 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
           finish({ ok: false, error: settledResult.error });
           return;
         }
-        if (streaming === me) dropProvisional();
-        // Kept before the action ends, so that the next action sees the turn.
-        void keep(sent, settledResult.turn, settledResult.result, kind).finally(() => finish({ ok: true }));
+        // The answers on screen paint first: placing and saving the turn (a few
+        // hundred ms of work in a long session) waits for that frame. Kept before
+        // the action ends, so that the next action sees the turn.
+        void deps
+          .afterPaint()
+          .then(() => {
+            if (streaming === me) dropProvisional();
+            return keep(sent, settledResult.turn, settledResult.result, kind);
+          })
+          .finally(() => finish({ ok: true }));
       };
       const onError = (text: string) => finish({ ok: false, error: text, lostState: isLostStateError(text) });
       logRequest(`${kind} request`, request);

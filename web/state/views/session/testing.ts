@@ -247,6 +247,7 @@ export function harness(c: StrategyCase) {
       return stored.get(id) ?? null;
     }),
     mirrorSnapshot: vi.fn(async () => ({})),
+    afterPaint: async () => undefined,
     cacheTurns: vi.fn(),
     settings: () =>
       ({

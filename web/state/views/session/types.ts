@@ -164,6 +164,8 @@ export interface SessionDeps {
   /** a stored session with its turns, from whichever storage holds it */
   findSnapshot: (sessionId: string) => Promise<SessionSnapshot | null>;
   mirrorSnapshot: (sessionId: string, snapshot: SessionSnapshot) => Promise<unknown>;
+  /** resolves once the page has painted what the current task changed */
+  afterPaint: () => Promise<void>;
   /** the recent-turns cache of the shown session */
   cacheTurns: (sessionId: string, turns: Turn[]) => void;
   settings: () => SettingsState;
