@@ -176,6 +176,13 @@ class Sandbox:
     def click(self, css):
         self.wd("POST", f"/session/{self.session}/element/{self.element(css)}/click", {})
 
+    def press(self, css, timeout=30):
+        """Clicks the button once it is enabled, from the page: a driver's click lands where the button was,
+        and misses it while the page still scrolls. False when it stayed missing or disabled."""
+        return bool(wait_for(lambda: self.script(
+            "const b = document.querySelector(arguments[0]); if (!b || b.disabled) return false; b.click(); return true",
+            css), timeout, 0.02))
+
     def type_into(self, css, text):
         """Types `text` as key presses into the element."""
         self.wd("POST", f"/session/{self.session}/element/{self.element(css)}/value", {"text": text})

@@ -118,7 +118,7 @@ def run_through_a_debate(check, sb, continues=1):
     configure_debate(check, sb)
     timings = []
     started = sb.script("return performance.now()")
-    sb.click("[data-testid=cross-launch]")
+    check(sb.press("[data-testid=cross-launch]"), "launch stays disabled")
     check(wait_for(lambda: has_text(sb, "Fast answer 1."), 60, 0.02), "the first answer did not show")
     check(wait_for(lambda: has_text(sb, "Slow answer 1."), 60, 0.02), "the second answer did not show")
     timings.append(sb.script("return performance.now()") - started)
@@ -135,7 +135,7 @@ def run_through_a_debate(check, sb, continues=1):
         enabled = lambda: sb.script("const b = document.querySelector('[data-testid=cross-continue]'); return b && !b.disabled")
         check(wait_for(enabled, 30, 0.02), "continue stays disabled")
         started = sb.script("return performance.now()")
-        sb.click("[data-testid=cross-continue]")
+        check(sb.press("[data-testid=cross-continue]"), "continue stays disabled")
         check(wait_for(lambda: has_text(sb, f"Slow answer {n}."), 60, 0.02), f"turn {n} did not show")
         timings.append(sb.script("return performance.now()") - started)
     check(wait_for(lambda: sb.script(SAVED_SESSIONS, asynchronous=True) == continues + 1, 10, 0.2),

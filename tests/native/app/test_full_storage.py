@@ -80,7 +80,7 @@ class FullStorage(unittest.TestCase):
 
         # The disk is full: the next turn is shown, and the page says it is not saved.
         filler = fill(storage)
-        sb.click("[data-testid=cross-continue]")
+        self.assertTrue(sb.press("[data-testid=cross-continue]"), "continue stays disabled")
         self.assertTrue(wait_for(lambda: has_text(sb, "Slow answer 3."), 60, 0.05), "turn 3 did not show")
         self.assertTrue(wait_for(lambda: sb.script("return !!document.querySelector(arguments[0])", NOT_SAVED), 30),
                         "no word that the session is not saved")
@@ -90,7 +90,7 @@ class FullStorage(unittest.TestCase):
 
         # Space is back: the next save stores every turn.
         os.remove(filler)
-        sb.click("[data-testid=cross-save]")
+        self.assertTrue(sb.press("[data-testid=cross-save]"), "save stays disabled")
         self.assertTrue(wait_for(lambda: not sb.script("return !!document.querySelector(arguments[0])", NOT_SAVED),
                                  30), "the notice stayed after a save that storage took")
         self.assertTrue(wait_for(lambda: sb.script(SAVED_SESSIONS, asynchronous=True) == 3, 20, 0.2),

@@ -121,7 +121,8 @@ class HeavyAnswers(unittest.TestCase):
             if n > 0:
                 self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
             sb.script(WATCH)
-            sb.click("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]")
+            self.assertTrue(sb.press("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]"),
+                            f"{label}: the button stays off")
             shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 300, 0.5)
             self.assertTrue(shown, f"{label}: the answer was not shown; the page shows the turns "
                                    f"{page_value(sb, TURNS_SHOWN)} and the error {page_value(sb, ERROR_SHOWN)!r}")
