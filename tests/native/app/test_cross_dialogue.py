@@ -125,12 +125,10 @@ def run_through_a_debate(check, sb, continues=1):
     for n in range(2, continues + 2):
         if n == 2:
             box = lambda: sb.script("return !!document.querySelector('[data-testid=cross-intervention]')")
-            # The page may still be scrolling the new turn into view: a click can land before it settles.
-            for _ in range(3):
-                if box():
-                    break
-                sb.click("[data-testid=cross-intervention-toggle]")
-                wait_for(box, 2, 0.05)
+            # Clicked from the page: the page may still be scrolling the new turn into view, and a driver's
+            # click lands where the toggle was, on whatever is there then (continue, once: a turn too many).
+            check(sb.press("[data-testid=cross-intervention-toggle]"), "no intervention toggle")
+            check(wait_for(box, 5, 0.05), "the intervention box did not open")
             sb.type_into("[data-testid=cross-intervention]", "Talk about delivery vans.")
         enabled = lambda: sb.script("const b = document.querySelector('[data-testid=cross-continue]'); return b && !b.disabled")
         check(wait_for(enabled, 30, 0.02), "continue stays disabled")
