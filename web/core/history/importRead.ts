@@ -1,6 +1,7 @@
 // What reading an imported file yields, the same in the import worker and on the
 // page thread: the checked session and the encoded restore that tells the service.
 import { restoreRequest } from '@core/service/restoreRequest';
+import type { SessionSnapshot } from '@core/sessions/types';
 import { LEGACY_STRATEGY_ID, parseSnapshotBytes, prepareImportedSession, type PreparedImport } from './importSnapshot';
 
 export interface ReadImport {
@@ -17,16 +18,16 @@ export interface ImportJob {
 
 export type ImportReply = ReadImport | { error: { name: string; message: string } };
 
+/** The strategy state an imported session gives the service: none when empty, and the service rebuilds one. */
+export function stateToRestore(session: SessionSnapshot): Record<string, unknown> | undefined {
+  const state = session.strategy_specific_state as Record<string, unknown> | undefined;
+  return state && Object.keys(state).length > 0 ? state : undefined;
+}
+
 /** The restore of an imported session, encoded; the service knows no strategy "unknown": such a session is only kept. */
 export function restoreBodyOf({ session }: PreparedImport): Uint8Array<ArrayBuffer> | undefined {
   if (session.strategyId === LEGACY_STRATEGY_ID) return undefined;
-  const state = session.strategy_specific_state as Record<string, unknown> | undefined;
-  const body = restoreRequest(
-    session.id,
-    session.strategyId,
-    session.turns,
-    state && Object.keys(state).length > 0 ? state : undefined,
-  );
+  const body = restoreRequest(session.id, session.strategyId, session.turns, stateToRestore(session));
   return new TextEncoder().encode(JSON.stringify(body));
 }
 

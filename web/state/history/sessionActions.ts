@@ -14,6 +14,7 @@ import {
   type PreparedImport,
 } from '@core/history/importSnapshot';
 import { readImportFile } from '@core/history/importFile';
+import { stateToRestore } from '@core/history/importRead';
 import { MAX_WHOLE_SNAPSHOT_CHARS, sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import type { SessionSnapshot } from '@core/sessions/types';
 import { getStorageUsage, invalidateStorageUsageCache } from '@core/sessions/storageUsage';
@@ -105,18 +106,11 @@ function removeUnsavedImport(id: string): void {
 export async function importSessionSnapshot(data: unknown): Promise<ImportResult> {
   const prepared = prepareImportedSession(data, newImportId(), new Date());
   const { session } = prepared;
-  const state = session.strategy_specific_state as Record<string, unknown> | undefined;
   // The service knows no strategy "unknown": such a session is only kept and shown.
   const restore =
     session.strategyId === LEGACY_STRATEGY_ID
       ? null
-      : () =>
-          restoreSession(
-            session.id,
-            session.strategyId,
-            session.turns,
-            state && Object.keys(state).length > 0 ? state : undefined,
-          );
+      : () => restoreSession(session.id, session.strategyId, session.turns, stateToRestore(session));
   return storeImport(prepared, restore);
 }
 
