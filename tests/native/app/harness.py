@@ -153,6 +153,12 @@ class Sandbox:
             ".then(id => done(id), e => done(String(e)));",
             event, sink, asynchronous=True)
 
+    def reload(self):
+        """Reloads the page through WebDriver, which waits for the new document (a script's
+        location.reload() returns before the old document unloads, so a wait could see it)."""
+        self.wd("POST", f"/session/{self.session}/refresh", {})
+        self.wait_page()
+
     def wait_page(self):
         ok = wait_for(lambda: self.script("return document.readyState !== 'loading' && location.href"), 20)
         if not ok:

@@ -39,9 +39,7 @@ def start_fake_provider(folder, script, cleanups):
 
 
 def reload_page(sb):
-    """Reloads the page through WebDriver, which waits for the new document."""
-    sb.wd("POST", f"/session/{sb.session}/refresh", {})
-    sb.wait_page()
+    sb.reload()
 
 
 def has_text(sb, text):

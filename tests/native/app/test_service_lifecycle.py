@@ -15,6 +15,8 @@ HEALTH = f"http://127.0.0.1:{SERVICE_PORT}/health"
 
 class ServiceLifecycle(unittest.TestCase):
     def test_service_runs_with_the_window_and_ends_with_it(self):
+        # An earlier window test's service ends after its program was killed, not with it to the instant.
+        wait_for(lambda: not port_listeners(SERVICE_PORT)[0], 10, 0.1)
         self.assertEqual(port_listeners(SERVICE_PORT)[0], set(), "port 8000 taken before the start")
         sb = Sandbox(EXE)
         self.addCleanup(sb.close)

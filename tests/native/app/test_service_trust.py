@@ -76,6 +76,8 @@ def service_children(program):
 
 class ServiceTrust(unittest.TestCase):
     def setUp(self):
+        # The previous test's service ends after its program was killed, not with it to the instant.
+        wait_for(lambda: not port_listeners(SERVICE_PORT)[0], 10, 0.1)
         self.assertEqual(port_listeners(SERVICE_PORT)[0], set(), "port 8000 taken before the start")
 
     def start(self, **env):
@@ -90,8 +92,7 @@ class ServiceTrust(unittest.TestCase):
         self.assertEqual(sb.invoke("api_key_save", {"provider": "openai", "key": KEY}), {"ok": None})
         # The keyring outlives the sandbox: the next test must not find the key.
         self.addCleanup(sb.invoke, "api_key_clear", {"provider": "openai"})
-        sb.script("location.reload()")
-        sb.wait_page()
+        sb.reload()
 
     def test_another_users_listener_gets_nothing_and_is_named(self):
         stranger = subprocess.Popen(
