@@ -21,7 +21,8 @@ the program and every process under it (web engine, service) at turn 10 and at
 the last turn, with the growth per turn between them, beside the same figures
 of the bare web-view window on a growth page: the same cards of the same text
 appended one by one and scrolled into view as the program does, and a static
-page of all of them. --compare-compositing runs the program a second time with
+page of all of them; and the idle figure beside the bare window showing the
+built interface from plain files. --compare-compositing runs the program a second time with
 compositing off (the test build's QUILLASTRO_COMPOSITING=0). --strategy picks
 the screen (the adaptive one by default; the plain one also sends each saved
 snapshot to the service).
@@ -37,6 +38,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "native", "app"))
 from harness import PROJECT, Sandbox, descendants, program_pids, read_text, wait_for  # noqa: E402
 from test_cross_dialogue import FAST, SLOW, reload_page, run_through_a_debate, start_fake_provider  # noqa: E402
+from startup_bench import serve_interface  # noqa: E402
 
 TIMED_TURNS = 5
 
@@ -119,6 +121,12 @@ class RecordingSandbox:
             return
         self._sb.click(css)
 
+    def press(self, css, timeout=30):
+        # The debate steps press launch and continue from the page once enabled.
+        if css in ("[data-testid=cross-launch]", "[data-testid=cross-continue]"):
+            self._sb.script(RECORDER)
+        return self._sb.press(css, timeout)
+
     def script(self, source, *args, **kwargs):
         return self._sb.script(RECORDED_TEXT if source == HAS_TEXT else source, *args, **kwargs)
 
@@ -197,10 +205,16 @@ def bare_window_figures(bare, texts, turns, folder):
     with open(page, "w") as f:
         f.write(GROWTH_PAGE)
     out = {}
-    for kind in ("growth", "static"):
+    for kind in ("growth", "static", "interface"):
         sb = Sandbox(bare)
         try:
             sb.start_with_webdriver()
+            if kind == "interface":
+                # The idle floor: the built interface from plain files, its first screen settled.
+                sb.wd("POST", f"/session/{sb.session}/url", {"url": serve_interface()})
+                wait_for(lambda: False, 8)
+                out["interface"] = memory(program_pids(sb.exe)[0])
+                continue
             sb.wd("POST", f"/session/{sb.session}/url", {"url": "file://" + page})
             (root,) = program_pids(sb.exe)
             if kind == "static":
@@ -398,11 +412,17 @@ def main():
     show_memory(f"static page of {args.turns} cards", bare["static"])
     slope = (bare["growth"][0][0] - bare["at10"][0][0]) / max(1, args.turns - 10)
     print(f"  growth per card between card 10 and card {args.turns}: PSS {slope * 1024:.0f} KiB")
+    show_memory("the built interface from plain files, idle", bare["interface"])
     for label, figures in runs:
         print(f"{label}: PSS with {figures['entries']} turns / bare window static page "
               f"{figures['last'][0][0] / bare['static'][0][0]:.2f}, / growth page "
               f"{figures['last'][0][0] / bare['growth'][0][0]:.2f} (anonymous "
               f"{figures['last'][0][1] / bare['growth'][0][1]:.2f}); load average now {os.getloadavg()[0]:.1f}")
+        # The floor runs no service: the program is also given without its own.
+        (idle, _), each = figures["idle"]
+        service = sum(a for name, a, _ in each if name.startswith("python"))
+        print(f"{label}: PSS idle / the interface from files {idle / bare['interface'][0][0]:.2f}, "
+              f"without the service's process {(idle - service) / bare['interface'][0][0]:.2f}")
 
 
 if __name__ == "__main__":
