@@ -9,7 +9,7 @@ it('without a holder, a load starts at once', async () => {
   await expect(loadAfterFirstPaint(load)()).resolves.toBe('module');
 });
 
-it('held, a load starts only after the frame that paints the first render', async () => {
+it('held, a load starts only once the frame that paints the first render is on screen', async () => {
   const frames: FrameRequestCallback[] = [];
   vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => frames.push(callback));
   const { holdUntilFirstPaint, firstRenderDone, loadAfterFirstPaint } = await fresh();
@@ -21,7 +21,12 @@ it('held, a load starts only after the frame that paints the first render', asyn
   firstRenderDone();
   await new Promise((r) => setTimeout(r, 10));
   expect(load).not.toHaveBeenCalled();
-  frames.forEach((frame) => frame(0));
+  // The frame that paints the render: not yet on screen while its callbacks run.
+  frames.splice(0).forEach((frame) => frame(0));
+  await new Promise((r) => setTimeout(r, 10));
+  expect(load).not.toHaveBeenCalled();
+  // The next frame begins: the paint is on screen.
+  frames.splice(0).forEach((frame) => frame(16));
   await expect(loaded).resolves.toBe('module');
   vi.restoreAllMocks();
 });

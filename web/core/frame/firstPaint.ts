@@ -15,7 +15,10 @@ export function holdUntilFirstPaint(): void {
 export function firstRenderDone(): void {
   // A hidden page paints no frame: it has nothing to wait for.
   if (typeof requestAnimationFrame !== 'function' || document.visibilityState === 'hidden') open();
-  else requestAnimationFrame(() => setTimeout(open, 0));
+  // The frame whose callbacks run next is the one that paints the render; it is on
+  // screen only once the frame after it begins. Opening earlier let the fetches
+  // start before the paint they were meant to follow.
+  else requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(open, 0)));
 }
 
 /** Resolves once the first render has been painted (at once when nothing holds the gate). */
