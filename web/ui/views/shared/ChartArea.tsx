@@ -3,9 +3,9 @@
 import { lazy, Suspense } from 'react';
 import type { LineChartProps } from './LineChart';
 
-export const loadChartLibrary = () => import('./LineChart');
+export const loadLineChart = () => import('./LineChart');
 
-const LoadedLineChart = lazy(() => loadChartLibrary().then((m) => ({ default: m.LineChart })));
+const LoadedLineChart = lazy(() => loadLineChart().then((m) => ({ default: m.LineChart })));
 
 /** A line chart as wide as its parent and `height` pixels high. */
 export function ChartArea(props: LineChartProps) {
