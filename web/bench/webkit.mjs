@@ -56,6 +56,8 @@ export async function openWebKitPage(url) {
     driver.kill();
     throw new Error('no WebDriver session with the bare window');
   }
+  // A scripted scroll of a long page, or an opening timed in the page, outlasts WebDriver's default 30 s.
+  await call('POST', `/session/${session}/timeouts`, { script: 600_000 });
   await call('POST', `/session/${session}/url`, { url });
   return {
     /** Loads `url` afresh. */
