@@ -58,24 +58,37 @@ async function readyFloor(engine) {
   await engine.waitFor(() => window.floorReady === true);
 }
 
+/** Progress, on the error stream: a long run tells where it is. */
+const note = (...what) => console.error(`[${new Date().toISOString().slice(11, 19)}]`, ...what);
+
 const stall = (durations) => durations.reduce((sum, d) => sum + Math.max(0, d - FRAME_MS), 0);
 
 try {
   const results = [];
   for (const turns of sizes) {
     for (const [name, engine] of Object.entries(engines)) {
+      note(name, turns, 'turns: storing the session');
       await readyFloor(engine);
       const id = await engine.evaluate((n) => window.storeSessions({ turns: n }), turns);
       // An unmeasured opening warms the caches and tells which turns the view shows.
       await readyApp(engine);
-      const { positions } = await engine.evaluate(openFirstRow, turns - 1);
-      const figures = { name, turns, positions, open: { view: [], floor: [], first: [] }, scroll: { view: [], floor: [] } };
+      const { positions, lastTop, error } = await engine.evaluate(openFirstRow, turns - 1);
+      if (error) throw new Error(`${name}: ${error}`);
+      const figures = {
+        name,
+        turns,
+        positions,
+        open: { view: [], floor: [], first: [] },
+        scroll: { view: [], floor: [] },
+      };
       let writes = [];
       for (let round = 0; round < rounds; round += 1) {
         for (const which of round % 2 ? ['floor', 'view'] : ['view', 'floor']) {
+          note(name, turns, 'turns, round', round, which);
           if (which === 'view') {
             await readyApp(engine);
             const opened = await engine.evaluate(openFirstRow, turns - 1);
+            if (opened.error) throw new Error(`${name} view: ${opened.error}`);
             figures.open.view.push(opened.ms);
             figures.open.first.push(opened.firstMs);
             writes = opened.writes;
@@ -83,9 +96,11 @@ try {
             figures.scroll.view.push(await engine.evaluate(scrollThrough, SCROLL_FRAMES));
           } else {
             await readyFloor(engine);
-            await engine.evaluate((key, shown) => window.armFloor(key, shown), id, positions);
+            await engine.evaluate((key, shown, at) => window.armFloor(key, shown, at), id, positions, lastTop);
             await pause(SETTLE_MS);
-            figures.open.floor.push((await engine.evaluate(openFirstRow, turns - 1)).ms);
+            const floor = await engine.evaluate(openFirstRow, turns - 1);
+            if (floor.error) throw new Error(`${name} floor: ${floor.error}`);
+            figures.open.floor.push(floor.ms);
             await readyFloor(engine);
             await engine.evaluate((key) => window.drawWholeFloor(key), id);
             await pause(SETTLE_MS);
@@ -111,9 +126,7 @@ try {
         `floor ${spread(f.open.floor)} ms; ratio ${spread(ratios, 2)} (goal 1.5 or less)`,
     );
     console.log(`      turns on screen, drawn by both: ${f.positions.join(', ')}`);
-    console.log(
-      `      storage written by opening: ${f.writes.length === 0 ? 'nothing (goal)' : f.writes.join('; ')}`,
-    );
+    console.log(`      storage written by opening: ${f.writes.length === 0 ? 'nothing (goal)' : f.writes.join('; ')}`);
     const stalls = (runs) => runs.map((r) => stall(r.durations));
     const frames = (runs) => runs.map((r) => median(r.durations));
     const viewStall = stalls(f.scroll.view);

@@ -25,10 +25,13 @@ const types = {
 
 /**
  * Builds the interface (the production build) and the floor's page, and serves
- * them on loopback: the interface at "/", the floor at "/floor/". Resolves with
- * the two addresses and a function that stops the server.
+ * them on loopback: the interface at "/", the floor at "/floor/". `headScript`,
+ * when given, is put first in the interface's head, so that it runs before any of
+ * its scripts (WebDriver cannot run one that early). Resolves with the two
+ * addresses and a function that stops the server; `origins` more servers of the
+ * same files give as many more origins, each with storage of its own.
  */
-export async function serveInterfaceAndFloor() {
+export async function serveInterfaceAndFloor({ headScript = '', origins = 1 } = {}) {
   const built = spawnSync(join(webDir, 'node_modules', '.bin', 'vite'), ['build', '--logLevel', 'error'], {
     cwd: webDir,
     stdio: 'inherit',
@@ -44,7 +47,7 @@ export async function serveInterfaceAndFloor() {
     logLevel: 'error',
     build: { outDir: floorDir, emptyOutDir: true, chunkSizeWarningLimit: 8192 },
   });
-  const server = createServer((req, res) => {
+  const serve = (req, res) => {
     const pathname = new URL(req.url ?? '/', 'http://x').pathname;
     const [root, rest] = pathname.startsWith('/floor/') ? [floorDir, pathname.slice(6)] : [distDir, pathname];
     const path = normalize(join(root, rest.endsWith('/') ? `${rest}index.html` : rest));
@@ -55,15 +58,23 @@ export async function serveInterfaceAndFloor() {
     } catch {
       return res.writeHead(404).end();
     }
+    if (headScript && path === join(distDir, 'index.html'))
+      body = String(body).replace('<head>', `<head><script>${headScript}</script>`);
     res.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream' }).end(body);
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  const base = `http://127.0.0.1:${server.address().port}`;
+  };
+  const servers = [];
+  for (let i = 0; i < origins; i += 1) {
+    const server = createServer(serve);
+    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    servers.push(server);
+  }
+  const bases = servers.map((server) => `http://127.0.0.1:${server.address().port}`);
   return {
-    app: `${base}/index.html`,
-    floor: `${base}/floor/index.html`,
+    app: `${bases[0]}/index.html`,
+    floor: `${bases[0]}/floor/index.html`,
+    origins: bases.map((base) => ({ app: `${base}/index.html`, floor: `${base}/floor/index.html` })),
     close: async () => {
-      await new Promise((done) => server.close(done));
+      for (const server of servers) await new Promise((done) => server.close(done));
       rmSync(floorDir, { recursive: true, force: true });
     },
   };
@@ -93,6 +104,7 @@ export async function openEngines(engines, firstUrl) {
         await page?.close();
         page = await context.newPage();
         page.on('pageerror', (error) => console.error('page error:', error.message));
+        page.on('crash', () => console.error('the page crashed:', url));
         await page.goto(url);
       },
       evaluate: (fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`),
@@ -129,17 +141,21 @@ export async function openEngines(engines, firstUrl) {
 // ---------------------------------------------------------------- run in the pages (view and floor alike)
 
 /**
- * Clicks the first history row and resolves at the first frame where what is on
- * screen is fully shown: the session's last entry drawn in view, no placeholder
- * or busy box in view, every answer in view drawn, the column not moving. Gives
+ * Clicks the first history row and resolves once what is on screen is fully shown:
+ * the session's last entry drawn in view, no placeholder or busy box in view,
+ * every answer in view drawn, from a frame on which ten frames paint it in the
+ * same place. Gives
  * the ms from the click, the ms to the first answer drawn in view, the entries
- * in view, and every storage write from the click until 2 s after.
+ * in view and where the last one starts, and every storage write from the click
+ * until 2 s after.
  */
 export function openFirstRow(last) {
   const writes = [];
   const setItem = Storage.prototype.setItem;
   Storage.prototype.setItem = function (key, value) {
-    writes.push(`${this === window.sessionStorage ? 'session' : 'local'} storage "${key}" (${String(value).length} characters)`);
+    writes.push(
+      `${this === window.sessionStorage ? 'session' : 'local'} storage "${key}" (${String(value).length} characters)`,
+    );
     return setItem.call(this, key, value);
   };
   const { put, add } = IDBObjectStore.prototype;
@@ -159,69 +175,115 @@ export function openFirstRow(last) {
     const r = element.getBoundingClientRect();
     return r.height > 0 && r.bottom > top && r.top < bottom;
   };
+  const measure = () => {
+    const scroller = document.querySelector('[data-main-scroll]');
+    const box = scroller.getBoundingClientRect();
+    const top = Math.max(0, box.top);
+    const bottom = Math.min(window.innerHeight, box.bottom);
+    const answers = [...scroller.querySelectorAll('.markdown-content')].filter((m) => inView(m, top, bottom));
+    const entries = [...scroller.querySelectorAll('[data-list-entry]')];
+    const lastEntry = entries.find((e) => Number(e.dataset.listEntry) === last);
+    const shown =
+      !!lastEntry &&
+      !lastEntry.hasAttribute('data-placeholder') &&
+      inView(lastEntry, top, bottom) &&
+      !entries.some((e) => e.hasAttribute('data-placeholder') && inView(e, top, bottom)) &&
+      ![...scroller.querySelectorAll('[aria-busy="true"]')].some((e) => inView(e, top, bottom)) &&
+      answers.length > 0 &&
+      answers.every((m) => m.childElementCount > 0);
+    return {
+      shown,
+      answer: answers.some((m) => m.childElementCount > 0),
+      // Where the last entry starts on screen: nothing moves while it stays; the floor shows it there too.
+      lastTop: lastEntry ? Math.round(lastEntry.getBoundingClientRect().top - box.top) : null,
+      positions: entries
+        .filter((e) => !e.hasAttribute('data-placeholder') && inView(e, top, bottom))
+        .map((e) => Number(e.dataset.listEntry)),
+    };
+  };
   return new Promise((resolve) => {
     let start = null;
     let firstAnswer = null;
-    let previousTop = null;
-    document.addEventListener('click', () => (start ??= performance.now()), { capture: true, once: true });
-    const check = () => {
-      const scroller = document.querySelector('[data-main-scroll]');
-      const list = scroller?.querySelector('[data-list-entry]');
-      if (scroller && list) {
-        const box = scroller.getBoundingClientRect();
-        const top = Math.max(0, box.top);
-        const bottom = Math.min(window.innerHeight, box.bottom);
-        const answers = [...scroller.querySelectorAll('.markdown-content')].filter((m) => inView(m, top, bottom));
-        if (firstAnswer === null && answers.some((m) => m.childElementCount > 0)) firstAnswer = performance.now();
-        const entries = [...scroller.querySelectorAll('[data-list-entry]')];
-        const lastEntry = entries.find((e) => Number(e.dataset.listEntry) === last);
-        const shown =
-          lastEntry &&
-          !lastEntry.hasAttribute('data-placeholder') &&
-          inView(lastEntry, top, bottom) &&
-          !entries.some((e) => e.hasAttribute('data-placeholder') && inView(e, top, bottom)) &&
-          ![...scroller.querySelectorAll('[aria-busy="true"]')].some((e) => inView(e, top, bottom)) &&
-          answers.length > 0 &&
-          answers.every((m) => m.childElementCount > 0);
-        const still = previousTop === scroller.scrollTop;
-        previousTop = scroller.scrollTop;
-        if (shown && still) {
-          const end = performance.now();
-          const positions = entries
-            .filter((e) => !e.hasAttribute('data-placeholder') && inView(e, top, bottom))
-            .map((e) => Number(e.dataset.listEntry));
-          setTimeout(() => {
-            restore();
-            resolve({ ms: end - start, firstMs: firstAnswer - start, positions, writes });
-          }, 2000);
-          return;
-        }
-      }
-      requestAnimationFrame(check);
+    let candidate = null;
+    let frames = 0;
+    let sentinel = null;
+    let observer = null;
+    let done = false;
+    const finish = (result) => {
+      done = true;
+      observer?.disconnect();
+      sentinel?.remove();
+      setTimeout(() => {
+        restore();
+        resolve(result);
+      }, 2000);
     };
+    // What a frame paints, checked after its layout, just before its paint: a resize
+    // observer created once the list is there, so after the page's own, whose callbacks come first.
+    const check = () => {
+      if (done) return;
+      const now = performance.now();
+      const state = measure();
+      if (firstAnswer === null && state.answer) firstAnswer = now;
+      if (state.shown && (candidate === null || candidate.lastTop === state.lastTop)) {
+        candidate ??= { at: now, ...state };
+        // Fully shown from the first of ten frames that stay so.
+        if ((frames += 1) >= 10)
+          finish({
+            ms: candidate.at - start,
+            firstMs: firstAnswer - start,
+            positions: candidate.positions,
+            lastTop: candidate.lastTop,
+            writes,
+          });
+      } else {
+        candidate = null;
+        frames = 0;
+      }
+    };
+    const frame = () => {
+      if (done) return;
+      if (performance.now() - start > 120_000) {
+        finish({ error: 'not fully shown within 2 minutes' });
+        return;
+      }
+      if (!observer && document.querySelector('[data-main-scroll] [data-list-entry]')) {
+        sentinel = document.createElement('div');
+        sentinel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
+        document.body.append(sentinel);
+        observer = new ResizeObserver(check);
+        observer.observe(sentinel);
+      } else if (sentinel) sentinel.style.width = sentinel.style.width === '1px' ? '2px' : '1px';
+      requestAnimationFrame(frame);
+    };
+    document.addEventListener('click', () => (start ??= performance.now()), { capture: true, once: true });
     document.querySelector('[data-testid=history-row] > button').click();
-    requestAnimationFrame(check);
+    requestAnimationFrame(frame);
   });
 }
 
 /**
  * Scrolls the column from top to bottom and back in `frames` frames, one step per
- * frame. Gives each frame's duration and the frames that would paint a placeholder
+ * frame, from the top at rest (1 s after it is put there). Gives each frame's duration and the frames that would paint a placeholder
  * or busy box at the middle of the column: checked after the frame's layout,
  * before its paint (a resize observer's callback).
  */
-export function scrollThrough(frames) {
+export async function scrollThrough(frames) {
   const scroller = document.querySelector('[data-main-scroll]');
+  // From the top, at rest: the view opened at the session's end.
+  scroller.scrollTop = 0;
+  await new Promise((settled) => setTimeout(settled, 1000));
   const box = scroller.getBoundingClientRect();
   const x = (box.left + box.right) / 2;
   const y = (Math.max(0, box.top) + Math.min(window.innerHeight, box.bottom)) / 2;
   const sentinel = document.createElement('div');
   sentinel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none';
   document.body.append(sentinel);
-  let empty = 0;
+  let empty = -1; // the observer's first callback comes at once, not from a step
   const observer = new ResizeObserver(() => {
     const hit = document.elementFromPoint(x, y);
-    if (!hit || hit.closest('[data-placeholder], [aria-busy="true"]')) empty += 1;
+    if (empty < 0) empty = 0;
+    else if (!hit || hit.closest('[data-placeholder], [aria-busy="true"]')) empty += 1;
   });
   observer.observe(sentinel);
   const max = scroller.scrollHeight - scroller.clientHeight;

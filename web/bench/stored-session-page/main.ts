@@ -228,16 +228,20 @@ function floorPage(): HTMLElement {
 
 /**
  * The floor of opening a session: a click on its row reads the stored value and
- * draws the answers of the turns at `positions` (those the view shows), all at once.
+ * draws the answers of the turns at `positions` (those the view shows), all at
+ * once, the last one starting `lastTop` pixels from the column's top as in the view.
  */
-function armFloor(id: string, positions: number[]): void {
+function armFloor(id: string, positions: number[], lastTop: number): void {
   const list = floorPage();
+  const column = document.querySelector<HTMLElement>('[data-main-scroll]')!;
   document.querySelector('[data-testid=history-row] button')!.addEventListener('click', () => {
     const metas: unknown = JSON.parse(localStorage.getItem(METAS_KEY) ?? '{}');
     void readPayload(id).then((payload) => {
       const turns = payload?.turns ?? [];
       if (!metas || turns.length === 0) throw new Error('nothing stored');
       list.innerHTML = positions.map((p) => card(turns[p], p)).join('');
+      const last = list.lastElementChild as HTMLElement;
+      column.scrollTop = last.getBoundingClientRect().top - column.getBoundingClientRect().top - lastTop;
     });
   });
 }
