@@ -13,7 +13,6 @@ import { openWebKitPage } from './webkit.mjs';
 
 const benchDir = dirname(fileURLToPath(import.meta.url));
 const webDir = join(benchDir, '..');
-const distDir = join(webDir, 'dist');
 const types = {
   '.html': 'text/html',
   '.js': 'text/javascript',
@@ -24,7 +23,7 @@ const types = {
 };
 
 /**
- * Builds the interface (the production build) and the floor's page, and serves
+ * Builds the interface (the production build, in a folder of its own) and the floor's page, and serves
  * them on loopback: the interface at "/", the floor at "/floor/". `headScript`,
  * when given, is put first in the interface's head, so that it runs before any of
  * its scripts (WebDriver cannot run one that early). Resolves with the two
@@ -32,10 +31,13 @@ const types = {
  * same files give as many more origins, each with storage of its own.
  */
 export async function serveInterfaceAndFloor({ headScript = '', origins = 1 } = {}) {
-  const built = spawnSync(join(webDir, 'node_modules', '.bin', 'vite'), ['build', '--logLevel', 'error'], {
-    cwd: webDir,
-    stdio: 'inherit',
-  });
+  // Built apart from web/dist, which the program embeds and other runs may be serving.
+  const distDir = mkdtempSync(join(tmpdir(), 'quillastro-interface-'));
+  const built = spawnSync(
+    join(webDir, 'node_modules', '.bin', 'vite'),
+    ['build', '--logLevel', 'error', '--outDir', distDir, '--emptyOutDir'],
+    { cwd: webDir, stdio: 'inherit' },
+  );
   if (built.status !== 0) throw new Error('the interface did not build');
   const floorDir = mkdtempSync(join(tmpdir(), 'quillastro-floor-'));
   await build({
@@ -76,6 +78,7 @@ export async function serveInterfaceAndFloor({ headScript = '', origins = 1 } = 
     close: async () => {
       for (const server of servers) await new Promise((done) => server.close(done));
       rmSync(floorDir, { recursive: true, force: true });
+      rmSync(distDir, { recursive: true, force: true });
     },
   };
 }

@@ -139,6 +139,8 @@ export function SessionHistoryItem({
   return (
     <div
       className={`group relative w-full rounded-md ${background}`}
+      // A row out of view is neither laid out nor painted: a long history grows by five rows at no cost for the others.
+      style={{ contentVisibility: 'auto', containIntrinsicSize: 'auto 60px' }}
       data-testid="history-row"
       data-session-id={session.id}
       aria-current={isSelected || undefined}
