@@ -128,15 +128,25 @@ function offsetOf(list: HTMLElement, scroller: HTMLElement | null, position: num
 function anchorOf(list: HTMLElement, scroller: HTMLElement | null): Anchor | null {
   const { top, height } = viewport(scroller);
   const scrolled = scrollTopOf(scroller);
-  let across: Anchor | null = null;
-  for (const block of list.children as HTMLCollectionOf<HTMLElement>) {
-    const rect = block.getBoundingClientRect();
-    if (rect.bottom <= top) continue;
-    const found = { position: Number(block.dataset.listEntry), offset: rect.top - top, scrolled };
-    if (rect.top >= top) return rect.top < top + height ? found : (across ?? found);
-    across = found;
+  const blocks = list.children as HTMLCollectionOf<HTMLElement>;
+  // The blocks are in order: the first whose bottom is below the top is found by halving.
+  let low = 0;
+  let high = blocks.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (blocks[middle].getBoundingClientRect().bottom <= top) low = middle + 1;
+    else high = middle;
   }
-  return across;
+  if (low >= blocks.length) return null;
+  const at = (block: HTMLElement, rect: DOMRect) => ({
+    position: Number(block.dataset.listEntry),
+    offset: rect.top - top,
+    scrolled,
+  });
+  const across = blocks[low].getBoundingClientRect();
+  if (across.top >= top || low + 1 >= blocks.length) return at(blocks[low], across);
+  const next = blocks[low + 1].getBoundingClientRect();
+  return next.top < top + height ? at(blocks[low + 1], next) : at(blocks[low], across);
 }
 
 /** Where the kept block must be now: where it was shown, moved by the scrolling since. */
@@ -172,7 +182,7 @@ const Box = memo(function Box({ position, height }: { position: number; height: 
  * is marked `data-list-entry` with its position, so that a view can scroll to a
  * turn whether it is drawn or not.
  */
-export function VirtualizedTurnList<T = Turn>({
+function TurnList<T = Turn>({
   turns,
   renderTurn,
   spacing = 16,
@@ -381,5 +391,8 @@ export function VirtualizedTurnList<T = Turn>({
     </div>
   );
 }
+
+/** Drawn again only when its own properties change, not with every change of the screen around it. */
+export const VirtualizedTurnList = memo(TurnList) as typeof TurnList;
 
 export default VirtualizedTurnList;
