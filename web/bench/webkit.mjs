@@ -73,13 +73,14 @@ export async function openWebKitPage(url) {
           catch (e) { done({ error: String(e) }); }`,
         args: [slot, ...args],
       });
+      // The result comes back as JSON text: WebDriver's own conversion of a large value has failed now and then.
       for (;;) {
         const found = await call('POST', `/session/${session}/execute/sync`, {
           script:
-            'const r = window.__benchRuns && window.__benchRuns[arguments[0]]; if (r) delete window.__benchRuns[arguments[0]]; return r || null;',
+            'const r = window.__benchRuns && window.__benchRuns[arguments[0]]; if (r) delete window.__benchRuns[arguments[0]]; return r ? JSON.stringify(r) : null;',
           args: [slot],
         });
-        if (found) return found.value;
+        if (found) return JSON.parse(found).value;
         await pause(100);
       }
     },

@@ -154,10 +154,16 @@ function keptNow(held: Anchor | null, scroller: HTMLElement | null): { position:
   return held && { position: held.position, at: held.offset - (scrollTopOf(scroller) - held.scrolled) };
 }
 
-/** Scrolls the list's column so that its last block starts under the sticky lines. */
-function showEnd(list: HTMLElement, scroller: HTMLElement | null): void {
+/**
+ * Scrolls the list's column so that its last block starts under the sticky lines;
+ * false while the column is too short for it yet (what follows the list is drawn later).
+ */
+function showEnd(list: HTMLElement, scroller: HTMLElement | null): boolean {
   const lastBlock = list.querySelector<HTMLElement>(':scope > [data-list-entry]:last-child');
-  if (scroller && lastBlock) scroller.scrollTop = entryScrollTop(scroller, lastBlock);
+  if (!scroller || !lastBlock) return true;
+  const target = entryScrollTop(scroller, lastBlock);
+  scroller.scrollTop = target;
+  return Math.abs(scroller.scrollTop - target) < 1;
 }
 
 interface BlockProps<T> {
@@ -294,12 +300,14 @@ function TurnList<T = Turn>({
     anchor.current = anchorOf(list, scroller.current);
   }, [update, scrollBy, measureDrawn]);
 
-  /** Shows the session's end, once laid out: its last turn under the sticky lines, kept there. */
+  /**
+   * Shows the session's end, once laid out: its last turn under the sticky lines,
+   * kept there. Until the column is long enough for it, again at each change.
+   */
   const showEndNow = useCallback(() => {
     const list = listRef.current;
-    endPending.current = false;
     if (!list) return;
-    showEnd(list, scroller.current);
+    endPending.current = !showEnd(list, scroller.current);
     step.current = { top: scrollTopOf(scroller.current), by: 0 };
     anchor.current = anchorOf(list, scroller.current);
   }, []);
@@ -343,6 +351,8 @@ function TurnList<T = Turn>({
       const top = scrollTopOf(scroller.current);
       // The list's own moves (keeping what is shown in place) are drawn already.
       if (top === step.current.top) return;
+      // The user scrolls: the end is no longer what is to be shown.
+      endPending.current = false;
       step.current = { top, by: step.current.top === null ? 0 : Math.abs(top - step.current.top) };
       redraw();
       clearTimeout(idle);
@@ -355,6 +365,11 @@ function TurnList<T = Turn>({
     observer.current = sizes;
     for (const block of list.querySelectorAll<HTMLElement>(':scope > [data-list-entry]:not([data-placeholder])'))
       sizes?.observe(block);
+    // The boxes (drawn again with a new average) and whatever shares the column (a line above that grows)
+    // move the drawn turns without resizing them: the list and the column's content are watched too.
+    sizes?.observe(list);
+    const content = scroller.current?.firstElementChild;
+    if (content && content !== list) sizes?.observe(content);
     // Drawn with the commit that follows (no flush inside an effect); their measurement then keeps the
     // anchor. A list about to show its end draws nothing else before.
     if (!endPending.current) update(keptNow(anchor.current, scroller.current));
@@ -396,3 +411,4 @@ function TurnList<T = Turn>({
 export const VirtualizedTurnList = memo(TurnList) as typeof TurnList;
 
 export default VirtualizedTurnList;
+
