@@ -497,9 +497,11 @@ export class SessionStorageAdapter {
     if (meta.storageBackend !== 'indexeddb') return this.loadSnapshotLegacy(id);
     const payload = await this.loadPayloadFromIndexedDB(id);
     if (!payload) return this.loadSnapshotLegacy(id);
+    const turns = Array.isArray(payload.turns) ? payload.turns : [];
+    // The session's count of turns; its analyses are stored records, not turns.
     return snapshotFromMeta(meta, {
-      turnCount: meta.turnsStoredCount,
-      turns: Array.isArray(payload.turns) ? payload.turns : [],
+      turnCount: countDebateTurns(turns),
+      turns,
       config: payload.config ?? {},
       strategy_specific_state: payload.strategy_specific_state,
       syntheses: payload.syntheses,
@@ -536,7 +538,7 @@ export class SessionStorageAdapter {
       tokens_per_model: {},
       cost_per_model: {},
       latency_per_model: {},
-      turnCount: storedTurnFigures(turns).turnsStoredCount,
+      turnCount: countDebateTurns(turns),
       turns,
       config: payload.config ?? base.config ?? {},
       strategy_specific_state: payload.strategy_specific_state,
