@@ -2,6 +2,7 @@
 // save, load, resets and disposal, one action at a time. An adapter says what its
 // strategy family does differently; a screen reads the engine's state.
 import { createStore } from 'zustand/vanilla';
+import { entriesBefore } from '@core/debate/crossDialogue';
 import { countDebateTurns } from '@core/debate/synthesisTurn';
 import { describeRestoreError, isSessionDirty } from '@core/debate/sessionUtils';
 import { truncateResponseTextsForLogging } from '@core/service/logging';
@@ -713,4 +714,18 @@ export function shownEntries<F extends SessionForm, C>(
 ): Turn[] {
   const turns = cap !== null && state.turns.length > cap ? state.turns.slice(-cap) : state.turns;
   return withProvisional(turns, state.provisional);
+}
+
+/**
+ * The entries a screen lists, each with the debate turns and analyses the whole
+ * session holds before it: a card is numbered in the session, whatever part of it
+ * is shown, as the cancel question and the charts number it.
+ */
+export function numberedEntries<F extends SessionForm, C>(
+  state: Pick<SessionState<F, C>, 'turns' | 'provisional'>,
+  cap: number | null,
+): { entries: Turn[]; before: { debate: number; analyses: number }[] } {
+  const all = withProvisional(state.turns, state.provisional);
+  const entries = shownEntries(state, cap);
+  return { entries, before: entriesBefore(all).slice(all.length - entries.length) };
 }
