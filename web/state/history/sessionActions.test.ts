@@ -37,6 +37,12 @@ async function load(withDatabase = true) {
   return { ...sessions, ...actions, ...exports, ...views, ...alternating, ...ui, restore, restoreEncoded };
 }
 
+/** A turn of a two-model debate: a cross dialogue of any other number of models is refused. */
+const ofPair = (turn: Turn): Turn => ({
+  ...turn,
+  strategy_params: { ...turn.strategy_params, selected_models: ['gpt-4o', 'claude-sonnet-4-6'] },
+});
+
 function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unknown> = {}) {
   return {
     format: 'quillastro-session-snapshot',
@@ -49,8 +55,8 @@ function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unkno
       updatedAt: '2026-01-01T09:00:00.000Z',
       strategyId,
       turnCount: 2,
-      turns: [makeTurn(1), makeTurn(0)],
-      config: { selectedModels: ['gpt-4o'], debateMode: 'balanced' },
+      turns: [makeTurn(1), makeTurn(0)].map(ofPair),
+      config: { selectedModels: ['gpt-4o', 'claude-sonnet-4-6'], debateMode: 'balanced' },
       ...extra,
     },
   };
@@ -200,7 +206,7 @@ describe('stored whole or refused', () => {
     expect(map.status === 'ok' ? Object.keys(map.envelope.state.sessions) : []).toEqual([]);
   };
   const turns = (count: number, chars: number) =>
-    Array.from({ length: count }, (_, i) => makeTurn(i, { text: 'w'.repeat(chars) }));
+    Array.from({ length: count }, (_, i) => ofPair(makeTurn(i, { text: 'w'.repeat(chars) })));
 
   test.each([
     ['55 short turns without the database', 'stored', turns(55, 100), false],
