@@ -6,6 +6,7 @@ import { countDebateTurns } from '@core/debate/synthesisTurn';
 import { lastEntryName } from '@core/session/turns';
 import { crossDialoguePlain } from './crossDialogue';
 import { numberedEntries } from './engine';
+import { guardPageClose } from './unsavedSessions';
 import {
   analysisTurn,
   debateTurn,
@@ -316,6 +317,33 @@ const ROWS: [string, (h: Harness) => Promise<void>][] = [
       await continuing;
       expect(h.driver.state()).toMatchObject({ error: null, activity: 'idle' });
       expect(h.driver.state().turns).toHaveLength(3);
+    },
+  ],
+  [
+    'closing asks first while a turn or an analysis runs, and no more once it is stored',
+    async (h) => {
+      const page = new EventTarget();
+      guardPageClose(h.deps.unsaved, page as unknown as Window);
+      const asks = () => {
+        const event = new Event('beforeunload', { cancelable: true });
+        page.dispatchEvent(event);
+        return event.defaultPrevented;
+      };
+      await h.opened('s', [h.turn(0), h.turn(1)]);
+      expect(asks()).toBe(false);
+      for (const [start, result] of [
+        [() => h.driver.continueTurn(), h.turn(2)],
+        [() => h.driver.analyse(), h.analysis(3)],
+      ] as const) {
+        const running = start();
+        await flush();
+        h.lastStream().answer(h.c.models[0]);
+        expect(asks()).toBe(true);
+        h.lastStream().complete(result);
+        await running;
+        expect(h.stored.get('s')?.turns.at(-1)).toEqual(result);
+        expect(asks()).toBe(false);
+      }
     },
   ],
   [

@@ -182,6 +182,15 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
    * after space returns stores everything. A refused snapshot is held in memory.
    */
   async function store_(snapshot: SessionSnapshot): Promise<SaveFailure | null> {
+    const done = deps.unsaved.begin();
+    try {
+      return await storeNow(snapshot);
+    } finally {
+      done();
+    }
+  }
+
+  async function storeNow(snapshot: SessionSnapshot): Promise<SaveFailure | null> {
     for (const waiting of deps.unsaved.all()) {
       if (waiting.id === snapshot.id || deleted.has(waiting.id)) continue;
       try {
@@ -302,11 +311,14 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
     }
     const turnIndex = nextTurnIndex(sent.state.turns);
     const live = () => streaming === me && !abandoned() && shown(sent.id);
+    // Paid answers are on their way: until the turn is stored, closing asks first.
+    const done = deps.unsaved.begin();
     return new Promise<Settle>((resolve) => {
       let settled = false;
       const finish = (outcome: Settle) => {
         if (settled) return;
         settled = true;
+        done();
         if (streaming === me) dropProvisional();
         resolve(outcome);
       };
