@@ -56,6 +56,7 @@ const enUS = {
         noDuplicates: 'No duplicate sessions detected.',
         cleanupSuccess: '{{removed}} duplicate session(s) removed.',
         cleanupError: 'Error during cleanup: {{error}}',
+        deleteError: 'The session could not be deleted; it is still stored: {{error}}',
       },
       storage: {
         labels: { localStorage: 'Storage', localStorageTechnology: 'Browser local storage' },
@@ -196,6 +197,7 @@ const frFR: HistoryTexts = {
         noDuplicates: 'Aucune session en double détectée.',
         cleanupSuccess: '{{removed}} session(s) en double supprimée(s).',
         cleanupError: 'Erreur lors du nettoyage : {{error}}',
+        deleteError: "La session n'a pas pu être supprimée ; elle reste enregistrée : {{error}}",
       },
       storage: {
         labels: { localStorage: 'Stockage', localStorageTechnology: 'Stockage local du navigateur' },
@@ -290,7 +292,7 @@ function texts(t: {
     units: [string, string, string, string];
     tooltips: [string, string, string];
     confirmations: [string, string];
-    messages: [string, string, string, string];
+    messages: [string, string, string, string, string];
     storage: [string, string, string, string, string, string, string];
     exportMenu: [string, string, string];
   };
@@ -354,6 +356,7 @@ function texts(t: {
           noDuplicates: t.history.messages[1],
           cleanupSuccess: t.history.messages[2],
           cleanupError: t.history.messages[3],
+          deleteError: t.history.messages[4],
         },
         storage: {
           labels: { localStorage: t.history.storage[0], localStorageTechnology: t.history.storage[1] },
@@ -482,6 +485,7 @@ const es = texts({
       'No se detectaron sesiones duplicadas.',
       '{{removed}} sesión(es) duplicada(s) eliminada(s).',
       'Error durante la limpieza: {{error}}',
+      'No se pudo eliminar la sesión; sigue guardada: {{error}}',
     ],
     storage: [
       'Almacenamiento',
@@ -581,6 +585,7 @@ const it = texts({
       'Nessuna sessione duplicata rilevata.',
       '{{removed}} sessione/i duplicata/e rimossa/e.',
       'Errore durante la pulizia: {{error}}',
+      'Impossibile eliminare la sessione; è ancora salvata: {{error}}',
     ],
     storage: [
       'Archiviazione',
@@ -680,6 +685,7 @@ const de = texts({
       'Keine doppelten Sitzungen gefunden.',
       '{{removed}} doppelte Sitzung(en) entfernt.',
       'Fehler beim Bereinigen: {{error}}',
+      'Die Sitzung konnte nicht gelöscht werden; sie bleibt gespeichert: {{error}}',
     ],
     storage: [
       'Speicher',
@@ -779,6 +785,7 @@ const nl = texts({
       'Geen dubbele sessies gevonden.',
       '{{removed}} dubbele sessie(s) verwijderd.',
       'Fout bij het opschonen: {{error}}',
+      'De sessie kon niet worden verwijderd; ze blijft opgeslagen: {{error}}',
     ],
     storage: [
       'Opslag',
@@ -878,6 +885,7 @@ const pt = texts({
       'Nenhuma sessão duplicada detetada.',
       '{{removed}} sessão(ões) duplicada(s) removida(s).',
       'Erro durante a limpeza: {{error}}',
+      'Não foi possível eliminar a sessão; continua guardada: {{error}}',
     ],
     storage: [
       'Armazenamento',
@@ -977,6 +985,7 @@ const pl = texts({
       'Nie wykryto zduplikowanych sesji.',
       'Usunięto zduplikowane sesje: {{removed}}.',
       'Błąd podczas czyszczenia: {{error}}',
+      'Nie udało się usunąć sesji; pozostaje zapisana: {{error}}',
     ],
     storage: [
       'Pamięć',
@@ -1076,6 +1085,7 @@ const sv = texts({
       'Inga dubblettsessioner hittades.',
       '{{removed}} dubblettsession(er) borttagna.',
       'Fel vid rensning: {{error}}',
+      'Sessionen kunde inte tas bort; den finns kvar sparad: {{error}}',
     ],
     storage: [
       'Lagring',
@@ -1175,6 +1185,7 @@ const da = texts({
       'Ingen dublerede sessioner fundet.',
       '{{removed}} dubleret/dublerede session(er) fjernet.',
       'Fejl under oprydning: {{error}}',
+      'Sessionen kunne ikke slettes; den er stadig gemt: {{error}}',
     ],
     storage: [
       'Lager',
@@ -1274,6 +1285,7 @@ const no = texts({
       'Fant ingen dupliserte økter.',
       '{{removed}} duplisert(e) økt(er) fjernet.',
       'Feil under opprydding: {{error}}',
+      'Økten kunne ikke slettes; den er fortsatt lagret: {{error}}',
     ],
     storage: [
       'Lagring',

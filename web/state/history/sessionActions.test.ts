@@ -240,6 +240,27 @@ describe('stored whole or refused', () => {
     await nothingStored(m);
   });
 
+  test('a database that refuses the session (a full disk): refused, saying why, and nothing is listed', async () => {
+    const m = await load();
+    await m.sessionStorageAdapter.initDB();
+    const realTransaction = IDBDatabase.prototype.transaction;
+    vi.spyOn(IDBDatabase.prototype, 'transaction').mockImplementation(function (
+      this: IDBDatabase,
+      ...args: Parameters<IDBDatabase['transaction']>
+    ) {
+      if (args[1] === 'readwrite' && args[0] === 'sessionPayloads' && refuse) throw new Error('The disk is full.');
+      return realTransaction.apply(this, args);
+    });
+    let refuse = true;
+    const importing = m.importSessionSnapshot(snapshotFile());
+    await expect(importing).rejects.toThrow(
+      "La session importée n'a pas pu être enregistrée: The disk is full. Rien n'a été enregistré.",
+    );
+    refuse = false;
+    expect(m.restore).not.toHaveBeenCalled();
+    await nothingStored(m);
+  });
+
   test('a session of the earlier storage ("unknown", no turns) exports and its export is imported back', async () => {
     const m = await load();
     const legacy = makeSnapshot('legacy', [], { strategyId: 'unknown', title: 'Session migrée', turnCount: 0 });
@@ -314,7 +335,9 @@ describe('rename and delete reach both stores', () => {
       const m = await sessionInBothStores();
       m.useCrossDialogueStore.setState({ activeSessionId: 'both', turns: [makeTurn(0)] });
       m.useAlternatingDialogueStore.setState({ activeSessionId: 'other', turns: [makeTurn(0)] });
-      m.deleteHistorySession('both');
+      const deleting = m.deleteHistorySession('both');
+      await vi.advanceTimersByTimeAsync(0);
+      await deleting;
       expect(m.useSessionStore.getState().getSession('both')).toBeUndefined();
       expect(m.useMetricsStore.getState().getSession('both')).toBeUndefined();
       expect(m.useCrossDialogueStore.getState()).toMatchObject({ activeSessionId: null, turns: [] });

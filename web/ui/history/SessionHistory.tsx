@@ -24,7 +24,11 @@ export interface SessionHistoryProps {
 }
 
 const TAG = '[SessionHistory]';
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+// A storage error is a DOMException, which not every engine makes an Error.
+const errorText = (error: unknown) => {
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' && message ? message : String(error);
+};
 
 async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
   try {
@@ -61,9 +65,15 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     }
   }, [entries, mergedDuplicates]);
 
-  const deleteRow = (entry: SessionHistoryEntry) => {
+  const deleteRow = async (entry: SessionHistoryEntry) => {
     if (!window.confirm(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))) return;
-    deleteHistorySession(entry.id);
+    try {
+      await deleteHistorySession(entry.id);
+    } catch (error) {
+      // Storage still holds it: the row stays, and the user is told why.
+      window.alert(t('orchestration:sessionHistory.messages.deleteError', { error: errorText(error) }));
+      return;
+    }
     if (entry.id === selectedSessionId) onSelectSession(null);
   };
 
@@ -74,7 +84,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
         ? translateStoredErrorMessage(result.error, (key, options) => t(key, options ?? {}) as string)
         : t('errors:sessionNotFoundOrCorrupted');
       window.alert(t('errors:sessionLoadFailed', { sessionId: entry.id, error }));
-      if (window.confirm(t('common:alerts.deleteSessionConfirm'))) deleteRow(entry);
+      if (window.confirm(t('common:alerts.deleteSessionConfirm'))) await deleteRow(entry);
       return;
     }
     const notice = formatDeprecatedModelsNotice(findDeprecatedModels(result.snapshot?.config?.selectedModels ?? []));
@@ -136,7 +146,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
             isSelected={entry.id === selectedSessionId}
             onLoad={() => void loadRow(entry)}
             onRename={(title) => renameHistorySession(entry.id, title)}
-            onDelete={() => deleteRow(entry)}
+            onDelete={() => void deleteRow(entry)}
             onExport={() => exportMarkdown(entry.id)}
             onExportSnapshot={() => exportSnapshot(entry.id)}
             onExportDocx={() => exportDocx(entry.id)}

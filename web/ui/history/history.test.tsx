@@ -5,6 +5,7 @@ import type { SessionSnapshot } from '@core/sessions/types';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { makeTurn } from '@state/sessions/testing';
+import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import { ExportMenu } from '@ui/views/shared/ExportMenu';
 import { SessionHistory } from './SessionHistory';
 import { gaugeAlert, gaugeColor } from './StorageCard';
@@ -93,7 +94,7 @@ test('renaming: Enter confirms, Escape cancels, and neither loads the session', 
   expect(p.onLoadSession).not.toHaveBeenCalled();
 });
 
-test('deleting asks first, and deselects the selected row', () => {
+test('deleting asks first, and deselects the selected row', async () => {
   stores(2);
   const p = { ...props(), selectedSessionId: 's1' };
   const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
@@ -105,9 +106,28 @@ test('deleting asks first, and deselects the selected row', () => {
   expect(confirm).toHaveBeenLastCalledWith(
     'Are you sure you want to delete this session?\n\n"Session 1"\n\nThis action is irreversible.',
   );
-  expect(screen.getAllByTestId('history-row')).toHaveLength(1);
+  await waitFor(() => expect(screen.getAllByTestId('history-row')).toHaveLength(1));
   expect(p.onSelectSession).toHaveBeenCalledWith(null);
   expect(p.onLoadSession).not.toHaveBeenCalled();
+});
+
+test('a delete that storage refuses leaves the row, selected, and says why', async () => {
+  stores(2);
+  const p = { ...props(), selectedSessionId: 's1' };
+  vi.spyOn(window, 'confirm').mockReturnValue(true);
+  const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(sessionStorageAdapter, 'deleteSession').mockRejectedValue(
+    new DOMException('The disk is full.', 'UnknownError'),
+  );
+  render(<SessionHistory {...p} />);
+  fireEvent.click(within(screen.getAllByTestId('history-row')[0]).getByRole('button', { name: 'Delete this session' }));
+  await waitFor(() =>
+    expect(alert).toHaveBeenCalledWith('The session could not be deleted; it is still stored: The disk is full.'),
+  );
+  expect(screen.getAllByTestId('history-row')).toHaveLength(2);
+  expect(useSessionStore.getState().sessions.s1).toBeDefined();
+  expect(p.onSelectSession).not.toHaveBeenCalled();
 });
 
 test('loading a session with a withdrawn model shows the notice before it opens', async () => {
