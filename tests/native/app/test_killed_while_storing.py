@@ -40,6 +40,7 @@ const wait = (r) => new Promise((ok, ko) => { r.onsuccess = () => ok(r.result); 
   return ids.sort();
 })().then(done, (e) => done(String(e)));
 """
+ENTRIES = "return Object.keys(localStorage).filter((k) => k.startsWith('quillastro-session-entry:')).length"
 # Every row of the history, shown in full, and the count its header gives.
 ROWS = """
 let more;
@@ -73,28 +74,64 @@ class KilledWhileStoring(unittest.TestCase):
         self.sb.end_webdriver()
         wait_for(lambda: not program_pids(self.sb.exe), 10, 0.1)
 
+    def wait(self, delay, entries):
+        """Waits `delay` seconds, or, for "entry", until one more session entry is written."""
+        if delay == "entry":
+            wait_for(lambda: self.sb.script(ENTRIES) > entries, 60, 0.01)
+        else:
+            time.sleep(delay)
+
+    def choose_file(self):
+        """Chooses the file in the history's import input; the page may be busy showing a session first."""
+        sb = self.sb
+
+        def chosen():
+            try:
+                sb.wd("POST", f"/session/{sb.session}/element/{sb.element(IMPORT_INPUT)}/value", {"text": self.file})
+                return True
+            except RuntimeError:
+                return False
+        self.assertTrue(wait_for(chosen, 30, 0.5), "the file could not be chosen")
+
     def new_session_typed(self):
         """A new session of the models chosen before, its subject typed."""
         sb = self.sb
-        sb.press("[data-testid=cross-new-session]", 10)
-        self.assertTrue(wait_for(lambda: sb.script("return !!document.querySelector('[data-testid=cross-subject]')"),
+        self.assertTrue(sb.press("[data-testid=cross-new-session]", 60), "no new session")
+        self.assertTrue(wait_for(lambda: sb.script("return !!document.querySelector('[data-testid=cross-launch]')"),
                                  30, 0.1), "no new session")
-        sb.type_into("[data-testid=cross-subject]", SUBJECT)
+        # "New session" saves the session left first when it must, then empties the form: typed after that.
+        value = "const e = document.querySelector('[data-testid=cross-subject]'); return e && e.value"
+        typed = lambda: sb.script(value) == SUBJECT
+
+        def type_subject():
+            current = sb.script(value)
+            if current is None:  # a session opened just before is shown again: once more
+                sb.press("[data-testid=cross-new-session]", 1)
+            elif current == "":
+                sb.type_into("[data-testid=cross-subject]", SUBJECT)
+            wait_for(lambda: False, 0.5)
+            return typed()
+        self.assertTrue(wait_for(type_subject, 30, 0.1),
+                        "the subject could not be typed: " + repr(sb.script(value)) + " " +
+                        sb.script("return document.body.innerText.slice(0, 400)").replace("\n", "|"))
 
     def check_history(self, when):
         """After a restart: the rows are the stored sessions, counted as such, and each opens."""
         sb = self.sb
         self.start()
         stored = sb.script(STORED, asynchronous=True)
+        # The list is checked against storage at start-up: it may take a moment.
+        wait_for(lambda: sb.script(ROWS)[0] == stored, 10, 0.2)
         rows, count = sb.script(ROWS)
         self.assertEqual(rows, stored, f"{when}: the history lists other sessions than storage holds")
         self.assertTrue(count.startswith(f"{len(stored)} "), f"{when}: the history counts {count!r}")
         for session_id in rows:
             sb.script(ROWS)
             self.assertTrue(sb.press(f"[data-testid=history-row][data-session-id='{session_id}'] button"), session_id)
+            # Opened: its row selected and its turns shown.
             opened = wait_for(lambda: alert_text(sb) or sb.script(
-                "return document.querySelectorAll('[data-testid=turn-card]').length"),
-                60, 0.2)
+                "return !!document.querySelector(arguments[0]) && document.querySelectorAll('[data-testid=turn-card]').length",
+                f"[data-testid=history-row][data-session-id='{session_id}'][aria-current]"), 60, 0.2)
             self.assertIsNone(alert_text(sb), f"{when}: the row of {session_id} does not open")
             self.assertTrue(opened, f"{when}: the row of {session_id} showed no turn")
         return stored
@@ -113,18 +150,21 @@ class KilledWhileStoring(unittest.TestCase):
         before = self.check_history("after the first debate")
         self.assertEqual(len(before), 1)
 
-        for delay in (0.9, 1.6):
+        # At fixed moments, and as soon as the session's entry is written (its payload on its way).
+        for delay in (0.9, 1.6, "entry"):
             self.new_session_typed()
+            entries = sb.script(ENTRIES)
             self.assertTrue(sb.press("[data-testid=cross-launch]"), "launch stays disabled")
-            time.sleep(delay)
+            self.wait(delay, entries)
             self.kill()
-            self.check_history(f"killed {delay} s after a launch")
+            self.check_history(f"killed {delay} after a launch")
 
-        for delay in (0.4, 0.8):
-            sb.wd("POST", f"/session/{sb.session}/element/{sb.element(IMPORT_INPUT)}/value", {"text": self.file})
-            time.sleep(delay)
+        for delay in (0.4, 0.8, "entry"):
+            entries = sb.script(ENTRIES)
+            self.choose_file()
+            self.wait(delay, entries)
             self.kill()
-            self.check_history(f"killed {delay} s into an import")
+            self.check_history(f"killed {delay} into an import")
 
         # The program still saves and lists a session as before.
         known = sb.script(STORED, asynchronous=True)
