@@ -480,19 +480,24 @@ describe.each(STRATEGIES)('%s', (strategy) => {
   });
 
   test.each([
-    ['without an analysis', false, false],
-    ['with an analysis', true, false],
-    ["while another session's turn runs", true, true],
-  ] as const)('reopened %s: saved, and the row and the session line give one count', async (_what, analysis, busy) => {
+    ['without an analysis', false, 'stored'],
+    ['with an analysis', true, 'stored'],
+    ["while another session's turn runs", true, 'busy'],
+    ['after an import of its file', true, 'imported'],
+  ] as const)('reopened %s: saved, and the row and the session line give one count', async (_what, analysis, how) => {
     const p = await page(strategy);
     await p.turns(2);
     if (analysis) await p.analyse();
-    const id = p.state().sessionId;
+    let id = p.state().sessionId;
     expect((await p.copies(id)).row?.turnCount).toBe(2);
+    if (how === 'imported') {
+      ({ sessionId: id } = await p.importFile(JSON.parse(JSON.stringify((await p.copies(id)).json))));
+      expect((await p.copies(id)).row?.turnCount).toBe(2);
+    }
     await p.session.newSession();
     let release = () => {};
     let running: Promise<void> = Promise.resolve();
-    if (busy) {
+    if (how === 'busy') {
       await p.turns(1);
       release = p.service.holdRequests();
       running = p.session.continueTurn();
@@ -501,7 +506,7 @@ describe.each(STRATEGIES)('%s', (strategy) => {
     release();
     await running;
     // The other session's result is saved to it once the opened one is shown: its status holds 2 s.
-    if (busy) await new Promise((r) => setTimeout(r, 2100));
+    if (how === 'busy') await new Promise((r) => setTimeout(r, 2100));
     expect(p.state().sessionId).toBe(id);
     expect(p.state().saveStatus).toBe('idle');
     expect(p.screen().debateTurns).toBe(2);
