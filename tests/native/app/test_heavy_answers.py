@@ -1,10 +1,11 @@
 """Answers as large as the service accepts, in the real window: long prose and
 long Markdown tables are shown (a long one collapsed, its beginning first and
 more at each "Show more") and the page keeps answering while they come in. One
-session takes them in turn (a short answer first, the reference). For each turn
-the longest stall of the page's thread, from the click until the answer is
-shown and three "Show more" later, is printed as a figure (not asserted: it
-depends on the machine)."""
+session takes them in turn (a short answer first, the reference); another takes
+answers that are one long block each (a list, a paragraph, deep emphasis, a
+table of long rows). For each turn the longest stall of the page's thread, from
+the click until the answer is shown and three "Show more" later, is printed as
+a figure (not asserted: it depends on the machine)."""
 import os
 import shutil
 import sys
@@ -44,13 +45,40 @@ def table(rows, n):
     return "\n".join(lines) + f"\n\n{end(n)}"
 
 
+def sentences(size):
+    """About `size` characters of sentences in one paragraph."""
+    words = "the argument rests on evidence that neither model has yet weighed against its premise".split()
+    parts, length, k = [], 0, 0
+    while length < size:
+        part = " ".join(words[(k + i) % len(words)] for i in range(12 + k % 7)).capitalize() + f" ({k}). "
+        parts.append(part)
+        length += len(part)
+        k += 1
+    return "".join(parts)
+
+
+# What a turn costs the page with an answer of no size: the figures below compare with it.
+SHORT = ("a short answer", lambda n: f"A short answer. {end(n)}")
+
 CASES = [
-    # What a turn costs the page with an answer of no size: the figures below compare with it.
-    ("a short answer", lambda n: f"A short answer. {end(n)}"),
+    SHORT,
     ("a table of 1,000 rows", lambda n: table(1_000, n)),
     ("a table of 10,000 rows", lambda n: table(10_000, n)),
     ("a 1 MB answer", lambda n: prose(1_000_000, n)),
     ("a 5 MB answer", lambda n: prose(5_000_000, n)),
+]
+
+# Answers of one block each, however long.
+LONG_BLOCKS = [
+    SHORT,
+    ("a list of 20,000 labelled items",
+     lambda n: "\n".join(f"- **Label {i}**: the point made about item {i}, in words" for i in range(20_000))
+     + f"\n\n{end(n)}"),
+    ("a 1 MB paragraph", lambda n: sentences(1_000_000) + end(n)),
+    ("emphasis 50,000 deep", lambda n: "*" * 50_000 + "a" + "*" * 50_000 + f"\n\n{end(n)}"),
+    ("a table of 2,000 long rows",
+     lambda n: "| # | argument |\n|---|---|\n" + "\n".join(f"| {i} | {sentences(500)} |" for i in range(2_000))
+     + f"\n\n{end(n)}"),
 ]
 
 # Records the gaps between timer callbacks: while the page's thread is busy no
@@ -94,59 +122,67 @@ def page_value(sb, source, *args):
         return None
 
 
+def answers_in_one_session(test, cases):
+    """One session in the real window takes the answers of `cases` in turn; prints each turn's longest stall."""
+    folder = tempfile.mkdtemp(prefix="qaw-heavy.")
+    test.addCleanup(shutil.rmtree, folder, True)
+    texts = [make(n) for n, (_, make) in enumerate(cases)]
+    script = {"models": {FAST: {"texts": texts, "latency_ms": 100},
+                         SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}}
+    base = start_fake_provider(folder, script, test.addCleanup)
+    sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
+                 QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
+    test.addCleanup(sb.close)
+    sb.link_project_service()
+    sb.start_with_webdriver()
+    ready = lambda: sb.script(
+        "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
+    test.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
+    for provider, key in KEYS.items():
+        sb.invoke("api_key_save", {"provider": provider, "key": key})
+    sb.wd("POST", f"/session/{sb.session}/refresh", {})
+    sb.wait_page()
+    test.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
+    configure_debate(test.assertTrue, sb)
+
+    for n, (label, _) in enumerate(cases):
+        if n > 0:
+            test.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
+        sb.script(WATCH)
+        test.assertTrue(sb.press("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]"),
+                        f"{label}: the button stays off")
+        shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 300, 0.5)
+        test.assertTrue(shown, f"{label}: the answer was not shown; the page shows the turns "
+                               f"{page_value(sb, TURNS_SHOWN)} and the error {page_value(sb, ERROR_SHOWN)!r}")
+        for _ in range(3):
+            if shown != "more":
+                break
+            sb.script(SHOW_MORE, n)
+            shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 60, 0.5)
+            test.assertTrue(shown, f"{label}: more of the answer was not shown")
+        wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
+        stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
+        whole = "whole" if shown is True else "collapsed after three Show more"
+        print(f"{label} ({len(texts[n]):,} characters, shown {whole}): longest stall of the page's thread {stall:.0f} ms "
+              f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
+        # The page still answers: a click toggles the intervention box.
+        before = sb.script(INTERVENTION_SHOWN)
+        sb.script("document.querySelector('[data-testid=cross-intervention-toggle]').click()")
+        test.assertTrue(wait_for(lambda: sb.script(INTERVENTION_SHOWN) != before, 10, 0.1),
+                        f"{label}: the page no longer answers")
+
+    # The keyring outlives the sandbox: leave it as the next window test expects it.
+    for provider in KEYS:
+        sb.invoke("api_key_clear", {"provider": provider})
+    test.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+
 class HeavyAnswers(unittest.TestCase):
     def test_heavy_answers_in_one_session(self):
-        folder = tempfile.mkdtemp(prefix="qaw-heavy.")
-        self.addCleanup(shutil.rmtree, folder, True)
-        texts = [make(n) for n, (_, make) in enumerate(CASES)]
-        script = {"models": {FAST: {"texts": texts, "latency_ms": 100},
-                             SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}}
-        base = start_fake_provider(folder, script, self.addCleanup)
-        sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
-                     QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
-        self.addCleanup(sb.close)
-        sb.link_project_service()
-        sb.start_with_webdriver()
-        ready = lambda: sb.script(
-            "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
-        self.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
-        for provider, key in KEYS.items():
-            sb.invoke("api_key_save", {"provider": provider, "key": key})
-        sb.wd("POST", f"/session/{sb.session}/refresh", {})
-        sb.wait_page()
-        self.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
-        configure_debate(self.assertTrue, sb)
+        answers_in_one_session(self, CASES)
 
-        for n, (label, _) in enumerate(CASES):
-            if n > 0:
-                self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
-            sb.script(WATCH)
-            self.assertTrue(sb.press("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]"),
-                            f"{label}: the button stays off")
-            shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 300, 0.5)
-            self.assertTrue(shown, f"{label}: the answer was not shown; the page shows the turns "
-                                   f"{page_value(sb, TURNS_SHOWN)} and the error {page_value(sb, ERROR_SHOWN)!r}")
-            for _ in range(3):
-                if shown != "more":
-                    break
-                sb.script(SHOW_MORE, n)
-                shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 60, 0.5)
-                self.assertTrue(shown, f"{label}: more of the answer was not shown")
-            wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
-            stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
-            whole = "whole" if shown is True else "collapsed after three Show more"
-            print(f"{label} ({len(texts[n]):,} characters, shown {whole}): longest stall of the page's thread {stall:.0f} ms "
-                  f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
-            # The page still answers: a click toggles the intervention box.
-            before = sb.script(INTERVENTION_SHOWN)
-            sb.script("document.querySelector('[data-testid=cross-intervention-toggle]').click()")
-            self.assertTrue(wait_for(lambda: sb.script(INTERVENTION_SHOWN) != before, 10, 0.1),
-                            f"{label}: the page no longer answers")
-
-        # The keyring outlives the sandbox: leave it as the next window test expects it.
-        for provider in KEYS:
-            sb.invoke("api_key_clear", {"provider": provider})
-        self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+    def test_long_blocks_in_one_session(self):
+        answers_in_one_session(self, LONG_BLOCKS)
 
 
 if __name__ == "__main__":

@@ -5,6 +5,8 @@
 // part, read after its opening line or its head; a list or a quote starts anew);
 // else, in one long line, after a sentence or a word.
 
+import { markdownPieces } from './render';
+
 /** The source characters of one part of a long text. */
 export const CHUNK_CHARS = 256_000;
 
@@ -28,52 +30,74 @@ const closesFence = (line: string, fence: string) => {
   return !!found && found[0] === mark[0] && found.length >= mark.length && line.trim() === found;
 };
 
+/** The first characters of a line that may start a list item, an underline or a table's delimiter row. */
+const MARK_HEADS = [0x2d, 0x2b, 0x2a, 0x3d, 0x7c, 0x3a];
+
+/** A line's text, or enough of it to tell what it starts. */
+function lineAt(text: string, at: number, eol: number): string {
+  return text.slice(at, Math.min(eol, at + LINE_HEAD)).replace(/\r$/, '');
+}
+
+const isBlank = (code: number) => code === 0x20 || code === 0x09 || code === 0x0d;
+
 /** The place, after `from`, where the part starting there ends; `lead` is what it is read after. */
 export function nextCut(text: string, from: number, lead: string, size = CHUNK_CHARS): Cut {
   if (text.length - from <= size) return { end: text.length, lead: '' };
   const limit = from + size;
   const floor = from + (size >> 1);
-  let fence = FENCE.test(lead) ? lead.split('\n')[0] : '';
+  let fence = FENCE.test(lead) ? lead.slice(0, lead.indexOf('\n')) : '';
   let table = fence ? '' : lead;
-  let best = { rank: -1, end: limit, lead: '' };
-  let blankBefore = false;
-  let lineBefore = '';
+  // The best place yet: how good, where, and what the next part is read after.
+  let [bestRank, bestEnd, bestLead] = [-1, limit, ''];
+  // The line before: where it starts and ends, whether it is blank, whether it holds a bar.
+  let [start, stop, blankBefore, barBefore] = [from, from, false, false];
+  let bar = text.indexOf('|', from);
+  // Each line is looked at by its first characters; its text is read only where they tell it may matter.
   for (let at = from; at < limit;) {
-    const eol = text.indexOf('\n', at);
-    const line = text.slice(at, Math.min(eol < 0 ? text.length : eol, at + LINE_HEAD)).replace(/\r$/, '');
-    const blank = line.trim() === '';
+    let eol = text.indexOf('\n', at);
+    if (eol < 0) eol = text.length;
+    let first = at;
+    while (first < eol && isBlank(text.charCodeAt(first))) first++;
+    const blank = first === eol;
+    const head = text.charCodeAt(first);
+    if (bar >= 0 && bar < at) bar = text.indexOf('|', at);
+    const hasBar = bar >= 0 && bar < eol;
+    const mayFence = first - at <= 3 && (head === 0x60 || head === 0x7e);
     if (at > floor && !blank) {
       // The better a place, the more the part ending there reads as it does in the whole text.
       let rank = -1;
       let next = '';
       if (fence) {
-        if (!closesFence(line, fence)) [rank, next] = [2, `${fence}\n`];
+        if (!mayFence || !closesFence(lineAt(text, at, eol), fence)) [rank, next] = [2, `${fence}\n`];
       } else if (table) {
         [rank, next] = [2, table];
-      } else if (line[0] !== ' ' && line[0] !== '\t') {
-        if (blankBefore) rank = LIST_ITEM.test(line) ? 3 : 4;
-        else if (!UNDERLINE.test(line) && !TABLE_DELIMITER.test(line)) rank = 2;
+      } else if (first === at) {
+        const mark = MARK_HEADS.includes(head) || (head >= 0x30 && head <= 0x39);
+        if (blankBefore) rank = mark && LIST_ITEM.test(lineAt(text, at, eol)) ? 3 : 4;
+        else if (!mark || (!UNDERLINE.test(lineAt(text, at, eol)) && !TABLE_DELIMITER.test(lineAt(text, at, eol))))
+          rank = 2;
       } else {
         rank = 1;
       }
-      if (rank >= best.rank) best = { rank, end: at, lead: next };
+      if (rank >= bestRank) [bestRank, bestEnd, bestLead] = [rank, at, next];
     }
     if (fence) {
-      if (closesFence(line, fence)) fence = '';
-    } else if (FENCE.test(line)) {
-      fence = line;
+      if (mayFence && closesFence(lineAt(text, at, eol), fence)) fence = '';
+    } else if (mayFence && FENCE.test(lineAt(text, at, eol))) {
+      fence = lineAt(text, at, eol);
       table = '';
     } else if (blank) {
       table = '';
-    } else if (!table && line.includes('|') && TABLE_DELIMITER.test(line) && lineBefore.includes('|')) {
-      table = `${lineBefore}\n${line}\n`;
+    } else if (!table && hasBar && barBefore && TABLE_DELIMITER.test(lineAt(text, at, eol))) {
+      table = `${text.slice(start, stop).replace(/\r$/, '')}\n${lineAt(text, at, eol)}\n`;
     }
+    start = at;
+    stop = eol;
     blankBefore = blank;
-    lineBefore = line;
-    if (eol < 0) break;
+    barBefore = hasBar;
     at = eol + 1;
   }
-  if (best.rank >= 0) return { end: best.end, lead: best.lead };
+  if (bestRank >= 0) return { end: bestEnd, lead: bestLead };
   // One line longer than half a part: cut after a sentence, else after a word.
   let end = limit;
   for (let i = limit - 1; i > floor; i--)
@@ -87,4 +111,18 @@ export function nextCut(text: string, from: number, lead: string, size = CHUNK_C
     else if (/[\uD800-\uDBFF]/.test(text[end - 1])) end -= 1;
   }
   return { end, lead: fence && `${fence}\n` };
+}
+
+/** A text's part parsed: its pieces, where it ends, and what the next part is read after. */
+export interface ParsedPart extends Cut {
+  pieces: string[];
+}
+
+/**
+ * The part that starts `window` (the rest of a text from where the part starts,
+ * up to one character past CHUNK_CHARS), read after `lead`.
+ */
+export function parsePart(window: string, lead: string): ParsedPart {
+  const cut = nextCut(window, 0, lead);
+  return { pieces: markdownPieces(lead + window.slice(0, cut.end)), ...cut };
 }

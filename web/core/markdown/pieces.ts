@@ -3,7 +3,7 @@
 // bound. A text that could take long to parse is parsed in a worker, so that
 // the page never waits on it; a long one a part at a time, as far as it is
 // shown, so that neither the worker nor the page ever holds much of it at once.
-import { nextCut } from './chunks';
+import { CHUNK_CHARS, parsePart, type ParsedPart } from './chunks';
 import { markdownPieces } from './render';
 
 /** From this length on, or this many Markdown marks, a text is parsed off the page's thread. */
@@ -104,13 +104,13 @@ export function parsedNow(text: string): ParsedText {
 
 interface Reply {
   id: number;
-  pieces?: string[];
+  part?: ParsedPart;
   error?: string;
 }
 
 let worker: Worker | null = null;
 let nextId = 0;
-const waiting = new Map<number, { resolve: (pieces: string[]) => void; reject: (error: Error) => void }>();
+const waiting = new Map<number, { resolve: (part: ParsedPart) => void; reject: (error: Error) => void }>();
 
 function parser(): Worker | null {
   if (worker || typeof Worker === 'undefined') return worker;
@@ -118,7 +118,7 @@ function parser(): Worker | null {
   worker.onmessage = ({ data }: MessageEvent<Reply>) => {
     const call = waiting.get(data.id);
     waiting.delete(data.id);
-    if (data.pieces) call?.resolve(data.pieces);
+    if (data.part) call?.resolve(data.part);
     else call?.reject(new Error(data.error ?? 'Markdown worker failed'));
   };
   worker.onerror = (event) => {
@@ -131,14 +131,14 @@ function parser(): Worker | null {
   return worker;
 }
 
-/** The pieces of one part of a text, from the worker (here, in a later task, where no worker exists). */
-function piecesOffThread(source: string): Promise<readonly string[]> {
+/** One part of a text parsed by the worker (here, in a later task, where no worker exists); see parsePart. */
+function partOffThread(window: string, lead: string): Promise<ParsedPart> {
   const thread = parser();
-  if (!thread) return new Promise((resolve) => setTimeout(() => resolve(markdownPieces(source)), 0));
+  if (!thread) return new Promise((resolve) => setTimeout(() => resolve(parsePart(window, lead)), 0));
   const id = nextId++;
-  return new Promise<string[]>((resolve, reject) => {
+  return new Promise<ParsedPart>((resolve, reject) => {
     waiting.set(id, { resolve, reject });
-    thread.postMessage({ id, text: source });
+    thread.postMessage({ id, text: window, lead });
   });
 }
 
@@ -154,9 +154,9 @@ export function parseFurther(text: string, html: number, from?: ParsedText): Pro
   const after = before.then(async (found) => {
     let parsed = from && from.next > found.next ? from : found;
     while (parsed.next < text.length && parsed.html < html) {
-      const cut = nextCut(text, parsed.next, parsed.lead);
-      const pieces = await piecesOffThread(parsed.lead + text.slice(parsed.next, cut.end));
-      parsed = extended(parsed, cut.end, cut.lead, pieces);
+      // Where the part ends is found off the page's thread too: it is given the most the part can hold.
+      const part = await partOffThread(text.slice(parsed.next, parsed.next + CHUNK_CHARS + 1), parsed.lead);
+      parsed = extended(parsed, parsed.next + part.end, part.lead, part.pieces);
     }
     return keep(text, parsed);
   });

@@ -60,8 +60,8 @@ function openLink(event: MouseEvent<HTMLElement>) {
   if (event.type === 'click' || event.button === 1) void openExternalUrl(link.getAttribute('href') ?? '');
 }
 
-/** HTML handed out per frame while a long text is added, so that no frame has much to take in. */
-const STEP_CHARS = 48_000;
+/** HTML handed out per frame while a long text is added, so that no frame has much to take in: one piece. */
+const STEP_CHARS = 24_000;
 /** HTML shown of a long text before "Show more", and added by each. */
 const SHOWN_CHARS = 96_000;
 
