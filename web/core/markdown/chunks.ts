@@ -124,5 +124,5 @@ export interface ParsedPart extends Cut {
  */
 export function parsePart(window: string, lead: string): ParsedPart {
   const cut = nextCut(window, 0, lead);
-  return { pieces: markdownPieces(lead + window.slice(0, cut.end)), ...cut };
+  return { pieces: markdownPieces(lead + window.slice(0, cut.end), cut.end < window.length), ...cut };
 }

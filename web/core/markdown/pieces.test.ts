@@ -30,7 +30,8 @@ describe('parseFurther', () => {
     const all = await parseFurther(text, Infinity);
     expect(all.next).toBe(text.length);
     expect(all.pieces.slice(0, first.pieces.length)).toEqual(first.pieces);
-    expect(all.pieces.join('')).toBe(renderMarkdown(text));
+    // The same HTML as the whole text's, but that a part's last paragraph is not the text's last.
+    expect(all.pieces.join('').replaceAll(' last:mb-0', '')).toBe(renderMarkdown(text).replaceAll(' last:mb-0', ''));
     // How far each piece goes, for the count shown on "Show more".
     expect(all.ends.every((end, i) => end > (all.ends[i - 1] ?? 0))).toBe(true);
     expect(all.ends.at(-1)).toBe(text.length);

@@ -168,6 +168,27 @@ describe('markdownPieces inside a long block', () => {
     expect(before).toBe(3_000);
   });
 
+  it.each<[string, string]>([
+    [
+      'between blocks',
+      Array.from({ length: 800 }, (_, i) => (i % 2 ? sentences(1 + (i % 3)) : `## Part ${i}`)).join('\n\n'),
+    ],
+    ['in a quote', Array.from({ length: 400 }, () => `> ${sentences(3)}`).join('\n>\n')],
+  ])('keeps the margins where pieces meet %s', (_label, text) => {
+    const pieces = markdownPieces(text);
+    const lastTag = (piece: string) => piece.slice(piece.lastIndexOf('<p ')).split('>')[0];
+    const firstTag = (piece: string) => piece.trimStart().split('>')[0];
+    expect(pieces.length).toBeGreaterThan(2);
+    const endingInText = pieces.slice(0, -1).filter((piece) => /<\/p>\n(<\/blockquote>\n)?$/.test(piece));
+    expect(endingInText.length).toBeGreaterThan(0);
+    for (const piece of endingInText) expect(lastTag(piece)).not.toContain('last:mb-0');
+    expect(lastTag(pieces.at(-1)!)).toContain('last:mb-0');
+    const headed = pieces.slice(1).filter((piece) => piece.trimStart().startsWith('<h2'));
+    expect(headed.length > 0).toBe(text.startsWith('#'));
+    for (const piece of headed) expect(firstTag(piece)).not.toContain('first:mt-0');
+    expect(firstTag(pieces[0])).toContain(text.startsWith('#') ? 'first:mt-0' : '<blockquote');
+  });
+
   it('cuts a paragraph after a sentence, its parts joined without a margin', () => {
     const pieces = markdownPieces(sentences(4_000));
     for (const piece of pieces.slice(0, -1)) {

@@ -312,10 +312,11 @@ export function renderMarkdown(text: string): string {
 
 /**
  * The HTML of a text in pieces, in order, each about PIECE_CHARS long at most,
- * cut between blocks or inside a long one. A usual answer is one piece.
+ * cut between blocks or inside a long one; `more` when the text is a part of a
+ * longer one that goes on after it. A usual answer is one piece.
  */
-export function markdownPieces(text: string): string[] {
+export function markdownPieces(text: string, more = false): string[] {
   const md = markdownIt();
   const env = {};
-  return splitIntoPieces(md, env, md.parse(text, env));
+  return splitIntoPieces(md, env, md.parse(text, env), more);
 }

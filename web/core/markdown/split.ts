@@ -259,6 +259,9 @@ class Blocks {
   }
 }
 
+const FIRST_HEADING = /^(\s*<h2 [^>]*?) first:mt-0/;
+const LAST_PARAGRAPH = /^(\s*<p [^>]*?) last:mb-0/;
+
 /** Collects the HTML of blocks and of blocks' parts into pieces, opening and closing around them what they stand in. */
 class PieceWriter {
   readonly pieces: string[] = [];
@@ -267,6 +270,8 @@ class PieceWriter {
   /** The blocks open in this piece, outermost first: the opening token, the first block in it here, whether a part of it came before, where its tag is. */
   private opened: { at: number; child: number; above: boolean; slot: number }[] = [];
   private readonly shown = new Set<number>();
+  /** The last block put: where it stands in `parts`. */
+  private lastSlot = -1;
 
   constructor(private readonly blocks: Blocks) {}
 
@@ -284,12 +289,17 @@ class PieceWriter {
       this.opened.push({ at, child, above, slot: this.parts.length });
       this.put(above ? this.blocks.opener(at, child, true, false) : this.blocks.html[at]);
     }
-    this.put(html);
+    // A heading that starts a piece, where the block it stands in began in an
+    // earlier one, keeps the margin above it.
+    const continued = path.length === 0 ? this.pieces.length > 0 : this.opened[this.opened.length - 1].above;
+    const starts = this.parts.length === path.length - common;
+    this.lastSlot = this.parts.length;
+    this.put(starts && continued ? html.replace(FIRST_HEADING, '$1') : html);
   }
 
-  /** The pieces, once every block was added. */
-  end(): string[] {
-    if (this.size > 0 || this.pieces.length === 0) this.flush(false);
+  /** The pieces, once every block was added; `more` when more of the text follows them. */
+  end(more: boolean): string[] {
+    if (this.size > 0 || this.pieces.length === 0) this.flush(more);
     return this.pieces;
   }
 
@@ -299,6 +309,8 @@ class PieceWriter {
   }
 
   private flush(continued = true): void {
+    // Nor does a paragraph that ends one where more follows lose the margin below it.
+    if (continued) this.parts[this.lastSlot] = this.parts[this.lastSlot].replace(LAST_PARAGRAPH, '$1');
     for (let k = this.opened.length - 1; k >= 0; k--) {
       const { at, child, above, slot } = this.opened[k];
       // What goes on in the next piece loses its bottom margin here.
@@ -374,9 +386,9 @@ function place(blocks: Blocks, out: PieceWriter, first: number, last: number, pa
 }
 
 /** The HTML of parsed tokens in pieces of about PIECE_CHARS characters, in order; a usual answer is one piece. */
-export function splitIntoPieces(md: Parser, env: Env, tokens: readonly Token[]): string[] {
+export function splitIntoPieces(md: Parser, env: Env, tokens: readonly Token[], more = false): string[] {
   const blocks = new Blocks(md, env, tokens);
   const out = new PieceWriter(blocks);
   for (let i = 0; i < tokens.length; i = blocks.end(i) + 1) place(blocks, out, i, blocks.end(i), []);
-  return out.end();
+  return out.end(more);
 }

@@ -92,9 +92,13 @@ function useParsedText(text: string): [ParsedText | null, (html: number) => void
   return [parsed, want];
 }
 
+// A piece is drawn within its own box (content-visibility), which would cut the
+// numbers of a long list, drawn left of it: its box reaches that far.
 const pieceStyle = (html: string): CSSProperties => ({
   contentVisibility: 'auto',
   containIntrinsicSize: `auto ${estimatedTextHeight(html.length / 2)}px`,
+  marginInlineStart: '-3rem',
+  paddingInlineStart: '3rem',
 });
 
 /** How many pieces fit in `chars` characters of HTML from `from` on (at least one). */
