@@ -166,6 +166,11 @@ class Blocks {
         if (above) token.attrJoin('class', 'border-t-0');
         if (below) token.attrJoin('class', 'border-b-0');
         break;
+      case 'blockquote_open':
+        token.attrSet('class', joinedClasses(classes, above, below));
+        // The margin below its last block stays inside it, beside its border.
+        if (below) token.attrJoin('class', 'flow-root');
+        break;
       default:
         if (classes) token.attrSet('class', joinedClasses(classes, above, below));
     }
