@@ -442,9 +442,19 @@ def test_a_cut_analysis_says_so(client, fake):
     assert params["synthesis_text"] == "Synthèse : d'abord" and params["synthesis_output_limit_reached"] is True
 
 
-@pytest.mark.parametrize("finish, text", [("ERROR", ""), ("TIMEOUT", ""), ("ERROR", "Début d'une répo")])
-def test_a_cohere_generation_that_failed_is_the_providers_failure(client, fake, finish, text):
-    model = "command-a-03-2025"
+# Cohere's ERROR ("internal error") and TIMEOUT, Mistral's "error", DeepSeek's
+# "insufficient_system_resource": the generation failed, whatever text came.
+@pytest.mark.parametrize(
+    "model, finish, text",
+    [
+        ("command-a-03-2025", "ERROR", ""),
+        ("command-a-03-2025", "TIMEOUT", ""),
+        ("command-a-03-2025", "ERROR", "Début d'une répo"),
+        ("mistral-large-latest", "error", ""),
+        ("deepseek-chat", "insufficient_system_resource", "Début"),
+    ],
+)
+def test_a_generation_the_provider_reports_failed_is_its_failure(client, fake, model, finish, text):
     fake.reset({"models": {model: {"text": text, "finish": finish, "tokens_in": 300, "tokens_out": 20}}})
     events = debate(client, (model, PARTNER))
     error = model_errors(events)[model]
