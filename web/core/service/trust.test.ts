@@ -3,6 +3,7 @@ import { getAvailableOpenAIModels } from './providerModels';
 import { runOrchestrationStream } from './stream';
 import { checkService, fetchService, FOREIGN_SERVICE_MESSAGE, forgetServiceProof } from './trust';
 import {
+  hangingFetch,
   inShellWithSecret,
   json,
   proofFor,
@@ -70,6 +71,30 @@ describe('the challenge', () => {
   ])('%s: %s', async (_label, answer, expected) => {
     fetchMock.mockImplementation(async (url: string, init?: RequestInit) => answer(nonceOf(url) ?? '', init));
     expect(await checkService(getServiceOrigin())).toBe(expected);
+  });
+
+  it('an answer that came while the page was held is read, not taken for silence', async () => {
+    // The answer is ready before the time-out but delivered (a task) after
+    // it, once the page's thread is released: a hold of 500 ms from 20 ms on.
+    fetchMock.mockImplementation(async (url: string, init: RequestInit) => {
+      const answer = await serviceHolding(SHELL_SECRET)(url, init);
+      return new Promise((resolve, reject) => {
+        init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+        setTimeout(() => resolve(answer), 400);
+      });
+    });
+    setTimeout(() => {
+      const end = performance.now() + 500;
+      while (performance.now() < end);
+    }, 20);
+    expect(await checkService(getServiceOrigin(), 300)).toBe('verified');
+  });
+
+  it('a service that does not answer in the page time is down', async () => {
+    fetchMock.mockImplementation(hangingFetch);
+    const started = performance.now();
+    expect(await checkService(getServiceOrigin(), 300)).toBe('down');
+    expect(performance.now() - started).toBeGreaterThanOrEqual(290);
   });
 
   it('derives the keys once per secret and follows a new secret', async () => {

@@ -15,6 +15,7 @@
 //   second time, and in any later start, so a captured credential is
 //   worthless; the secret itself never leaves the page.
 import { getShellBridge, isDesktopShell } from '@core/native';
+import { abortAfterPageTime } from './pageTime';
 
 /** What answers on the service's port. */
 export type ServiceCheck = 'verified' | 'open' | 'foreign' | 'down';
@@ -134,7 +135,7 @@ export async function checkService(origin: string, timeoutMs = 2000): Promise<Se
   const mustVerify = secret !== null || isDesktopShell();
   const nonce = mustVerify ? randomNonce() : null;
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), timeoutMs);
+  const cancelTimeout = abortAfterPageTime(controller, timeoutMs);
   let check: ServiceCheck;
   let start: string | null = null;
   try {
@@ -159,7 +160,7 @@ export async function checkService(origin: string, timeoutMs = 2000): Promise<Se
     const opaque = mustVerify && !controller.signal.aborted && (await answersOpaquely(origin, controller.signal));
     check = opaque ? 'foreign' : 'down';
   } finally {
-    clearTimeout(timer);
+    cancelTimeout();
   }
   proven = check === 'verified' && secret !== null && start !== null ? { secret, start } : null;
   return check;

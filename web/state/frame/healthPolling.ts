@@ -1,5 +1,6 @@
 import { invokeNative, isDesktopShell } from '@core/native';
 import { getServiceOrigin } from '@core/service/address';
+import { abortAfterPageTime } from '@core/service/pageTime';
 import { checkService, fetchService, isServiceUsable } from '@core/service/trust';
 import { useUiStore } from './useUiStore';
 
@@ -81,7 +82,7 @@ export function startHealthPolling(
 /** The service's health answer as the run's credential opens it: its status and why it is degraded. */
 async function readHealth(origin: string): Promise<Record<string, unknown> | null> {
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), HEALTH_PROBE_TIMEOUT_MS);
+  const cancelTimeout = abortAfterPageTime(controller, HEALTH_PROBE_TIMEOUT_MS);
   try {
     const response = await fetchService(
       origin,
@@ -94,7 +95,7 @@ async function readHealth(origin: string): Promise<Record<string, unknown> | nul
   } catch {
     return null;
   } finally {
-    clearTimeout(timer);
+    cancelTimeout();
   }
 }
 
