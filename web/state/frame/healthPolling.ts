@@ -41,7 +41,8 @@ function writeSeen(): void {
  * A failed probe counts as "down" only once the service answered before in this
  * page session, or once the supervisor's start-up window has passed since polling
  * began; until then `backendAvailable` stays null ("checking"), since the service
- * is started alongside the page and takes a moment to listen.
+ * is started alongside the page and takes a moment to listen. A probe that met
+ * another program on the port counts as "down" at once.
  */
 export function startHealthPolling(
   probe: () => Promise<boolean>,
@@ -66,7 +67,9 @@ export function startHealthPolling(
       seen = true;
       writeSeen();
     }
-    const startingUp = !seen && previous !== true && Date.now() - startedAt < startupWindowMs;
+    // Another program answering on the port is known at once: no service is
+    // starting there, and a "checking" shown meanwhile would animate for nothing.
+    const startingUp = !seen && previous !== true && !store.serviceForeign && Date.now() - startedAt < startupWindowMs;
     if (!startingUp && previous !== available) store.setBackendAvailable(available);
     if (previous === false && available) store.incrementBackendRecoveryTick();
     timer = setTimeout(tick, intervalMs);
