@@ -22,6 +22,8 @@ export interface ModelResponse {
   tokensIn?: number;
   tokensOut?: number;
   costEur?: number;
+  /** the provider stopped the answer at the output-token limit */
+  cut?: boolean;
 }
 
 export interface PassInfo {
@@ -56,6 +58,7 @@ function responseOf(output: Record<string, unknown>, config: TurnCardConfig): Mo
   if (isNum(output.tokens_in)) response.tokensIn = output.tokens_in;
   if (isNum(output.tokens_out)) response.tokensOut = output.tokens_out;
   if (isNum(output.cost_eur)) response.costEur = output.cost_eur;
+  if (output.output_limit_reached === true && !hasError) response.cut = true;
   return response;
 }
 

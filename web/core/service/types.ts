@@ -105,6 +105,8 @@ export interface ModelOutput {
   is_quota_error?: boolean | string;
   /** set on provisional placeholders built by the views */
   streaming?: boolean;
+  /** true when the provider stopped the answer at the output-token limit: the text is its beginning */
+  output_limit_reached?: boolean;
 }
 
 export interface RouterRecommendation {
@@ -302,6 +304,8 @@ export interface StreamedModelResponse {
   cost_eur: number;
   /** present only when not empty */
   reasoning?: string;
+  /** present only when the provider stopped the answer at the output-token limit */
+  output_limit_reached?: true;
 }
 
 export interface StreamedModelError {
