@@ -178,27 +178,9 @@ class HeavyAnswers(unittest.TestCase):
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
     def test_heavy_answers_in_one_session(self):
-        folder = tempfile.mkdtemp(prefix="qaw-heavy.")
-        self.addCleanup(shutil.rmtree, folder, True)
         texts = [make(n) for n, (_, make) in enumerate(CASES)]
-        script = {"models": {FAST: {"texts": texts, "latency_ms": 100},
-                             SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}}
-        base = start_fake_provider(folder, script, self.addCleanup)
-        sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
-                     QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
-        self.addCleanup(sb.close)
-        sb.link_project_service()
-        sb.start_with_webdriver()
-        ready = lambda: sb.script(
-            "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
-        self.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
-        for provider, key in KEYS.items():
-            sb.invoke("api_key_save", {"provider": provider, "key": key})
-        sb.wd("POST", f"/session/{sb.session}/refresh", {})
-        sb.wait_page()
-        self.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
-        configure_debate(self.assertTrue, sb)
-
+        sb = self.open_debate({"models": {FAST: {"texts": texts, "latency_ms": 100},
+                                          SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}})
         for n, (label, _) in enumerate(CASES):
             if n > 0:
                 self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
@@ -225,9 +207,7 @@ class HeavyAnswers(unittest.TestCase):
             self.assertTrue(wait_for(lambda: sb.script(INTERVENTION_SHOWN) != before, 10, 0.1),
                             f"{label}: the page no longer answers")
 
-        # The keyring outlives the sandbox: leave it as the next window test expects it.
-        for provider in KEYS:
-            sb.invoke("api_key_clear", {"provider": provider})
+        clear_keys(sb)
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
 
