@@ -1,10 +1,11 @@
 """Answers as large as the service accepts, in the real window: long prose and
 long Markdown tables are shown (a long one collapsed, its beginning first and
 more at each "Show more") and the page keeps answering while they come in. One
-session takes them in turn (a short answer first, the reference). For each turn
-the longest stall of the page's thread, from the click until the answer is
-shown and three "Show more" later, is printed as a figure (not asserted: it
-depends on the machine)."""
+session takes them in turn (a short answer first, the reference); another takes
+answers that are one long block each (a list, a paragraph, deep emphasis, a
+table of long rows). For each turn the longest stall of the page's thread, from
+the click until the answer is shown and three "Show more" later, is printed as
+a figure (not asserted: it depends on the machine)."""
 import os
 import shutil
 import sys
@@ -44,13 +45,40 @@ def table(rows, n):
     return "\n".join(lines) + f"\n\n{end(n)}"
 
 
+def sentences(size):
+    """About `size` characters of sentences in one paragraph."""
+    words = "the argument rests on evidence that neither model has yet weighed against its premise".split()
+    parts, length, k = [], 0, 0
+    while length < size:
+        part = " ".join(words[(k + i) % len(words)] for i in range(12 + k % 7)).capitalize() + f" ({k}). "
+        parts.append(part)
+        length += len(part)
+        k += 1
+    return "".join(parts)
+
+
+# What a turn costs the page with an answer of no size: the figures below compare with it.
+SHORT = ("a short answer", lambda n: f"A short answer. {end(n)}")
+
 CASES = [
-    # What a turn costs the page with an answer of no size: the figures below compare with it.
-    ("a short answer", lambda n: f"A short answer. {end(n)}"),
+    SHORT,
     ("a table of 1,000 rows", lambda n: table(1_000, n)),
     ("a table of 10,000 rows", lambda n: table(10_000, n)),
     ("a 1 MB answer", lambda n: prose(1_000_000, n)),
     ("a 5 MB answer", lambda n: prose(5_000_000, n)),
+]
+
+# Answers of one block each, however long.
+LONG_BLOCKS = [
+    SHORT,
+    ("a list of 20,000 labelled items",
+     lambda n: "\n".join(f"- **Label {i}**: the point made about item {i}, in words" for i in range(20_000))
+     + f"\n\n{end(n)}"),
+    ("a 1 MB paragraph", lambda n: sentences(1_000_000) + end(n)),
+    ("emphasis 50,000 deep", lambda n: "*" * 50_000 + "a" + "*" * 50_000 + f"\n\n{end(n)}"),
+    ("a table of 2,000 long rows",
+     lambda n: "| # | argument |\n|---|---|\n" + "\n".join(f"| {i} | {sentences(500)} |" for i in range(2_000))
+     + f"\n\n{end(n)}"),
 ]
 
 # Records the gaps between timer callbacks: while the page's thread is busy no
@@ -177,11 +205,12 @@ class HeavyAnswers(unittest.TestCase):
         clear_keys(sb)
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
-    def test_heavy_answers_in_one_session(self):
-        texts = [make(n) for n, (_, make) in enumerate(CASES)]
+    def answers_in_one_session(self, cases):
+        """One session takes the answers of `cases` in turn; prints each turn's longest stall."""
+        texts = [make(n) for n, (_, make) in enumerate(cases)]
         sb = self.open_debate({"models": {FAST: {"texts": texts, "latency_ms": 100},
                                           SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}})
-        for n, (label, _) in enumerate(CASES):
+        for n, (label, _) in enumerate(cases):
             if n > 0:
                 self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
             sb.script(WATCH)
@@ -209,6 +238,12 @@ class HeavyAnswers(unittest.TestCase):
 
         clear_keys(sb)
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+    def test_heavy_answers_in_one_session(self):
+        self.answers_in_one_session(CASES)
+
+    def test_long_blocks_in_one_session(self):
+        self.answers_in_one_session(LONG_BLOCKS)
 
 
 if __name__ == "__main__":
