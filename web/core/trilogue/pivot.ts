@@ -1,5 +1,6 @@
 // Lays a trilogue's turns out per model: one column per model, one item per turn
 // index, with placeholders for missing answers and duplicates merged.
+import { substituteOf, type Substitute } from '@core/debate/substitute';
 import type { StepMetrics, Turn } from '@core/service/types';
 
 export type TrilogueItemStatus = 'ok' | 'error' | 'streaming' | 'placeholder';
@@ -30,6 +31,8 @@ export interface TrilogueItem {
   metrics?: TrilogueItemMetrics;
   created_at: string | null;
   targets?: string[];
+  /** the model that wrote the answer in place of the column's */
+  substitute?: Substitute;
 }
 
 export interface TrilogueColumn {
@@ -192,6 +195,9 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
           let column = modelId;
           if (!columnSet.has(modelId) && stepModels.length > 0 && columnSet.has(String(stepModels[0])))
             column = String(stepModels[0]);
+          // Earlier versions put the stand-in's own id on its answer, in the asked model's step.
+          const substitute =
+            error !== null ? undefined : (substituteOf(output) ?? (column !== modelId ? { modelId } : undefined));
 
           let note: TrilogueTargetNote | null = null;
           if (own && own.for_model_id === modelId) note = own;
@@ -211,6 +217,8 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
               existing.status = 'ok';
               existing.error_message = null;
               existing.is_quota_error = false;
+              if (substitute) existing.substitute = substitute;
+              else delete existing.substitute;
             } else if (error !== null && existing.status !== 'ok') {
               // An error for an answer still pending ends its spinner and is shown.
               existing.status = 'error';
@@ -244,6 +252,7 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
             created_at: turn.created_at ?? null,
           };
           if (reasoning) item.reasoning = reasoning;
+          if (substitute && !streaming) item.substitute = substitute;
           if (figures) item.metrics = { ...figures };
           const targets = targetsOf(note);
           if (targets) item.targets = targets;

@@ -23,6 +23,7 @@ import type { Turn } from '@core/service/types';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
 import { MarkdownText } from './MarkdownText';
+import { SubstituteMark } from './SubstituteMark';
 
 export interface TurnCardProps {
   turn: Turn;
@@ -99,6 +100,13 @@ function ResponseBox({
               <span className="whitespace-nowrap text-[11px] font-light italic text-[#8c8491]">
                 → {labelOf(target)}
               </span>
+            )}
+            {response.substitute && !response.streaming && (
+              <SubstituteMark
+                substitute={response.substitute}
+                askedName={getModelDisplayName(response.modelId, models)}
+                nameOf={(id) => getModelDisplayName(id, models)}
+              />
             )}
           </div>
           {response.systemPrompt && (
