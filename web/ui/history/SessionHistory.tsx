@@ -10,6 +10,7 @@ import {
   exportSessionToDocx,
   loadTurnsForExport,
 } from '@state/history/sessionExports';
+import { ask } from '@state/frame/questions';
 import { deleteHistorySession, renameHistorySession } from '@state/history/sessionActions';
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
 import { useSessionStore } from '@state/sessions/useSessionStore';
@@ -61,8 +62,12 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     }
   }, [entries, mergedDuplicates]);
 
-  const deleteRow = (entry: SessionHistoryEntry) => {
-    if (!window.confirm(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))) return;
+  const askToDelete = (message: string) =>
+    ask({ message, act: t('common:questions.delete'), keep: t('common:questions.keep') });
+
+  const deleteRow = async (entry: SessionHistoryEntry) => {
+    if (!(await askToDelete(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))))
+      return;
     deleteHistorySession(entry.id);
     if (entry.id === selectedSessionId) onSelectSession(null);
   };
@@ -74,7 +79,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
         ? translateStoredErrorMessage(result.error, (key, options) => t(key, options ?? {}) as string)
         : t('errors:sessionNotFoundOrCorrupted');
       window.alert(t('errors:sessionLoadFailed', { sessionId: entry.id, error }));
-      if (window.confirm(t('common:alerts.deleteSessionConfirm'))) deleteRow(entry);
+      if (await askToDelete(t('common:alerts.deleteSessionConfirm'))) await deleteRow(entry);
       return;
     }
     const notice = formatDeprecatedModelsNotice(findDeprecatedModels(result.snapshot?.config?.selectedModels ?? []));
@@ -136,7 +141,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
             isSelected={entry.id === selectedSessionId}
             onLoad={() => void loadRow(entry)}
             onRename={(title) => renameHistorySession(entry.id, title)}
-            onDelete={() => deleteRow(entry)}
+            onDelete={() => void deleteRow(entry)}
             onExport={() => exportMarkdown(entry.id)}
             onExportSnapshot={() => exportSnapshot(entry.id)}
             onExportDocx={() => exportDocx(entry.id)}
