@@ -2,7 +2,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { Icon, Tooltip, mergeClassNames } from '@ui/kit';
+import { Icon, Tooltip, mergeClassNames, placeFloatingList } from '@ui/kit';
 import {
   getModelDisplayName,
   getModelWarning,
@@ -31,34 +31,6 @@ export interface ModelPickerProps {
   getModelLabel?: (modelId: string) => string;
   className?: string;
   size?: 'default' | 'lg';
-}
-
-const GAP = 4;
-const EDGE = 8;
-
-/** Where the list goes: below the trigger unless there is clearly more room above. */
-export function placeModelList(
-  trigger: { top: number; bottom: number; left: number; width: number },
-  viewport: { width: number; height: number },
-): CSSProperties {
-  const limit = viewport.width < 768 ? 280 : 400;
-  const below = viewport.height - trigger.bottom;
-  const above = trigger.top;
-  const openAbove = below < limit && above > below;
-  if (openAbove) {
-    return {
-      left: trigger.left,
-      width: trigger.width,
-      bottom: viewport.height - trigger.top + GAP,
-      maxHeight: Math.min(above - EDGE, limit),
-    };
-  }
-  return {
-    left: trigger.left,
-    width: trigger.width,
-    top: trigger.bottom + GAP,
-    maxHeight: Math.min(below - EDGE, limit),
-  };
 }
 
 export function ModelPicker({
@@ -99,7 +71,7 @@ export function ModelPicker({
     if (!open || !triggerRef.current) return;
     const place = () => {
       const rect = triggerRef.current?.getBoundingClientRect();
-      if (rect) setPosition(placeModelList(rect, { width: window.innerWidth, height: window.innerHeight }));
+      if (rect) setPosition(placeFloatingList(rect, { width: window.innerWidth, height: window.innerHeight }));
     };
     place();
     window.addEventListener('resize', place);

@@ -168,6 +168,8 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
               className="w-[200px]"
               getOptionTooltip={(option) => summaryTooltip(option.value)}
               {...modelSelectStyles.grouped}
+              floating
+              aria-label={t('strategies:crossDialogue.view.placeholders.chooseSummaryModel')}
             />
             <span style={strategyViewStyles.smallLabel}>
               {t('strategies:crossDialogue.view.labels.maxTokensShort')}
@@ -326,6 +328,7 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
                                       setOverride(modelId, mode, { thinkingLevel: level as ThinkingLevel })
                                     }
                                     size="sm"
+                                    floating
                                     aria-label={`${modelId} ${mode} thinking`}
                                   />
                                   <span className="text-muted-foreground">

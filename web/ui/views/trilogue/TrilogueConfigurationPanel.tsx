@@ -497,6 +497,7 @@ export function TrilogueConfigurationPanel({ variant, launching, error, onLaunch
                       return `in : ${formatPricePer1k(price.costPerTokenIn, language)} · out : ${formatPricePer1k(price.costPerTokenOut, language)}`;
                     }}
                     className="w-64"
+                    floating
                     aria-label={t('strategies:crossDialogue.view.placeholders.chooseSummaryModel')}
                   />
                   <span className="text-xs">{t('strategies:crossDialogue.view.labels.maxTokensShort')}</span>
