@@ -196,7 +196,7 @@ describe('export menu', () => {
     }
   });
 
-  test('Enter on the trigger opens it with the first item focused; arrows move, Enter chooses', async () => {
+  test('Enter on the trigger opens it with the first item focused; arrows move, Enter chooses and the focus goes back to the trigger', async () => {
     const user = userEvent.setup();
     const markdown = vi.fn();
     render(<ExportMenu onExportSnapshot={() => {}} onExportMarkdown={markdown} onExportDocx={() => {}} />);
@@ -208,6 +208,7 @@ describe('export menu', () => {
     await user.keyboard('{Enter}');
     expect(markdown).toHaveBeenCalledTimes(1);
     await waitFor(() => expect(screen.queryByTestId('export-menu')).toBeNull());
+    expect(screen.getByRole('button', { name: 'Export' })).toHaveFocus();
   });
 
   test('without a Word action there is no Word item; disabled, it does not open', () => {

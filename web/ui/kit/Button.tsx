@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes } from 'react';
+import { useCallback, useLayoutEffect, useRef, type ButtonHTMLAttributes, type FocusEvent, type Ref } from 'react';
 import { mergeClassNames } from './mergeClassNames';
 
 export type ButtonVariant = 'default' | 'outline' | 'ghost' | 'launch';
@@ -24,9 +24,62 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   size?: ButtonSize;
 }
 
-export function Button({ variant = 'default', size = 'default', className, type = 'button', ...props }: ButtonProps) {
+/**
+ * A button disabled while it has the focus (the action it started runs) takes
+ * the focus back once enabled again, unless another control took it meanwhile:
+ * the keyboard stays where it was used.
+ */
+function useFocusThroughDisable(disabled: boolean | undefined, forwarded: Ref<HTMLButtonElement> | undefined) {
+  const own = useRef<HTMLButtonElement | null>(null);
+  const held = useRef(false);
+  useLayoutEffect(() => {
+    const element = own.current;
+    if (!element) return;
+    if (!disabled) {
+      const now = document.activeElement;
+      if (held.current && (!now || now === document.body)) element.focus({ preventScroll: true });
+      held.current = false;
+      return;
+    }
+    if (document.activeElement === element) held.current = true;
+    const onFocusIn = (event: Event) => {
+      if (event.target !== element) held.current = false;
+    };
+    document.addEventListener('focusin', onFocusIn);
+    return () => document.removeEventListener('focusin', onFocusIn);
+  }, [disabled]);
+  const ref = useCallback(
+    (element: HTMLButtonElement | null) => {
+      own.current = element;
+      if (typeof forwarded === 'function') forwarded(element);
+      else if (forwarded) forwarded.current = element;
+    },
+    [forwarded],
+  );
+  // The engine drops the focus of a control as it is disabled.
+  const onBlur = (event: FocusEvent<HTMLButtonElement>) => {
+    if (event.currentTarget.disabled) held.current = true;
+  };
+  return { ref, onBlur };
+}
+
+export function Button({
+  variant = 'default',
+  size = 'default',
+  className,
+  type = 'button',
+  ref,
+  onBlur,
+  ...props
+}: ButtonProps & { ref?: Ref<HTMLButtonElement> }) {
+  const focus = useFocusThroughDisable(props.disabled, ref);
   return (
     <button
+      ref={focus.ref}
+      onBlur={(event) => {
+        focus.onBlur(event);
+        onBlur?.(event);
+      }}
       type={type}
       className={mergeClassNames(
         'inline-flex items-center justify-center gap-2 rounded-md font-medium whitespace-nowrap transition-colors',

@@ -34,7 +34,7 @@ import { TrilogueNextTurnCard } from './TrilogueNextTurnCard';
 import { TrilogueSynthesisRow, TrilogueTurnRow } from './TrilogueRows';
 import { TrilogueTabbedLayout } from './TrilogueTabbedLayout';
 import { countsBefore } from './rowCounts';
-import { scrollEntryIntoView } from '@ui/views/shared/scrollToEntry';
+import { scrollNewestIntoView } from '@ui/views/shared/scrollToEntry';
 
 const NARROW_BELOW_PX = 768;
 
@@ -149,7 +149,7 @@ export function TrilogueView({
         const entries = endRef.current?.parentElement?.querySelectorAll<HTMLElement>('[data-turn-index]');
         const last = entries?.[entries.length - 1];
         // The new turn's start, under the sticky session line, not the middle of an answer.
-        if (last) stop = scrollEntryIntoView(last);
+        if (last) stop = scrollNewestIntoView(last);
       },
       !adaptive && provisional ? 150 : 300,
     );
