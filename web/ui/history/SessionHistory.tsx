@@ -11,6 +11,7 @@ import {
   loadTurnsForExport,
 } from '@state/history/sessionExports';
 import { ask } from '@state/frame/questions';
+import { beginOpening, endOpening, useSessionOpening } from '@state/frame/sessionOpening';
 import { deleteHistorySession, renameHistorySession } from '@state/history/sessionActions';
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
 import { useSessionStore } from '@state/sessions/useSessionStore';
@@ -49,6 +50,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   const { t } = useTranslation(['orchestration', 'common', 'errors']);
   const [shown, setShown] = useState(HISTORY_PAGE_SIZE);
   const { entries, mergedDuplicates } = useHistoryEntries();
+  const opening = useSessionOpening((s) => s.opening);
 
   useEffect(() => {
     if (mergedDuplicates.length > 0) {
@@ -73,8 +75,10 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   };
 
   const loadRow = async (entry: SessionHistoryEntry) => {
+    beginOpening(entry.id);
     const result = await loadForRow(entry.id);
     if (!result.success) {
+      endOpening(entry.id);
       const error = result.error
         ? translateStoredErrorMessage(result.error, (key, options) => t(key, options ?? {}) as string)
         : t('errors:sessionNotFoundOrCorrupted');
@@ -139,6 +143,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
             key={entry.id}
             session={entry}
             isSelected={entry.id === selectedSessionId}
+            isOpening={entry.id === opening}
             onLoad={() => void loadRow(entry)}
             onRename={(title) => renameHistorySession(entry.id, title)}
             onDelete={() => void deleteRow(entry)}
