@@ -1,34 +1,48 @@
-import { chooseCrossModels, enterProviderKeys, expect, test, withFakeProvider } from './fixtures';
+import { expect, test } from './fixtures';
 
-test('explore', async ({ newPage, startProcess, service }) => {
-  await withFakeProvider(startProcess, service, {
-    models: { 'gpt-4o': { texts: ['Fast {n}.'], latency_ms: 100 }, 'mistral-large-latest': { texts: ['Slow {n}.'], latency_ms: 12000 } },
-  });
-  const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 } });
-  page.on('console', (m) => console.log('PAGE', ((Date.now() % 100000) / 1000).toFixed(2), m.text().slice(0, 160)));
+const MODELS = ['claude-sonnet-4-6', 'gemini-2.5-pro', 'gpt-4o'];
+function stored(i: number) {
+  const at = new Date(Date.UTC(2026, 0, i + 1, 10)).toISOString();
+  return {
+    id: `session-${i}`, title: `Stored trilogue ${i}`, createdAt: at, updatedAt: at, strategyId: 'cross_trilogue',
+    turnCount: 2, tokens_total: 1801, tokens_in: 1234, tokens_out: 567, cost_total: 0.0123, latency_total: 900,
+    tokens_per_model: {}, cost_per_model: {}, latency_per_model: {},
+    config: { initialPrompt: `Question ${i}`, selectedModels: MODELS },
+    turns: [0, 1].map((t) => ({
+      turn_index: t, turn_id: `turn-${i}-${t}`, created_at: at, user_message: t === 0 ? `Question ${i}` : undefined,
+      strategy_id: 'cross_trilogue',
+      strategy_params: { action: t === 0 ? 'initial' : 'continue', selected_models: MODELS },
+      cycles: [{ index: 0, steps: MODELS.map((model) => ({
+        step_type: 'generate', executor: 'llm', model_ids: [model], prompt_frame_id: null,
+        output_payload: { outputs: [{ model_id: model, response_text: `Answer of ${model} `.repeat(10), tokens_in: 617, tokens_out: 283, cost_eur: 0.00312, latency_ms: 450 }],
+          metrics: { tokens_in: 617, tokens_out: 283, cost_eur: 0.00312, tokens_total_cumulative: 1801 } },
+      })) }],
+    })),
+  };
+}
+
+test(`explore trilogue`, async ({ newPage }) => {
+  const page = await newPage({ locale: 'fr-FR', viewport: { width: 1150, height: 900 } });
   await page.goto('/');
-  await page.evaluate(() => localStorage.setItem('quillastro_left_sidebar_panel', JSON.stringify({ isOpen: true })));
+  await page.evaluate((s) => {
+    localStorage.setItem('quillastro-session-snapshots', JSON.stringify({ state: { sessions: { [s.id]: s } }, version: 1 }));
+    localStorage.setItem('quillastro_left_sidebar_panel', JSON.stringify({ isOpen: true }));
+  }, stored(0));
   await page.reload();
-  await enterProviderKeys(page, { openai: 'sk-x', mistral: 'm-x' });
-  await page.getByTestId('cross-sync-models').click();
-  await expect(page.getByTestId('cross-sync-dialog')).toContainText('Mistral:', { timeout: 30_000 });
-  await page.getByTestId('cross-sync-dialog-close').click();
-  await chooseCrossModels(page, ['gpt-4o', 'mistral-large-latest']);
-  await page.getByTestId('cross-subject').fill('First session subject');
-  await page.getByTestId('cross-launch').click();
-  await expect(page.getByText('Slow 1.')).toBeVisible({ timeout: 30_000 });
-  // second session
-  await page.getByTestId('cross-new-session').click().catch(() => {});
+  await page.getByTestId('history-row-preview').first().click();
+  await expect(page.getByText('Answer of claude').first()).toBeVisible({ timeout: 20000 });
+  await page.getByTestId('settings-toggle').click();
+  await page.waitForTimeout(1500);
+  await page.screenshot({ path: `/tmp/e2e39/t1150.png` });
+  await page.locator('[data-main-scroll]').evaluate((e) => (e.scrollTop = e.scrollHeight));
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: `/tmp/e2e39/t1150b.png` });
+  // the cross configuration screen
+  await page.getByRole('combobox', { name: 'Stratégie' }).click();
+  await page.getByRole('option', { name: 'Dialogue croisé adaptatif', exact: true }).click();
   await page.waitForTimeout(1000);
-  console.log('rows', await page.getByTestId('history-row').count());
-  await chooseCrossModels(page, ['gpt-4o', 'mistral-large-latest']).catch((e) => console.log('choose', String(e).slice(0,100)));
-  await page.getByTestId('cross-subject').fill('Second session subject');
-  await page.getByTestId('cross-launch').click();
-  await expect(page.getByText('Fast 2.')).toBeVisible({ timeout: 30_000 });
-  const t0 = Date.now();
-  console.log('click at', ((Date.now() % 100000) / 1000).toFixed(2));
-  await page.getByTestId('history-row').filter({ hasText: 'First session' }).getByTestId('history-row-preview').click();
-  await expect(page.getByTestId('cross-subject')).toHaveCount(0);
-  await expect(page.getByText('Second session subject')).toHaveCount(0, { timeout: 30000 });
-  console.log('shown after', Date.now() - t0);
+  await page.screenshot({ path: `/tmp/e2e39/c1150.png` });
+  await page.getByTestId('cross-advanced-open').click();
+  await page.waitForTimeout(500);
+  await page.screenshot({ path: `/tmp/e2e39/a1150.png` });
 });

@@ -151,7 +151,7 @@ export function Select({
         }
         const active = option.value === value;
         const tooltip = getOptionTooltip?.(option);
-        const body = <span className="block w-full truncate">{option.label}</span>;
+        const body = <span className="block w-full [overflow-wrap:anywhere]">{option.label}</span>;
         return (
           <li
             key={option.value}
@@ -197,11 +197,12 @@ export function Select({
         className={mergeClassNames(
           'flex w-full items-center justify-between gap-2 rounded-md border border-border bg-white text-left text-foreground cursor-pointer',
           'focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[#291934]/40 disabled:cursor-not-allowed disabled:opacity-50',
-          size === 'sm' ? 'h-8 px-2 text-xs' : 'h-9 px-3 text-sm',
+          size === 'sm' ? 'min-h-8 px-2 py-1 text-xs' : 'min-h-9 px-3 py-1.5 text-sm',
           triggerClassName,
         )}
       >
-        <span className={mergeClassNames('min-w-0 truncate', !selected && 'text-muted-foreground')}>
+        {/* What is chosen (a model's name) wraps in a narrow select rather than being cut. */}
+        <span className={mergeClassNames('min-w-0 [overflow-wrap:anywhere]', !selected && 'text-muted-foreground')}>
           {selected ? selected.label : placeholder}
         </span>
         <Icon role="chevronDown" className={mergeClassNames('h-4 w-4 shrink-0 opacity-60', chevronClassName)} />

@@ -107,11 +107,12 @@ export function ModelPicker({
         onClick={() => !disabled && setOpen((o) => !o)}
         className={mergeClassNames(
           'flex w-full items-center justify-between gap-2 rounded-md bg-white px-3 text-left text-sm',
-          size === 'lg' ? 'h-11 border-2 border-border' : 'h-10 border border-border',
+          size === 'lg' ? 'min-h-11 border-2 border-border py-1.5' : 'min-h-10 border border-border py-1.5',
           disabled ? 'cursor-not-allowed opacity-50' : 'cursor-pointer',
         )}
       >
-        <span className={mergeClassNames('truncate', !triggerText && 'text-muted-foreground')}>
+        {/* A model's name wraps in a narrow picker: it is never cut. */}
+        <span className={mergeClassNames('min-w-0 [overflow-wrap:anywhere]', !triggerText && 'text-muted-foreground')}>
           {triggerText || placeholder}
         </span>
         <Icon
@@ -189,7 +190,7 @@ export function ModelPicker({
                             providerUsable && !selected && 'hover:bg-[#e8e6ea]',
                           )}
                         >
-                          <span className="min-w-0 flex-1 truncate">{labelOf(model.id)}</span>
+                          <span className="min-w-0 flex-1 [overflow-wrap:anywhere]">{labelOf(model.id)}</span>
                           {web && <WebAccessIcon label={t('common:modelWebAccess.badge')} />}
                           {reasoning && <ReasoningIcon label={t('common:modelReasoning.badge')} />}
                           {showRoleBadge && roleLabel && selected && (

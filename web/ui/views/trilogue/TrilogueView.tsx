@@ -23,7 +23,7 @@ import { Icon } from '@ui/kit';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
-import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
+import { ModelFacts, SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
 import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
@@ -197,9 +197,7 @@ export function TrilogueView({
         ),
       ).length
     : trilogue.length;
-  const modelsText = selected
-    .map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`)
-    .join(' • ');
+  const modelLabels = selected.map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`);
   const facts = (
     <>
       <span>
@@ -210,9 +208,7 @@ export function TrilogueView({
         })}
       </span>
       <span>|</span>
-      <span data-fact="models" title={modelsText}>
-        {modelsText}
-      </span>
+      <ModelFacts labels={modelLabels} separator="•" />
       <span>|</span>
       <span>
         {format(cumulative.tokens_total_cumulative)} tokens ({format(cumulative.tokens_in_cumulative)} in /{' '}
