@@ -71,10 +71,10 @@ def service_state(sb):
         "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
 
 
-def start_with_keys(case, exe, folder, prepare=lambda sb: None):
-    """The program before a fake provider, its service ready and the keys in the credential store,
-    read from there by the page; `prepare(sandbox)` runs before the start."""
-    base = start_fake_provider(folder, SCRIPT, case.addCleanup)
+def start_with_keys(case, exe, folder, prepare=lambda sb: None, script=SCRIPT):
+    """The program before a fake provider answering by `script`, its service ready and the keys in the
+    credential store, read from there by the page; `prepare(sandbox)` runs before the start."""
+    base = start_fake_provider(folder, script, case.addCleanup)
     sb = Sandbox(exe, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
                  QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
     case.addCleanup(sb.close)

@@ -1,9 +1,11 @@
 """What the window does with the page's dialogs and files, after a real debate:
 the session copied from the header reaches the system clipboard; a Markdown
 export goes through the save dialog, which starts in the download folder with
-the proposed name, and lands where the page then says it went; a confirmation
-is the program's own dialog, titled with its name, and its answer reaches the
-page. Dialogs are answered as a user would, through the display."""
+the proposed name, and lands where the page then says it went; the cancel
+question is the program's own, whose buttons name what they do and are
+answered by those names; a page's confirmation is the program's own dialog,
+titled with its name, and its answer reaches the page. Dialogs are answered as
+a user would, through the display."""
 import json
 import os
 import shutil
@@ -90,18 +92,35 @@ class WindowDialogs(unittest.TestCase):
         with open(path, encoding="utf-8") as f:
             self.assertIn("Slow answer 2.", f.read())
 
-        # A confirmation: the program's dialog with the page's question; refusing keeps the turn.
+        # The cancel question names its two actions; answered by their names.
         # Every entry of the list, drawn or held as a box while scrolled away.
         turns = lambda: sb.script("return document.querySelectorAll('[data-list-entry]').length")
+        question = "//*[@role='alertdialog']"
+        asked = lambda: sb.script(
+            "const q = document.querySelector('[role=alertdialog]'); return q && [q.querySelector('p').innerText,"
+            " [...q.querySelectorAll('button')].map(b => b.innerText.trim())]")
         before = turns()
         sb.click("[data-testid=cross-cancel-last]")
+        shown = wait_for(asked, 10, 0.1)
+        # It names the entry as the screen shows it.
+        self.assertEqual(shown, ["Annuler « Tour croisé n° 1 » ? Il est retiré de la session.", ["Garder", "Retirer"]])
+        sb.click_button_named("Garder", question)
+        self.assertTrue(wait_for(lambda: not asked(), 5, 0.1))
+        self.assertEqual(turns(), before)
+        sb.click("[data-testid=cross-cancel-last]")
+        self.assertTrue(wait_for(asked, 10, 0.1))
+        sb.click_button_named("Retirer", question)
+        self.assertTrue(wait_for(lambda: turns() == before - 1, 15, 0.1), "the entry was not removed")
+
+        # A page's confirmation is the program's own dialog with the page's question; its answer reaches the page.
+        sb.script("window.__answer = null; setTimeout(() => { window.__answer = window.confirm('Continuer ?'); }, 0)")
         dialog, title = self.one_dialog(x, main)
         self.assertEqual(title, "Quillastro")
-        # It names the entry as the screen shows it.
-        self.assertEqual(alert_text(sb), "Annuler « Tour croisé n° 1 » ? Il est retiré de la session.")
+        self.assertEqual(alert_text(sb), "Continuer ?")
         x.request_close(dialog)
         self.no_dialog(x, main)
-        self.assertEqual(turns(), before)
+        self.assertIs(wait_for(lambda: sb.script("return window.__answer") is not None, 5, 0.1), True)
+        self.assertIs(sb.script("return window.__answer"), False)
 
         for provider in KEYS:
             self.assertEqual(sb.invoke("api_key_clear", {"provider": provider}), {"ok": None})
