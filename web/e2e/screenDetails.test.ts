@@ -311,7 +311,7 @@ test('the keyboard keeps its place: after Continue pressed with Enter, and after
 
 test('a failed continued turn is brought into view with its error', async ({ newPage, startProcess, service }) => {
   const fake = await withFakeProvider(startProcess, service, {
-    models: { [ASKED]: { texts: [`${'Long first answer. '.repeat(200)}{n}`] }, [OTHER]: { texts: ['Second {n}.'] } },
+    models: { [ASKED]: { texts: [`${'Long first answer. '.repeat(800)}{n}`] }, [OTHER]: { texts: ['Second {n}.'] } },
   });
   const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 800 } });
   await openWithKeys(page);
@@ -319,7 +319,10 @@ test('a failed continued turn is brought into view with its error', async ({ new
   await page.getByTestId('cross-launch').click();
   await expect(page.getByText('Second 1.')).toBeVisible({ timeout: 30_000 });
   await page.waitForTimeout(2500);
-  await fake.setScript({ models: { [OTHER]: { error: { kind: 'context_too_long' } } } });
+  // The first model answers at once (the view goes to that turn), the other fails later.
+  await fake.setScript({
+    models: { [ASKED]: { texts: ['Short {n}.'] }, [OTHER]: { error: { kind: 'context_too_long' }, latency_ms: 2500 } },
+  });
   await page.getByTestId('cross-continue').click();
   const error = page.getByTestId('cross-error');
   await expect(error).toContainText('cannot process such a long context', { timeout: 30_000 });
