@@ -36,11 +36,11 @@ TEST(PageDialogs, AFileInputsFilterIsNamedByTheKindsItAccepts) {
     std::vector<std::string> types;
     const char* name;
   };
-  for (const Case& c : {Case{"fr-FR", {"application/json"}, "Fichiers JSON"},
-                        Case{"en-US", {"application/json"}, "JSON files"},
-                        Case{"de", {"application/json", "text/plain"}, "JSON, PLAIN-Dateien"},
-                        Case{"sv", {"application/x-yaml", "application/vnd.api+json"}, "YAML, API-filer"},
-                        Case{"it", {"image/*", "image/*"}, "File IMAGE"}, Case{"es", {}, "Archivos *"}}) {
+  for (const Case& c :
+       {Case{"fr-FR", {"application/json"}, "Fichiers JSON"}, Case{"en-US", {"application/json"}, "JSON files"},
+        Case{"de", {"application/json", "text/plain"}, "JSON, PLAIN-Dateien"},
+        Case{"sv", {"application/x-yaml", "application/vnd.api+json"}, "YAML, API-filer"},
+        Case{"it", {"image/*", "image/*"}, "File IMAGE"}, Case{"es", {}, "Archivos *"}}) {
     EXPECT_EQ(file_filter_name(dialog_texts(c.tag), c.types), c.name) << c.tag;
   }
 }

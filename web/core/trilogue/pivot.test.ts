@@ -199,7 +199,11 @@ describe('triloguePivot', () => {
       step('c', { ...answer('C'), fallback_model_id: 'c-mini', fallback_reason: 'overloaded (503)' }),
       { modelId: 'c-mini', reason: 'overloaded (503)' },
     ],
-    ['an earlier record: the stand-in answered in the asked model\'s step', step('c-mini', answer('C'), {}, ['c']), { modelId: 'c-mini' }],
+    [
+      "an earlier record: the stand-in answered in the asked model's step",
+      step('c-mini', answer('C'), {}, ['c']),
+      { modelId: 'c-mini' },
+    ],
     ['the asked model answered', step('c', { ...answer('C'), fallback_model_id: 'c' }), undefined],
     ['a failed answer names no writer', step('c', { error: 'boom', fallback_model_id: 'c-mini' }), undefined],
   ])('who wrote an answer: %s', (_name, written, substitute) => {

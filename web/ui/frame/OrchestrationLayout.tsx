@@ -77,7 +77,9 @@ export function OrchestrationLayout() {
   const loadGuardUntil = useRef(0);
   const shownStrategy = useRef(strategyId);
   const loadedSessionIdRef = useRef(loadedSessionId);
-  loadedSessionIdRef.current = loadedSessionId;
+  useEffect(() => {
+    loadedSessionIdRef.current = loadedSessionId;
+  }, [loadedSessionId]);
 
   useEffect(() => {
     hydrateApiKeys().catch((error) => console.warn('[OrchestrationLayout] Key hydration failed:', error));

@@ -15,12 +15,13 @@ export function QuestionDialog() {
   useEffect(() => {
     if (!pending) return;
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    const panel = panelRef.current;
     window.dispatchEvent(new Event(MODAL_OPENED_EVENT));
     keepRef.current?.focus();
     return () => {
       // Back to the control that asked, unless the answer moved the focus elsewhere.
       const now = document.activeElement;
-      if (before?.isConnected && (!now || now === document.body || panelRef.current?.contains(now))) before.focus();
+      if (before?.isConnected && (!now || now === document.body || panel?.contains(now))) before.focus();
     };
   }, [pending]);
 

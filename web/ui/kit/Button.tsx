@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, type ButtonHTMLAttributes, type FocusEvent, type Ref } from 'react';
+import { useLayoutEffect, useRef, type ButtonHTMLAttributes, type FocusEvent } from 'react';
 import { mergeClassNames } from './mergeClassNames';
 
 export type ButtonVariant = 'default' | 'outline' | 'ghost' | 'launch';
@@ -29,7 +29,7 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
  * the focus back once enabled again, unless another control took it meanwhile:
  * the keyboard stays where it was used.
  */
-function useFocusThroughDisable(disabled: boolean | undefined, forwarded: Ref<HTMLButtonElement> | undefined) {
+function useFocusThroughDisable(disabled: boolean | undefined) {
   const own = useRef<HTMLButtonElement | null>(null);
   const held = useRef(false);
   useLayoutEffect(() => {
@@ -48,19 +48,11 @@ function useFocusThroughDisable(disabled: boolean | undefined, forwarded: Ref<HT
     document.addEventListener('focusin', onFocusIn);
     return () => document.removeEventListener('focusin', onFocusIn);
   }, [disabled]);
-  const ref = useCallback(
-    (element: HTMLButtonElement | null) => {
-      own.current = element;
-      if (typeof forwarded === 'function') forwarded(element);
-      else if (forwarded) forwarded.current = element;
-    },
-    [forwarded],
-  );
   // The engine drops the focus of a control as it is disabled.
-  const onBlur = (event: FocusEvent<HTMLButtonElement>) => {
+  const keepOnBlur = (event: FocusEvent<HTMLButtonElement>) => {
     if (event.currentTarget.disabled) held.current = true;
   };
-  return { ref, onBlur };
+  return { own, keepOnBlur };
 }
 
 export function Button({
@@ -68,16 +60,15 @@ export function Button({
   size = 'default',
   className,
   type = 'button',
-  ref,
   onBlur,
   ...props
-}: ButtonProps & { ref?: Ref<HTMLButtonElement> }) {
-  const focus = useFocusThroughDisable(props.disabled, ref);
+}: ButtonProps) {
+  const { own, keepOnBlur } = useFocusThroughDisable(props.disabled);
   return (
     <button
-      ref={focus.ref}
+      ref={own}
       onBlur={(event) => {
-        focus.onBlur(event);
+        keepOnBlur(event);
         onBlur?.(event);
       }}
       type={type}

@@ -72,6 +72,7 @@ export function Select({
 }: SelectProps) {
   const [open, setOpen] = useState(false);
   const [placement, setPlacement] = useState<CSSProperties | null>(null);
+  const [host, setHost] = useState<Element | null>(null);
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
   const listRef = useRef<HTMLUListElement>(null);
@@ -91,6 +92,7 @@ export function Select({
   // A floating list follows its trigger when the area around it scrolls or the window changes.
   useLayoutEffect(() => {
     if (!open || !floating) return;
+    setHost(floatingHost(rootRef.current));
     const place = () => {
       const rect = triggerRef.current?.getBoundingClientRect();
       const minWidth =
@@ -207,7 +209,7 @@ export function Select({
         </span>
         <Icon role="chevronDown" className={mergeClassNames('h-4 w-4 shrink-0 opacity-60', chevronClassName)} />
       </button>
-      {open && (floating ? createPortal(list, floatingHost(rootRef.current)) : list)}
+      {open && (floating ? host && createPortal(list, host) : list)}
     </div>
   );
 }

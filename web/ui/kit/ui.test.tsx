@@ -1,16 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { twMerge } from 'tailwind-merge';
-import {
-  Button,
-  mergeClassNames,
-  placeFloatingList,
-  Select,
-  Tabs,
-  TabsContent,
-  TabsList,
-  TabsTrigger,
-  Tooltip,
-} from './index';
+import { mergeClassNames, placeFloatingList, Select, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from './index';
 import { placeTooltip } from './Tooltip';
 
 test.each([
