@@ -33,6 +33,23 @@ async function configure(page: Page, models: readonly [string, string] = [ASKED,
   await page.getByTestId('cross-subject').fill(SUBJECT);
 }
 
+/** The model asked is overloaded: its provider's fallback answers for it. */
+const FALLBACK_SCRIPT = {
+  models: {
+    [ASKED]: { error: { kind: 'overloaded' } },
+    [STAND_IN]: { texts: ['Stand-in answer {n}.'] },
+    [OTHER]: { texts: ['Other answer {n}.'] },
+  },
+};
+
+const rowOf = (page: Page, subject: string) => page.getByTestId('history-row').filter({ hasText: subject });
+
+/** Reloads the page and opens the debate on the subject from the history. */
+async function reopenAfterReload(page: Page) {
+  await page.reload();
+  await rowOf(page, SUBJECT.slice(0, 30)).getByTestId('history-row-preview').click();
+}
+
 const answerOf = (page: Page, model: string) =>
   page.locator(`[data-testid="turn-response"][data-model-id="${model}"]`).last();
 
@@ -41,13 +58,7 @@ test('an answer written by the fallback model names it, with the reason, also on
   startProcess,
   service,
 }) => {
-  await withFakeProvider(startProcess, service, {
-    models: {
-      [ASKED]: { error: { kind: 'overloaded' } },
-      [STAND_IN]: { texts: ['Stand-in answer {n}.'] },
-      [OTHER]: { texts: ['Other answer {n}.'] },
-    },
-  });
+  await withFakeProvider(startProcess, service, FALLBACK_SCRIPT);
   const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 } });
   await openWithKeys(page);
   await configure(page);
@@ -69,12 +80,7 @@ test('an answer written by the fallback model names it, with the reason, also on
 
   // Reopened from the history after a reload, the card still says who wrote it.
   await expect(page.getByTestId('cross-save')).toHaveAttribute('data-status', /saved|idle/);
-  await page.reload();
-  await page
-    .getByTestId('history-row')
-    .filter({ hasText: SUBJECT.slice(0, 30) })
-    .getByTestId('history-row-preview')
-    .click();
+  await reopenAfterReload(page);
   await check();
 });
 
@@ -84,13 +90,7 @@ test('in a trilogue too, the cell of a model the fallback stood in for names who
   service,
 }) => {
   const models = [ASKED, STAND_IN, OTHER] as const;
-  await withFakeProvider(startProcess, service, {
-    models: {
-      [ASKED]: { error: { kind: 'overloaded' } },
-      [STAND_IN]: { texts: ['Mini answer {n}.'] },
-      [OTHER]: { texts: ['Other answer {n}.'] },
-    },
-  });
+  await withFakeProvider(startProcess, service, FALLBACK_SCRIPT);
   const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 } });
   await page.goto('/');
   await page.evaluate(() => localStorage.setItem('quillastro_left_sidebar_panel', JSON.stringify({ isOpen: true })));
@@ -116,7 +116,7 @@ test('in a trilogue too, the cell of a model the fallback stood in for names who
     // The asked model's column: the stand-in's second answer of the run, marked as its.
     const cells = page.getByTestId('trilogue-cell').filter({ hasText: 'Answered by GPT-4o mini' });
     await expect(cells).toHaveCount(1);
-    await expect(cells).toContainText('Mini answer');
+    await expect(cells).toContainText('Stand-in answer');
     await cells.getByText('Answered by GPT-4o mini').hover();
     await expect(page.getByRole('tooltip')).toContainText(/^GPT-4o did not answer \(.+\); GPT-4o mini answered/);
     await page.mouse.move(0, 0);
@@ -124,16 +124,9 @@ test('in a trilogue too, the cell of a model the fallback stood in for names who
   await check();
   await page.getByTestId('trilogue-save').click();
   await expect(page.getByTestId('trilogue-save')).toHaveAttribute('data-status', /saved|idle/);
-  await page.reload();
-  await page
-    .getByTestId('history-row')
-    .filter({ hasText: SUBJECT.slice(0, 30) })
-    .getByTestId('history-row-preview')
-    .click();
+  await reopenAfterReload(page);
   await check();
 });
-
-const rowOf = (page: Page, subject: string) => page.getByTestId('history-row').filter({ hasText: subject });
 
 test('a session opened from the history while a slow turn runs says so at once, on its row and over the screen', async ({
   newPage,

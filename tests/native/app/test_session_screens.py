@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 from harness import wait_for
-from test_cross_dialogue import FAST, KEYS, SLOW, SUBJECT, has_text, start_with_keys
+from test_cross_dialogue import FAST, KEYS, SLOW, SUBJECT, clear_keys, has_text, start_with_keys
 
 EXE = os.environ.get("QUILLASTRO_EXE")
 STAND_IN = "gpt-4o-mini"
@@ -20,14 +20,6 @@ SCRIPT = {"models": {FAST: {"error": {"kind": "overloaded"}},
                      SLOW: {"texts": ["Slow answer {n}."], "latency_ms": 300}}}
 SUMMARY = "[role=dialog] [role=combobox][aria-label^='Choisir un modèle de résumé']"
 MARK = f"[data-testid=turn-response][data-model-id='{FAST}'] [data-testid=answer-substitute]"
-
-
-def clear_keys(sb):
-    for provider in KEYS:
-        try:
-            sb.invoke("api_key_clear", {"provider": provider})
-        except Exception:  # the program already closed: its keys were cleared before
-            pass
 
 
 class SessionScreens(unittest.TestCase):
@@ -41,7 +33,6 @@ class SessionScreens(unittest.TestCase):
 
     def test_summary_list_and_an_answer_of_the_fallback_model(self):
         sb = start_with_keys(self, EXE, self.tmp, script=SCRIPT)
-        # The keyring outlives the sandbox: leave it as the next window test expects it, even after a failure.
         self.addCleanup(clear_keys, sb)
 
         self.present(sb, "[data-testid=cross-sync-models]", 30)

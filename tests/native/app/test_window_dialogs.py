@@ -14,7 +14,7 @@ import tempfile
 import unittest
 
 from harness import X11, wait_for
-from test_cross_dialogue import KEYS, run_through_a_debate, start_with_keys
+from test_cross_dialogue import KEYS, clear_keys, run_through_a_debate, start_with_keys
 
 EXE = os.environ.get("QUILLASTRO_EXE")
 COPIED = "Session copiée ! Collez-la dans le chat (Ctrl+V) ou glissez-déposez le fichier téléchargé."
@@ -33,14 +33,6 @@ class WindowDialogs(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="qaw-dialogs.")
         self.addCleanup(shutil.rmtree, self.tmp, True)
 
-    @staticmethod
-    def clear_keys(sb):
-        for provider in KEYS:
-            try:
-                sb.invoke("api_key_clear", {"provider": provider})
-            except Exception:  # the program already closed: its keys were cleared before
-                pass
-
     def one_dialog(self, x, main):
         shown = wait_for(lambda: x.dialogs_of(main), 15, 0.1)
         self.assertEqual(len(shown), 1, shown)
@@ -57,7 +49,7 @@ class WindowDialogs(unittest.TestCase):
 
         sb = start_with_keys(self, EXE, self.tmp, with_download_folder)
         # The keyring outlives the sandbox: leave it as the next window test expects it, even after a failure.
-        self.addCleanup(self.clear_keys, sb)
+        self.addCleanup(clear_keys, sb)
         downloads = sb.path("home", "Downloads")
         run_through_a_debate(self.assertTrue, sb)
         x = X11()

@@ -1,6 +1,6 @@
 import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { placeFloatingList } from './floatingList';
+import { useFloatingPlacement } from './floatingList';
 import { Icon } from './icons';
 import { mergeClassNames } from './mergeClassNames';
 import { Tooltip } from './Tooltip';
@@ -71,7 +71,6 @@ export function Select({
   id,
 }: SelectProps) {
   const [open, setOpen] = useState(false);
-  const [placement, setPlacement] = useState<CSSProperties | null>(null);
   const [host, setHost] = useState<Element | null>(null);
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
@@ -90,28 +89,16 @@ export function Select({
   }, [open]);
 
   // A floating list follows its trigger when the area around it scrolls or the window changes.
+  const minWidth =
+    typeof dropdownMinWidth === 'number'
+      ? dropdownMinWidth
+      : /^\d+(\.\d+)?px$/.test(dropdownMinWidth ?? '')
+        ? parseFloat(dropdownMinWidth as string)
+        : 0;
+  const placement = useFloatingPlacement(open && floating, triggerRef, minWidth);
   useLayoutEffect(() => {
-    if (!open || !floating) return;
-    setHost(floatingHost(rootRef.current));
-    const place = () => {
-      const rect = triggerRef.current?.getBoundingClientRect();
-      const minWidth =
-        typeof dropdownMinWidth === 'number'
-          ? dropdownMinWidth
-          : /^\d+(\.\d+)?px$/.test(dropdownMinWidth ?? '')
-            ? parseFloat(dropdownMinWidth as string)
-            : 0;
-      if (rect)
-        setPlacement(placeFloatingList(rect, { width: window.innerWidth, height: window.innerHeight }, minWidth));
-    };
-    place();
-    window.addEventListener('resize', place);
-    window.addEventListener('scroll', place, true);
-    return () => {
-      window.removeEventListener('resize', place);
-      window.removeEventListener('scroll', place, true);
-    };
-  }, [open, floating, dropdownMinWidth]);
+    if (open && floating) setHost(floatingHost(rootRef.current));
+  }, [open, floating]);
 
   // A list that becomes disabled closes in the same render.
   if (disabled && open) setOpen(false);

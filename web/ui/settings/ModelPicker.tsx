@@ -1,8 +1,8 @@
 // Model drop-down grouped by provider and ordered by price, with the model marks.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { Icon, Tooltip, mergeClassNames, placeFloatingList } from '@ui/kit';
+import { Icon, Tooltip, mergeClassNames, useFloatingPlacement } from '@ui/kit';
 import {
   getModelDisplayName,
   getModelWarning,
@@ -53,8 +53,8 @@ export function ModelPicker({
   const { t } = useTranslation('common');
   const apiKeys = useSettingsStore((s) => s.apiKeys);
   const [open, setOpen] = useState(false);
-  const [position, setPosition] = useState<CSSProperties | null>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
+  const position = useFloatingPlacement(open, triggerRef);
   const listRef = useRef<HTMLDivElement>(null);
 
   const labelOf = (id: string) => (getModelLabel ? getModelLabel(id) : getModelDisplayName(id, models));
@@ -66,21 +66,6 @@ export function ModelPicker({
     );
     return groupByProvider(offered).map(([provider, group]) => [provider, sortByAverageCost(group)] as const);
   }, [models, excludedModelIds, includeOllama]);
-
-  useLayoutEffect(() => {
-    if (!open || !triggerRef.current) return;
-    const place = () => {
-      const rect = triggerRef.current?.getBoundingClientRect();
-      if (rect) setPosition(placeFloatingList(rect, { width: window.innerWidth, height: window.innerHeight }));
-    };
-    place();
-    window.addEventListener('resize', place);
-    window.addEventListener('scroll', place, true);
-    return () => {
-      window.removeEventListener('resize', place);
-      window.removeEventListener('scroll', place, true);
-    };
-  }, [open]);
 
   useEffect(() => {
     if (!open) return;
