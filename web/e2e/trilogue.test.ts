@@ -193,3 +193,23 @@ test('the adaptive trilogue: debate mode and focus, analysis, cancel, save, reop
   await expect(page.getByTestId('trilogue-tabbed')).toContainText('Beta answer 2.');
   await expect(page.getByTestId('trilogue-tabbed')).not.toContainText('Alpha answer 2.');
 });
+
+test('a trilogue answer cut at the output-token limit says so in its cell, also once reopened', async ({
+  newPage,
+  startProcess,
+  service,
+}) => {
+  const models = { ...SCRIPT.models, [MODELS[1]]: { ...SCRIPT.models[MODELS[1]], cut: true } };
+  await withFakeProvider(startProcess, service, { models });
+  const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 } });
+  await configure(page, 'Cross trilogue', 'cross_trilogue');
+  await page.getByTestId('trilogue-launch').click();
+  await expect(page.getByText('Gamma answer 1.')).toBeVisible({ timeout: 30_000 });
+  const noted = page.getByTestId('trilogue-cell').filter({ has: page.getByTestId('answer-cut-note') });
+  await expect(noted).toHaveCount(1);
+  await expect(noted).toContainText('Beta answer 1.');
+  await expect(noted).toContainText('Answer cut off: the model reached its output-token limit.');
+
+  await saveAndReopen(page, 'Gamma answer 1.');
+  await expect(page.getByTestId('answer-cut-note')).toHaveCount(1);
+});

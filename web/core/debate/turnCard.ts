@@ -25,6 +25,8 @@ export interface ModelResponse {
   costEur?: number;
   /** the model that wrote the answer in place of the one asked */
   substitute?: Substitute;
+  /** the provider stopped the answer at the output-token limit */
+  cut?: boolean;
 }
 
 export interface PassInfo {
@@ -61,6 +63,7 @@ function responseOf(output: Record<string, unknown>, config: TurnCardConfig): Mo
   if (isNum(output.cost_eur)) response.costEur = output.cost_eur;
   const substitute = hasError ? undefined : substituteOf(output);
   if (substitute) response.substitute = substitute;
+  if (output.output_limit_reached === true && !hasError) response.cut = true;
   return response;
 }
 

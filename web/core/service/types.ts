@@ -109,6 +109,8 @@ export interface ModelOutput {
   fallback_model_id?: string;
   /** why the asked model did not answer */
   fallback_reason?: string;
+  /** true when the provider stopped the answer at the output-token limit: the text is its beginning */
+  output_limit_reached?: boolean;
 }
 
 export interface RouterRecommendation {
@@ -306,6 +308,8 @@ export interface StreamedModelResponse {
   cost_eur: number;
   /** present only when not empty */
   reasoning?: string;
+  /** present only when the provider stopped the answer at the output-token limit */
+  output_limit_reached?: true;
 }
 
 export interface StreamedModelError {

@@ -106,6 +106,19 @@ describe('triloguePivot', () => {
     expect(pivot.columns.a.items[0]).toMatchObject({ status: 'error', error_message: 'quota' });
   });
 
+  test('an answer cut at the output-token limit says so until a whole answer replaces it', () => {
+    const cut = { ...answer('Début'), output_limit_reached: true };
+    const items = (...outputs: Partial<ModelOutput>[]) =>
+      triloguePivot(
+        outputs.map((output) => turn(1, [step('a', output)])),
+        ['a'],
+      ).columns.a.items[0];
+    expect(items(cut)).toMatchObject({ status: 'ok', response_text: 'Début', cut: true });
+    expect(items({ streaming: true }, cut).cut).toBe(true);
+    expect(items(cut, answer('Réponse entière')).cut).toBeUndefined();
+    expect(items({ ...answer('x'), output_limit_reached: 'true' } as never).cut).toBeUndefined();
+  });
+
   test.each([
     ['an output outside the columns lands in the column its step names', 'x', ['a'], 'a'],
     ['a model id with a colon keeps its own column', 'llama3:8b', ['llama3:8b'], 'llama3:8b'],

@@ -33,6 +33,8 @@ export interface TrilogueItem {
   targets?: string[];
   /** the model that wrote the answer in place of the column's */
   substitute?: Substitute;
+  /** the provider stopped the answer at the output-token limit */
+  cut?: boolean;
 }
 
 export interface TrilogueColumn {
@@ -190,6 +192,7 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
           const quota =
             typeof output.is_quota_error === 'boolean' ? output.is_quota_error : output.is_quota_error === 'true';
           const streaming = output.streaming === true;
+          const cut = output.output_limit_reached === true;
           const reasoning =
             typeof output.reasoning === 'string' && output.reasoning !== '' ? output.reasoning : undefined;
           let column = modelId;
@@ -219,12 +222,15 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
               existing.is_quota_error = false;
               if (substitute) existing.substitute = substitute;
               else delete existing.substitute;
+              if (cut) existing.cut = true;
+              else delete existing.cut;
             } else if (error !== null && existing.status !== 'ok') {
               // An error for an answer still pending ends its spinner and is shown.
               existing.status = 'error';
               existing.response_text = '';
               existing.error_message = error;
               existing.is_quota_error = quota;
+              delete existing.cut;
             }
             if (reasoning) existing.reasoning = reasoning;
             // A repeated record of the same answer must not count its cost twice:
@@ -253,6 +259,7 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
           };
           if (reasoning) item.reasoning = reasoning;
           if (substitute && !streaming) item.substitute = substitute;
+          if (cut && error === null) item.cut = true;
           if (figures) item.metrics = { ...figures };
           const targets = targetsOf(note);
           if (targets) item.targets = targets;

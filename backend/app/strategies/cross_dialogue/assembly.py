@@ -8,7 +8,7 @@ from datetime import datetime, timezone
 from typing import Optional
 
 from ... import metrics
-from .execution import ModelCall, ModelOutcome
+from .execution import OUTPUT_LIMIT_REACHED, ModelCall, ModelOutcome
 
 
 def now_iso() -> str:
@@ -38,6 +38,8 @@ def model_output(outcome: ModelOutcome) -> dict:
         out["fallback_reason"] = outcome.fallback["reason"]
     if outcome.web_search:
         out["web_search"] = outcome.web_search
+    if outcome.cut and outcome.ok:
+        out[OUTPUT_LIMIT_REACHED] = True
     return out
 
 
@@ -204,6 +206,8 @@ def synthesis_turn(
     }
     if outcome.reasoning:
         fields["synthesis_reasoning"] = outcome.reasoning
+    if outcome.cut:
+        fields[f"synthesis_{OUTPUT_LIMIT_REACHED}"] = True
     step = _step(
         "synthesis",
         outcome.model_id,

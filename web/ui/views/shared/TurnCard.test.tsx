@@ -41,6 +41,25 @@ afterEach(async () => {
 });
 
 describe('TurnCard', () => {
+  it('says under a cut answer, in the interface language, that it stopped at the output-token limit', async () => {
+    await i18n.changeLanguage('fr-FR');
+    render(
+      <TurnCard
+        turn={turn([
+          { model_id: 'gpt-4o', response_text: 'Début', output_limit_reached: true },
+          { model_id: 'claude-sonnet-4-6', response_text: 'Entière' },
+        ])}
+        isInitialTurn={false}
+        config={config}
+      />,
+    );
+    const [cut, whole] = screen.getAllByTestId('turn-response');
+    expect(within(cut).getByRole('note').textContent).toBe(
+      'Réponse coupée : le modèle a atteint sa limite de tokens de sortie.',
+    );
+    expect(within(whole).queryByRole('note')).toBeNull();
+  });
+
   it('shows the answers in model order, the streaming one with a spinner, and pads a missing model', async () => {
     render(
       <TurnCard

@@ -22,6 +22,7 @@ import { formatMoney, formatNumber } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
+import { CutAnswerNote } from './CutAnswerNote';
 import { MarkdownText } from './MarkdownText';
 import { SubstituteMark } from './SubstituteMark';
 
@@ -154,6 +155,7 @@ function ResponseBox({
       ) : (
         <>
           <MarkdownText text={response.responseText} className="text-black text-sm" />
+          {response.cut && <CutAnswerNote />}
           {response.responseText !== '' && (
             <>
               <hr className="my-2 border-border" />

@@ -9,6 +9,7 @@ import type { Turn } from '@core/service/types';
 import { turnBadges, type FallbackInfo, type TrilogueItem, type TrilogueItemLookup } from '@core/trilogue/pivot';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
+import { CutAnswerNote } from '@ui/views/shared/CutAnswerNote';
 import { MarkdownText } from '@ui/views/shared/MarkdownText';
 import { SubstituteMark } from '@ui/views/shared/SubstituteMark';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
@@ -156,6 +157,7 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
           ) : (
             <MarkdownText text={item.response_text} className="text-sm text-black" />
           )}
+          {item.status === 'ok' && item.cut && <CutAnswerNote />}
           <span className="mt-2 text-[11px] text-[#8c8491]">
             {t('strategies:crossDialogue.turnCard.lengthCharacters', { count: [...item.response_text].length })}
           </span>
@@ -419,6 +421,7 @@ export const TrilogueSynthesisRow = memo(function TrilogueSynthesisRow({
       </div>
       <hr className="border-[#8c8491]" />
       <MarkdownText text={p.synthesis_text} className="text-sm text-black" />
+      {p.synthesis_output_limit_reached === true && <CutAnswerNote />}
       {typeof p.synthesis_reasoning === 'string' && p.synthesis_reasoning.trim() && (
         <Reasoning text={p.synthesis_reasoning} />
       )}
