@@ -118,6 +118,7 @@ test('a whole adaptive cross dialogue: launch, stream, continue, mode, analysis,
   const before = await entries.count();
   const deleted = page.waitForResponse((r) => r.url().includes('/last-turn'));
   await page.getByTestId('cross-cancel-last').click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
   const removed = (await (await deleted).json()).deleted_turn_index;
   expect(typeof removed).toBe('number');
   await expect(entries).toHaveCount(before - 1);

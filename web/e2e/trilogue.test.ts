@@ -117,6 +117,7 @@ test('the cross trilogue: three models, intervention, analysis, cancel, save and
 
   // Cancel the last turn: the analysis goes, the two turns stay.
   await page.getByTestId('trilogue-cancel-last').click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
   await expect(page.getByTestId('trilogue-analysis-row')).toHaveCount(0);
   await expect(page.getByTestId('trilogue-turn-row')).toHaveCount(2);
 
@@ -177,6 +178,7 @@ test('the adaptive trilogue: debate mode and focus, analysis, cancel, save, reop
 
   // Cancel: the analysis goes.
   await page.getByTestId('trilogue-cancel-last').click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
   await expect(page.getByTestId('trilogue-analysis-row')).toHaveCount(0);
 
   await saveAndReopen(page, 'Gamma answer 2.');

@@ -80,6 +80,15 @@ class CrossDialogueWindow(unittest.TestCase):
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
 
+def clear_keys(sb):
+    """Leaves the keyring, which outlives the sandbox, as the next window test expects it."""
+    for provider in KEYS:
+        try:
+            sb.invoke("api_key_clear", {"provider": provider})
+        except Exception:  # the program already closed: its keys were cleared before
+            pass
+
+
 def service_state(sb):
     return sb.script(
         "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")

@@ -206,6 +206,24 @@ describe('triloguePivot', () => {
     else expect(pivot.columns.a.items[0].trilogue_meta).toBeNull();
   });
 
+  test.each([
+    [
+      'the stored answer names its stand-in and why',
+      step('c', { ...answer('C'), fallback_model_id: 'c-mini', fallback_reason: 'overloaded (503)' }),
+      { modelId: 'c-mini', reason: 'overloaded (503)' },
+    ],
+    [
+      "an earlier record: the stand-in answered in the asked model's step",
+      step('c-mini', answer('C'), {}, ['c']),
+      { modelId: 'c-mini' },
+    ],
+    ['the asked model answered', step('c', { ...answer('C'), fallback_model_id: 'c' }), undefined],
+    ['a failed answer names no writer', step('c', { error: 'boom', fallback_model_id: 'c-mini' }), undefined],
+  ])('who wrote an answer: %s', (_name, written, substitute) => {
+    const pivot = triloguePivot([turn(0, [written])], ['a', 'b', 'c']);
+    expect(pivot.columns.c.items[0].substitute).toEqual(substitute);
+  });
+
   test('the lookup yields the item of a model and index, nothing otherwise', () => {
     const get = buildItemLookup(triloguePivot([turn(0, [step('a', answer('A'))])], ['a']));
     expect(get('a', 0)?.response_text).toBe('A');

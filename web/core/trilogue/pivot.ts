@@ -1,5 +1,6 @@
 // Lays a trilogue's turns out per model: one column per model, one item per turn
 // index, with placeholders for missing answers and duplicates merged.
+import { substituteOf, type Substitute } from '@core/debate/substitute';
 import type { StepMetrics, Turn } from '@core/service/types';
 
 export type TrilogueItemStatus = 'ok' | 'error' | 'streaming' | 'placeholder';
@@ -30,6 +31,8 @@ export interface TrilogueItem {
   metrics?: TrilogueItemMetrics;
   created_at: string | null;
   targets?: string[];
+  /** the model that wrote the answer in place of the column's */
+  substitute?: Substitute;
   /** the provider stopped the answer at the output-token limit */
   cut?: boolean;
 }
@@ -195,6 +198,9 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
           let column = modelId;
           if (!columnSet.has(modelId) && stepModels.length > 0 && columnSet.has(String(stepModels[0])))
             column = String(stepModels[0]);
+          // Earlier versions put the stand-in's own id on its answer, in the asked model's step.
+          const substitute =
+            error !== null ? undefined : (substituteOf(output) ?? (column !== modelId ? { modelId } : undefined));
 
           let note: TrilogueTargetNote | null = null;
           if (own && own.for_model_id === modelId) note = own;
@@ -214,6 +220,8 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
               existing.status = 'ok';
               existing.error_message = null;
               existing.is_quota_error = false;
+              if (substitute) existing.substitute = substitute;
+              else delete existing.substitute;
               if (cut) existing.cut = true;
               else delete existing.cut;
             } else if (error !== null && existing.status !== 'ok') {
@@ -250,6 +258,7 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
             created_at: turn.created_at ?? null,
           };
           if (reasoning) item.reasoning = reasoning;
+          if (substitute && !streaming) item.substitute = substitute;
           if (cut && error === null) item.cut = true;
           if (figures) item.metrics = { ...figures };
           const targets = targetsOf(note);

@@ -33,7 +33,9 @@ def model_output(outcome: ModelOutcome) -> dict:
         "provider": outcome.provider,
     }
     if outcome.fallback:
+        # The answer shown later names who wrote it, and why the asked model did not.
         out["fallback_model_id"] = outcome.served_model
+        out["fallback_reason"] = outcome.fallback["reason"]
     if outcome.web_search:
         out["web_search"] = outcome.web_search
     if outcome.cut and outcome.ok:

@@ -6,6 +6,7 @@ import { createSnapshotMirror } from '@core/service/snapshotMirror';
 import { runOrchestrationStream } from '@core/service/stream';
 import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import type { SessionSnapshot } from '@core/sessions/types';
+import { ask } from '@state/frame/questions';
 import { useUiStore } from '@state/frame/useUiStore';
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
 import { deleteLastTurn } from '@state/sessions/sessionRestore';
@@ -112,7 +113,7 @@ export function defaultSessionDeps(): SessionDeps {
     translate: (key, params) => String(i18n.t(key, params as never)),
     locale: currentLanguage,
     newSessionId: generateSessionId,
-    confirm: (text) => globalThis.confirm?.(text) ?? false,
+    confirm: ask,
     setRunning: (running) => useOrchestrationStore.setState({ isRunning: running }),
     serviceSessions,
     unsaved: unsavedSessions,

@@ -86,6 +86,31 @@ describe('TurnCard', () => {
     expect((await screen.findByText('now', {}, { timeout: 10_000 })).tagName).toBe('STRONG');
   });
 
+  it('an answer written by a stand-in names it, with the reason on hover', async () => {
+    render(
+      <TurnCard
+        turn={turn([
+          {
+            model_id: 'gpt-4o',
+            response_text: 'Mini wrote this',
+            fallback_model_id: 'gpt-4o-mini',
+            fallback_reason: 'openai gpt-4o: HTTP 503',
+          },
+          { model_id: 'claude-sonnet-4-6', response_text: 'Claude wrote this', fallback_model_id: 'claude-sonnet-4-6' },
+        ])}
+        isInitialTurn={false}
+        config={config}
+      />,
+    );
+    const [asked, own] = screen.getAllByTestId('turn-response');
+    const mark = within(asked).getByText('Answered by GPT-4o mini');
+    expect(within(own).queryByTestId('answer-substitute')).toBeNull();
+    mark.closest<HTMLElement>('[tabindex]')!.focus();
+    expect((await screen.findByRole('tooltip')).textContent).toBe(
+      'GPT-4o did not answer (openai gpt-4o: HTTP 503); GPT-4o mini answered in its place.',
+    );
+  });
+
   it('the initial turn has neither badge nor targets, and is numbered by its index', () => {
     render(
       <TurnCard

@@ -11,6 +11,7 @@ import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
 import { CutAnswerNote } from '@ui/views/shared/CutAnswerNote';
 import { MarkdownText } from '@ui/views/shared/MarkdownText';
+import { SubstituteMark } from '@ui/views/shared/SubstituteMark';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 
 export type RegisterRef = (turnIndex: number, element: HTMLElement | null) => void;
@@ -129,6 +130,11 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
           {header}
           {item.targets && item.targets.length > 0 && (
             <span className="ml-1 font-normal">→ {item.targets.map(nameOf).join(' + ')}</span>
+          )}
+          {item.substitute && item.status === 'ok' && (
+            <span className="ml-1 inline-flex">
+              <SubstituteMark substitute={item.substitute} askedName={modelName} nameOf={nameOf} />
+            </span>
           )}
         </span>
         {metricsText && <span className="text-[11px] text-[#8c8491]">{metricsText}</span>}
