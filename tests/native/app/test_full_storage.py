@@ -119,13 +119,11 @@ class FullStorage(unittest.TestCase):
         sb.wd("POST", f"/session/{sb.session}/element/{sb.element(IMPORT_INPUT)}/value", {"text": path})
         import_failed = self.settled(sb, lambda: len(self.rows(sb)) > 1)
         self.assertEqual(len(self.rows(sb)), 1 if import_failed else 2, "the list does not say what the import did")
-        # Clicked after the script returns: the question it opens would hold the script's answer.
         delete = (f"[data-testid=history-row][data-session-id='{kept}'] button[aria-label='Delete this session'], "
                   f"[data-testid=history-row][data-session-id='{kept}'] button[aria-label='Supprimer cette session']")
-        self.assertTrue(sb.script("const b = document.querySelector(arguments[0]);"
-                                  "if (b) setTimeout(() => b.click(), 200); return !!b", delete), "no delete button")
-        self.assertTrue(wait_for(lambda: alert_text(sb), 10, 0.1), "the delete did not ask")
-        self.answer(sb)
+        self.assertTrue(sb.press(delete), "no delete button")
+        # The page's question: its last button is the action it names.
+        self.assertTrue(sb.press("[data-testid=question-dialog] button:last-of-type"), "the delete did not ask")
         delete_failed = self.settled(sb, lambda: kept not in self.rows(sb))
         self.assertEqual(kept in self.rows(sb), delete_failed, "the list does not say what the delete did")
         print(f"on a full disk: import {'refused' if import_failed else 'stored'}, "

@@ -6,7 +6,7 @@ import { normalizeSnapshotForExport } from '@core/exports/normalize';
 import { SNAPSHOT_FORMAT } from '@core/exports/snapshot';
 import type { RestoreSessionResponse, Turn } from '@core/service/types';
 import type { SessionSnapshot } from '@core/sessions/types';
-import { isStrategyId } from '@core/strategies';
+import { isStrategyId, LEGACY_STRATEGY_ID } from '@core/strategies';
 
 export const ANALYSIS_EXPORT_REFUSAL =
   "Ce fichier semble être un export d'analyse (SessionAnalysisExport). Il n'est pas suffisant pour reprendre une session. Veuillez exporter la session au format snapshot complet.";
@@ -70,8 +70,7 @@ function isWellFormed(text: string): boolean {
 }
 
 const FORBIDDEN_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
-/** The strategy of a session that an earlier version kept without one. */
-export const LEGACY_STRATEGY_ID = 'unknown';
+export { LEGACY_STRATEGY_ID };
 const STATE_STRATEGIES = new Set(['cross_dialogue_adaptive', 'cross_trilogue', 'cross_trilogue_adaptive']);
 
 export class ImportRefusal extends Error {

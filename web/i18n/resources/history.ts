@@ -43,7 +43,12 @@ const enUS = {
   },
   orchestration: {
     sessionHistory: {
-      labels: { newSession: 'New session', noSessions: 'No sessions yet' },
+      labels: {
+        newSession: 'New session',
+        noSessions: 'No sessions yet',
+        opening: 'Opening the session…',
+        unknownStrategy: 'Unknown strategy',
+      },
       buttons: { showMore: 'Show more' },
       units: { turn_one: 'Turn', turn_other: 'Turns', token_one: 'token', token_other: 'tokens' },
       tooltips: { rename: 'Rename this session', delete: 'Delete this session', export: 'Export' },
@@ -183,7 +188,12 @@ const frFR: HistoryTexts = {
   },
   orchestration: {
     sessionHistory: {
-      labels: { newSession: 'Nouvelle session', noSessions: 'Aucune session pour le moment' },
+      labels: {
+        newSession: 'Nouvelle session',
+        noSessions: 'Aucune session pour le moment',
+        opening: 'Ouverture de la session…',
+        unknownStrategy: 'Stratégie inconnue',
+      },
       buttons: { showMore: 'Afficher plus' },
       units: { turn_one: 'Tour', turn_other: 'Tours', token_one: 'token', token_other: 'tokens' },
       tooltips: { rename: 'Renommer cette session', delete: 'Supprimer cette session', export: 'Exporter' },
@@ -287,7 +297,7 @@ function texts(t: {
   presets: [string, string, string, string, string];
   errors: [string, string];
   history: {
-    labels: [string, string];
+    labels: [newSession: string, noSessions: string, opening: string, unknownStrategy: string];
     showMore: string;
     units: [string, string, string, string];
     tooltips: [string, string, string];
@@ -341,7 +351,12 @@ function texts(t: {
     errors: { sessionLoadFailed: t.errors[0], sessionNotFoundOrCorrupted: t.errors[1] },
     orchestration: {
       sessionHistory: {
-        labels: { newSession: t.history.labels[0], noSessions: t.history.labels[1] },
+        labels: {
+          newSession: t.history.labels[0],
+          noSessions: t.history.labels[1],
+          opening: t.history.labels[2],
+          unknownStrategy: t.history.labels[3],
+        },
         buttons: { showMore: t.history.showMore },
         units: {
           turn_one: t.history.units[0],
@@ -472,7 +487,7 @@ const es = texts({
     'Sesión no encontrada o dañada.',
   ],
   history: {
-    labels: ['Nueva sesión', 'Aún no hay sesiones'],
+    labels: ['Nueva sesión', 'Aún no hay sesiones', 'Abriendo la sesión…', 'Estrategia desconocida'],
     showMore: 'Mostrar más',
     units: ['Turno', 'Turnos', 'token', 'tokens'],
     tooltips: ['Renombrar esta sesión', 'Eliminar esta sesión', 'Exportar'],
@@ -572,7 +587,7 @@ const it = texts({
     'Sessione non trovata o danneggiata.',
   ],
   history: {
-    labels: ['Nuova sessione', 'Ancora nessuna sessione'],
+    labels: ['Nuova sessione', 'Ancora nessuna sessione', 'Apertura della sessione…', 'Strategia sconosciuta'],
     showMore: 'Mostra di più',
     units: ['Turno', 'Turni', 'token', 'token'],
     tooltips: ['Rinomina questa sessione', 'Elimina questa sessione', 'Esporta'],
@@ -672,7 +687,7 @@ const de = texts({
     'Sitzung nicht gefunden oder beschädigt.',
   ],
   history: {
-    labels: ['Neue Sitzung', 'Noch keine Sitzungen'],
+    labels: ['Neue Sitzung', 'Noch keine Sitzungen', 'Sitzung wird geöffnet…', 'Unbekannte Strategie'],
     showMore: 'Mehr anzeigen',
     units: ['Runde', 'Runden', 'Token', 'Tokens'],
     tooltips: ['Diese Sitzung umbenennen', 'Diese Sitzung löschen', 'Exportieren'],
@@ -772,7 +787,7 @@ const nl = texts({
     'Sessie niet gevonden of beschadigd.',
   ],
   history: {
-    labels: ['Nieuwe sessie', 'Nog geen sessies'],
+    labels: ['Nieuwe sessie', 'Nog geen sessies', 'Sessie wordt geopend…', 'Onbekende strategie'],
     showMore: 'Meer tonen',
     units: ['Beurt', 'Beurten', 'token', 'tokens'],
     tooltips: ['Deze sessie hernoemen', 'Deze sessie verwijderen', 'Exporteren'],
@@ -856,7 +871,7 @@ const pt = texts({
     'Não é possível exportar a sessão em formato snapshot.',
     'Erro na exportação do snapshot: {{message}}',
     'Erro de importação: {{message}}',
-    'Nenhuma volta disponível para esta sessão.',
+    'Nenhum turno disponível para esta sessão.',
     'Sessão copiada! Cole-a no chat (Ctrl+V) ou arraste o ficheiro transferido.',
   ],
   exportWords: ['Inicial', 'Alternado', 'Cruzado', 'Não definido'],
@@ -872,16 +887,16 @@ const pt = texts({
     'Sessão não encontrada ou danificada.',
   ],
   history: {
-    labels: ['Nova sessão', 'Ainda não há sessões'],
+    labels: ['Nova sessão', 'Ainda não há sessões', 'A abrir a sessão…', 'Estratégia desconhecida'],
     showMore: 'Mostrar mais',
-    units: ['Volta', 'Voltas', 'token', 'tokens'],
+    units: ['Turno', 'Turnos', 'token', 'tokens'],
     tooltips: ['Mudar o nome desta sessão', 'Eliminar esta sessão', 'Exportar'],
     confirmations: [
       'Tem a certeza de que pretende eliminar esta sessão?\n\n"{{preview}}"\n\nEsta ação é irreversível.',
       'Deseja remover {{count}} sessão(ões) duplicada(s)?\n\nIsto libertará espaço de armazenamento.',
     ],
     messages: [
-      'Nenhuma volta disponível para esta sessão.',
+      'Nenhum turno disponível para esta sessão.',
       'Nenhuma sessão duplicada detetada.',
       '{{removed}} sessão(ões) duplicada(s) removida(s).',
       'Erro durante a limpeza: {{error}}',
@@ -903,7 +918,7 @@ const pt = texts({
     'Data da sessão',
     'Data de exportação',
     'Estratégia',
-    'Número de voltas',
+    'Número de turnos',
     'Modelos (diálogo/trílogo)',
     'Modelos (sínteses)',
     'Intervenções do utilizador',
@@ -921,17 +936,17 @@ const pt = texts({
   ],
   columns: ['Modelo', 'Tokens', 'Custo (€)', '% Custo', 'Latência (ms)'],
   turn: [
-    'Volta',
+    'Turno',
     'Modo de debate',
     'Prompt do utilizador',
     'Modo de intervenção foco:',
     'ativado',
     'Respostas dos modelos',
-    'Nenhuma resposta disponível para esta volta',
+    'Nenhuma resposta disponível para este turno',
     'Prompt inicial',
     'Intervenção do utilizador',
   ],
-  synthesis: ['Síntese', 'após a Volta', 'Tipo', 'Modelo', 'Data', 'Resumo utilizado', 'Sim', 'Não'],
+  synthesis: ['Síntese', 'após o Turno', 'Tipo', 'Modelo', 'Data', 'Resumo utilizado', 'Sim', 'Não'],
   document: [
     'Exportado do Quillastro em {{date}}',
     'Sessão Quillastro',
@@ -972,7 +987,7 @@ const pl = texts({
     'Nie znaleziono sesji lub jest uszkodzona.',
   ],
   history: {
-    labels: ['Nowa sesja', 'Brak sesji'],
+    labels: ['Nowa sesja', 'Brak sesji', 'Otwieranie sesji…', 'Nieznana strategia'],
     showMore: 'Pokaż więcej',
     units: ['Tura', 'Tury', 'token', 'tokeny'],
     tooltips: ['Zmień nazwę tej sesji', 'Usuń tę sesję', 'Eksportuj'],
@@ -1072,7 +1087,7 @@ const sv = texts({
     'Sessionen hittades inte eller är skadad.',
   ],
   history: {
-    labels: ['Ny session', 'Inga sessioner ännu'],
+    labels: ['Ny session', 'Inga sessioner ännu', 'Sessionen öppnas…', 'Okänd strategi'],
     showMore: 'Visa fler',
     units: ['Omgång', 'Omgångar', 'token', 'tokens'],
     tooltips: ['Byt namn på sessionen', 'Ta bort sessionen', 'Exportera'],
@@ -1172,7 +1187,7 @@ const da = texts({
     'Sessionen blev ikke fundet eller er beskadiget.',
   ],
   history: {
-    labels: ['Ny session', 'Ingen sessioner endnu'],
+    labels: ['Ny session', 'Ingen sessioner endnu', 'Sessionen åbnes…', 'Ukendt strategi'],
     showMore: 'Vis flere',
     units: ['Runde', 'Runder', 'token', 'tokens'],
     tooltips: ['Omdøb denne session', 'Slet denne session', 'Eksportér'],
@@ -1272,7 +1287,7 @@ const no = texts({
     'Økten ble ikke funnet eller er skadet.',
   ],
   history: {
-    labels: ['Ny økt', 'Ingen økter ennå'],
+    labels: ['Ny økt', 'Ingen økter ennå', 'Økten åpnes…', 'Ukjent strategi'],
     showMore: 'Vis flere',
     units: ['Runde', 'Runder', 'token', 'tokens'],
     tooltips: ['Gi denne økten nytt navn', 'Slett denne økten', 'Eksporter'],

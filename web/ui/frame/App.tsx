@@ -5,6 +5,7 @@ import { ErrorBoundary } from './ErrorBoundary';
 import { FileNotice } from './FileNotice';
 import { probeService, startHealthPolling } from '@state/frame/healthPolling';
 import { OrchestrationLayout } from './OrchestrationLayout';
+import { QuestionDialog } from './QuestionDialog';
 import { useAppCloseListener } from './useAppCloseListener';
 import { loadAfterFirstPaint } from '@core/frame/firstPaint';
 
@@ -33,6 +34,7 @@ export function App() {
         <OrchestrationLayout />
       </ErrorBoundary>
       <FileNotice />
+      <QuestionDialog />
       <ClosingOverlay />
     </>
   );

@@ -10,6 +10,8 @@ import {
   exportSessionToDocx,
   loadTurnsForExport,
 } from '@state/history/sessionExports';
+import { ask } from '@state/frame/questions';
+import { beginOpening, endOpening, useSessionOpening } from '@state/frame/sessionOpening';
 import { deleteHistorySession, renameHistorySession } from '@state/history/sessionActions';
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
 import { useSessionStore } from '@state/sessions/useSessionStore';
@@ -52,6 +54,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   const { t } = useTranslation(['orchestration', 'common', 'errors']);
   const [shown, setShown] = useState(HISTORY_PAGE_SIZE);
   const { entries, mergedDuplicates } = useHistoryEntries();
+  const opening = useSessionOpening((s) => s.opening);
 
   useEffect(() => {
     if (mergedDuplicates.length > 0) {
@@ -65,8 +68,12 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     }
   }, [entries, mergedDuplicates]);
 
+  const askToDelete = (message: string) =>
+    ask({ message, act: t('common:questions.delete'), keep: t('common:questions.keep') });
+
   const deleteRow = async (entry: SessionHistoryEntry) => {
-    if (!window.confirm(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))) return;
+    if (!(await askToDelete(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))))
+      return;
     try {
       await deleteHistorySession(entry.id);
     } catch (error) {
@@ -78,13 +85,15 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   };
 
   const loadRow = async (entry: SessionHistoryEntry) => {
+    beginOpening(entry.id);
     const result = await loadForRow(entry.id);
     if (!result.success) {
+      endOpening(entry.id);
       const error = result.error
         ? translateStoredErrorMessage(result.error, (key, options) => t(key, options ?? {}) as string)
         : t('errors:sessionNotFoundOrCorrupted');
       window.alert(t('errors:sessionLoadFailed', { sessionId: entry.id, error }));
-      if (window.confirm(t('common:alerts.deleteSessionConfirm'))) await deleteRow(entry);
+      if (await askToDelete(t('common:alerts.deleteSessionConfirm'))) await deleteRow(entry);
       return;
     }
     const notice = formatDeprecatedModelsNotice(findDeprecatedModels(result.snapshot?.config?.selectedModels ?? []));
@@ -144,6 +153,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
             key={entry.id}
             session={entry}
             isSelected={entry.id === selectedSessionId}
+            isOpening={entry.id === opening}
             onLoad={() => void loadRow(entry)}
             onRename={(title) => renameHistorySession(entry.id, title)}
             onDelete={() => void deleteRow(entry)}

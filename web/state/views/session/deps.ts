@@ -5,6 +5,7 @@ import { backendApi, restoreSession } from '@core/service/sessions';
 import { createSnapshotMirror } from '@core/service/snapshotMirror';
 import { runOrchestrationStream } from '@core/service/stream';
 import type { SessionSnapshot } from '@core/sessions/types';
+import { ask } from '@state/frame/questions';
 import { useUiStore } from '@state/frame/useUiStore';
 import { loadSessionUnified, loadSessionUnifiedAsync, saveWholeSession } from '@state/sessions/sessionLoaders';
 
@@ -92,7 +93,7 @@ export function defaultSessionDeps(): SessionDeps {
     translate: (key, params) => String(i18n.t(key, params as never)),
     locale: currentLanguage,
     newSessionId: generateSessionId,
-    confirm: (text) => globalThis.confirm?.(text) ?? false,
+    confirm: ask,
     setRunning: (running) => useOrchestrationStore.setState({ isRunning: running }),
     serviceSessions,
     unsaved: unsavedSessions,

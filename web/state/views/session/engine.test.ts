@@ -275,6 +275,22 @@ const ROWS: [string, (h: Harness) => Promise<void>][] = [
     },
   ],
   [
+    'a cancel question answered after the screen moved on removes nothing',
+    async (h) => {
+      await h.opened('s', [h.turn(0), h.turn(1)]);
+      let answer: (yes: boolean) => void = () => undefined;
+      h.setAnswer(() => new Promise((resolve) => (answer = resolve)));
+      const cancelling = h.driver.cancelLastTurn();
+      await h.opened('t', [h.turn(0), h.turn(1), h.turn(2)]);
+      answer(true);
+      await cancelling;
+      await flush();
+      expect(h.deps.deleteLastTurn).not.toHaveBeenCalled();
+      expect(h.driver.state()).toMatchObject({ sessionId: 't', activity: 'idle' });
+      expect(h.driver.state().turns).toHaveLength(3);
+    },
+  ],
+  [
     'the bytes of a continue do not grow with the session',
     async (h) => {
       await h.opened(

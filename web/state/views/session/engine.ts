@@ -537,10 +537,19 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
   }
 
   async function cancelLastTurn(): Promise<void> {
+    const asked = get();
+    if (!mayStart('cancel', asked.activity, asked.turns)) return;
+    const name = lastEntryName(asked.turns);
+    if (!name) return;
+    const removing = await deps.confirm({
+      message: t('errors:sessionEntries.confirmCancel', { entry: entryText(name, t) }),
+      act: t('common:questions.remove'),
+      keep: t('common:questions.keep'),
+    });
+    // The page went on while the question was open: only the entry named is removed.
     const state = get();
+    if (!removing || state.sessionId !== asked.sessionId || state.turns !== asked.turns) return;
     if (!mayStart('cancel', state.activity, state.turns)) return;
-    const name = lastEntryName(state.turns);
-    if (!name || !deps.confirm(t('errors:sessionEntries.confirmCancel', { entry: entryText(name, t) }))) return;
     const h = hold('cancel');
     const id = state.sessionId;
     try {

@@ -269,7 +269,7 @@ async function page(strategy: Strategy) {
     collectKeys: (async () => ({ apiKeys: { openai: 'k', mistral: 'k' }, missingLabels: [] })) as never,
     mirrorSnapshot: async () => ({}),
     afterPaint: async () => undefined,
-    confirm: () => true,
+    confirm: async () => true,
     settings: () => settings,
   });
   const state = () => session.store.getState();

@@ -201,6 +201,7 @@ export function harness(c: StrategyCase) {
   const running: boolean[] = [];
   const slowLoads = new Map<string, Promise<void>>();
   let deleteReply: () => Promise<DeleteLastTurnResponse> = async () => ({ deleted_turn_index: 0 });
+  let answer: () => Promise<boolean> = async () => true;
   let storageFull = false;
   const serviceHolds = new Map<string, number>();
 
@@ -266,9 +267,9 @@ export function harness(c: StrategyCase) {
       let n = 0;
       return () => `new-${++n}`;
     })(),
-    confirm: (text) => {
-      confirms.push(text);
-      return true;
+    confirm: ({ message }) => {
+      confirms.push(message);
+      return answer();
     },
     setRunning: (on) => running.push(on),
     serviceSessions: new Set(),
@@ -301,6 +302,7 @@ export function harness(c: StrategyCase) {
     running,
     serviceHolds,
     setDeleteReply: (reply: () => Promise<DeleteLastTurnResponse>) => (deleteReply = reply),
+    setAnswer: (next: () => Promise<boolean>) => (answer = next),
     setStorageFull: (full: boolean) => (storageFull = full),
     slowLoad: (id: string) => {
       let release!: () => void;

@@ -42,7 +42,7 @@ import {
 import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
 import { TurnCard } from '@ui/views/shared/TurnCard';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
-import { scrollEntryIntoView } from '@ui/views/shared/scrollToEntry';
+import { scrollNewestIntoView } from '@ui/views/shared/scrollToEntry';
 import { useServiceDown } from '@ui/views/shared/useServiceDown';
 import { AnalysisCard } from './AnalysisCard';
 import { CrossMetricsBlock } from './CrossMetricsBlock';
@@ -95,7 +95,7 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
     const timer = setTimeout(() => {
       const cards = listEndRef.current?.parentElement?.querySelectorAll<HTMLElement>('[data-turn-entry]');
       const last = cards?.[cards.length - 1];
-      if (last) stop = scrollEntryIntoView(last);
+      if (last) stop = scrollNewestIntoView(last);
     }, 300);
     return () => {
       clearTimeout(timer);
