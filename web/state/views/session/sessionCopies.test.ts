@@ -10,6 +10,7 @@ import { modelCatalogue } from '@core/models/catalogue';
 import type { OrchestratorResult, RunRequest, StreamedModelResponse, Turn } from '@core/service/types';
 import type { SettingsState } from '@state/settings/settingsStore';
 import { loadSessionModules } from '@state/sessions/testing';
+import { SUBJECT, trilogueLaunchForm } from './testing';
 
 // Each row loads the stores afresh and reads a Word file back, which takes seconds on a busy machine.
 vi.setConfig({ testTimeout: 60_000 });
@@ -26,7 +27,6 @@ const modelsOf = (s: Strategy) =>
   trilogueOf(s) ? ['gpt-5.5', 'gpt-4o-mini', 'mistral-large-latest'] : ['gpt-5.5', 'mistral-large-latest'];
 const ANSWER_COST = 0.0005;
 const ANALYSIS_COST = 0.0012;
-const SUBJECT = 'Should towns ban cars?';
 
 const isAnalysis = (t: Turn) => t.strategy_params?.action === 'generate_synthesis';
 const indexOf = (t: Turn) => t.turn_index ?? 0;
@@ -283,18 +283,7 @@ async function page(strategy: Strategy) {
     service,
     async launch() {
       if (trilogueOf(strategy)) {
-        await session.launch({
-          selectedModels: models,
-          subject: SUBJECT,
-          maxInputTokens: 3000,
-          maxOutputTokens: 1000,
-          enableSummary: false,
-          summaryModelId: null,
-          maxSummaryTokens: 1500,
-          debateMode: 'balanced',
-          adaptiveTemperature: true,
-          generationParams: {},
-        } as never);
+        await session.launch(trilogueLaunchForm(models) as never);
       } else {
         session.setForm({ subject: SUBJECT, selectedModels: models } as never);
         await session.launch();
