@@ -160,7 +160,8 @@ class FullStorage(unittest.TestCase):
             except RuntimeError:  # the alert opened meanwhile
                 return alert_text(sb)
         self.assertTrue(wait_for(said_or_done, 60, 0.2), "the page neither did it nor said why not")
-        text = alert_text(sb)
+        # What the page says of a failure may follow a moment when the list looked done.
+        text = wait_for(lambda: alert_text(sb), 2, 0.1)
         if text:
             print(f"the page said: {text}", file=sys.stderr)
             self.answer(sb)
