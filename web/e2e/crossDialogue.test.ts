@@ -126,6 +126,15 @@ test('a whole adaptive cross dialogue: launch, stream, continue, mode, analysis,
   // Save, reload, find the session in the history.
   await page.getByTestId('cross-save').click();
   await expect(page.getByTestId('cross-save')).toHaveAttribute('data-status', 'saved');
+  // The cancelled analysis is in no stored copy (the service's state of the last result listed it).
+  const stored = await page.evaluate(async () => {
+    const wait = <T>(r: IDBRequest<T>) =>
+      new Promise<T>((ok, ko) => ((r.onsuccess = () => ok(r.result)), (r.onerror = ko)));
+    const db = await wait(indexedDB.open('quillastro-sessions'));
+    return JSON.stringify(await wait(db.transaction('sessionPayloads').objectStore('sessionPayloads').getAll()));
+  });
+  expect(stored).toContain('Slow answer 3.');
+  expect(stored).not.toContain('Fast answer 4.');
   await page.evaluate(() => localStorage.setItem('quillastro_left_sidebar_panel', JSON.stringify({ isOpen: true })));
   await page.reload();
   await page.getByTestId('session-history').waitFor();

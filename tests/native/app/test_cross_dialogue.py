@@ -100,6 +100,7 @@ def start_with_keys(case, exe, folder, prepare=lambda sb: None, script=SCRIPT):
     base = start_fake_provider(folder, script, case.addCleanup)
     sb = Sandbox(exe, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
                  QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
+    sb.provider_base = base
     case.addCleanup(sb.close)
     prepare(sb)
     sb.link_project_service()

@@ -61,6 +61,7 @@ const enUS = {
         noDuplicates: 'No duplicate sessions detected.',
         cleanupSuccess: '{{removed}} duplicate session(s) removed.',
         cleanupError: 'Error during cleanup: {{error}}',
+        deleteError: 'The session could not be deleted; it is still stored: {{error}}',
       },
       storage: {
         labels: { localStorage: 'Storage', localStorageTechnology: 'Browser local storage' },
@@ -206,6 +207,7 @@ const frFR: HistoryTexts = {
         noDuplicates: 'Aucune session en double détectée.',
         cleanupSuccess: '{{removed}} session(s) en double supprimée(s).',
         cleanupError: 'Erreur lors du nettoyage : {{error}}',
+        deleteError: "La session n'a pas pu être supprimée ; elle reste enregistrée : {{error}}",
       },
       storage: {
         labels: { localStorage: 'Stockage', localStorageTechnology: 'Stockage local du navigateur' },
@@ -300,7 +302,7 @@ function texts(t: {
     units: [string, string, string, string];
     tooltips: [string, string, string];
     confirmations: [string, string];
-    messages: [string, string, string, string];
+    messages: [string, string, string, string, string];
     storage: [string, string, string, string, string, string, string];
     exportMenu: [string, string, string];
   };
@@ -369,6 +371,7 @@ function texts(t: {
           noDuplicates: t.history.messages[1],
           cleanupSuccess: t.history.messages[2],
           cleanupError: t.history.messages[3],
+          deleteError: t.history.messages[4],
         },
         storage: {
           labels: { localStorage: t.history.storage[0], localStorageTechnology: t.history.storage[1] },
@@ -497,6 +500,7 @@ const es = texts({
       'No se detectaron sesiones duplicadas.',
       '{{removed}} sesión(es) duplicada(s) eliminada(s).',
       'Error durante la limpieza: {{error}}',
+      'No se pudo eliminar la sesión; sigue guardada: {{error}}',
     ],
     storage: [
       'Almacenamiento',
@@ -596,6 +600,7 @@ const it = texts({
       'Nessuna sessione duplicata rilevata.',
       '{{removed}} sessione/i duplicata/e rimossa/e.',
       'Errore durante la pulizia: {{error}}',
+      'Impossibile eliminare la sessione; è ancora salvata: {{error}}',
     ],
     storage: [
       'Archiviazione',
@@ -695,6 +700,7 @@ const de = texts({
       'Keine doppelten Sitzungen gefunden.',
       '{{removed}} doppelte Sitzung(en) entfernt.',
       'Fehler beim Bereinigen: {{error}}',
+      'Die Sitzung konnte nicht gelöscht werden; sie bleibt gespeichert: {{error}}',
     ],
     storage: [
       'Speicher',
@@ -794,6 +800,7 @@ const nl = texts({
       'Geen dubbele sessies gevonden.',
       '{{removed}} dubbele sessie(s) verwijderd.',
       'Fout bij het opschonen: {{error}}',
+      'De sessie kon niet worden verwijderd; ze blijft opgeslagen: {{error}}',
     ],
     storage: [
       'Opslag',
@@ -893,6 +900,7 @@ const pt = texts({
       'Nenhuma sessão duplicada detetada.',
       '{{removed}} sessão(ões) duplicada(s) removida(s).',
       'Erro durante a limpeza: {{error}}',
+      'Não foi possível eliminar a sessão; continua guardada: {{error}}',
     ],
     storage: [
       'Armazenamento',
@@ -992,6 +1000,7 @@ const pl = texts({
       'Nie wykryto zduplikowanych sesji.',
       'Usunięto zduplikowane sesje: {{removed}}.',
       'Błąd podczas czyszczenia: {{error}}',
+      'Nie udało się usunąć sesji; pozostaje zapisana: {{error}}',
     ],
     storage: [
       'Pamięć',
@@ -1091,6 +1100,7 @@ const sv = texts({
       'Inga dubblettsessioner hittades.',
       '{{removed}} dubblettsession(er) borttagna.',
       'Fel vid rensning: {{error}}',
+      'Sessionen kunde inte tas bort; den finns kvar sparad: {{error}}',
     ],
     storage: [
       'Lagring',
@@ -1190,6 +1200,7 @@ const da = texts({
       'Ingen dublerede sessioner fundet.',
       '{{removed}} dubleret/dublerede session(er) fjernet.',
       'Fejl under oprydning: {{error}}',
+      'Sessionen kunne ikke slettes; den er stadig gemt: {{error}}',
     ],
     storage: [
       'Lager',
@@ -1289,6 +1300,7 @@ const no = texts({
       'Fant ingen dupliserte økter.',
       '{{removed}} duplisert(e) økt(er) fjernet.',
       'Feil under opprydding: {{error}}',
+      'Økten kunne ikke slettes; den er fortsatt lagret: {{error}}',
     ],
     storage: [
       'Lagring',

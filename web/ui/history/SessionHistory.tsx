@@ -26,7 +26,11 @@ export interface SessionHistoryProps {
 }
 
 const TAG = '[SessionHistory]';
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+// A storage error is a DOMException, which not every engine makes an Error.
+const errorText = (error: unknown) => {
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' && message ? message : String(error);
+};
 
 async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
   try {
@@ -70,7 +74,13 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   const deleteRow = async (entry: SessionHistoryEntry) => {
     if (!(await askToDelete(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))))
       return;
-    deleteHistorySession(entry.id);
+    try {
+      await deleteHistorySession(entry.id);
+    } catch (error) {
+      // Storage still holds it: the row stays, and the user is told why.
+      window.alert(t('orchestration:sessionHistory.messages.deleteError', { error: errorText(error) }));
+      return;
+    }
     if (entry.id === selectedSessionId) onSelectSession(null);
   };
 

@@ -5,6 +5,7 @@ import type { SessionSnapshot } from '@core/sessions/types';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { makeTurn } from '@state/sessions/testing';
+import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import { QuestionDialog } from '@ui/frame/QuestionDialog';
 import { ExportMenu } from '@ui/views/shared/ExportMenu';
 import { SessionHistory } from './SessionHistory';
@@ -118,6 +119,30 @@ test('deleting asks first, by the names of its two actions, and deselects the se
   await waitFor(() => expect(screen.getAllByTestId('history-row')).toHaveLength(1));
   expect(p.onSelectSession).toHaveBeenCalledWith(null);
   expect(p.onLoadSession).not.toHaveBeenCalled();
+});
+
+test('a delete that storage refuses leaves the row, selected, and says why', async () => {
+  stores(2);
+  const p = { ...props(), selectedSessionId: 's1' };
+  const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(sessionStorageAdapter, 'deleteSession').mockRejectedValue(
+    new DOMException('The disk is full.', 'UnknownError'),
+  );
+  render(
+    <>
+      <SessionHistory {...p} />
+      <QuestionDialog />
+    </>,
+  );
+  fireEvent.click(within(screen.getAllByTestId('history-row')[0]).getByRole('button', { name: 'Delete this session' }));
+  fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+  await waitFor(() =>
+    expect(alert).toHaveBeenCalledWith('The session could not be deleted; it is still stored: The disk is full.'),
+  );
+  expect(screen.getAllByTestId('history-row')).toHaveLength(2);
+  expect(useSessionStore.getState().sessions.s1).toBeDefined();
+  expect(p.onSelectSession).not.toHaveBeenCalled();
 });
 
 test('loading a session with a withdrawn model shows the notice before it opens', async () => {

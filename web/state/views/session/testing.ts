@@ -191,6 +191,22 @@ export function storedSession(c: StrategyCase, id: string, turns: Turn[], title 
   };
 }
 
+/** The form a trilogue's configuration panel launches with. */
+export function trilogueLaunchForm(models: string[]): TriloguePanelForm {
+  return {
+    selectedModels: models,
+    subject: SUBJECT,
+    maxInputTokens: 3000,
+    maxOutputTokens: 1000,
+    enableSummary: false,
+    summaryModelId: null,
+    maxSummaryTokens: 1500,
+    debateMode: 'balanced',
+    adaptiveTemperature: true,
+    generationParams: {},
+  };
+}
+
 /** The fake service, storage and settings of one test. */
 export function harness(c: StrategyCase) {
   const streams: Pending[] = [];
@@ -277,18 +293,7 @@ export function harness(c: StrategyCase) {
   };
 
   const driver: Driver = driverFor(c, deps);
-  const panelForm: TriloguePanelForm = {
-    selectedModels: c.models,
-    subject: SUBJECT,
-    maxInputTokens: 3000,
-    maxOutputTokens: 1000,
-    enableSummary: false,
-    summaryModelId: null,
-    maxSummaryTokens: 1500,
-    debateMode: 'balanced',
-    adaptiveTemperature: true,
-    generationParams: {},
-  };
+  const panelForm = trilogueLaunchForm(c.models);
 
   const h = {
     c,

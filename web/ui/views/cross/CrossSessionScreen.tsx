@@ -10,7 +10,6 @@ import {
   SYNTHESIS_SEPARATOR_VALUE,
   normalizeSynthesisMode,
 } from '@core/debate/modes';
-import { entriesBefore } from '@core/debate/crossDialogue';
 import { isSynthesisPseudoTurn, type SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { extractTurnMetrics } from '@core/debate/turnMetrics';
 import { sessionTotals } from '@core/session/metrics';
@@ -19,7 +18,7 @@ import { getModelDisplayName } from '@core/models/catalogue';
 import { isProviderHeaderValue } from '@core/models/pricing';
 import type { Turn } from '@core/service/types';
 import { describeStoredError } from '@i18n/storedErrors';
-import { shownEntries } from '@state/views/session/engine';
+import { numberedEntries } from '@state/views/session/engine';
 import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Button, Icon, Select } from '@ui/kit';
@@ -75,8 +74,9 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
     session.setForm({ intervention: '', focusOnly: false }),
   );
 
-  const entries = useMemo(
-    () => shownEntries({ turns, provisional: streamingTurn }, session.adapter.shownCap),
+  // Each entry with what the whole session holds before it: its number and the analysis card's counts.
+  const { entries, before: counts } = useMemo(
+    () => numberedEntries({ turns, provisional: streamingTurn }, session.adapter.shownCap),
     [turns, streamingTurn, session],
   );
   const provisional = streamingTurn !== null;
@@ -105,9 +105,6 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
 
   const analysisModels = models.filter((m) => m.enabled && (adaptive ? m.modelType !== 'dialogue' : true));
   const modeOptions = synthesisModeOptions((mode) => t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`));
-
-  // What comes before each entry: its number and the analysis card's counts.
-  const counts = useMemo(() => entriesBefore(entries), [entries]);
 
   const renderEntry = (turn: Turn, position: number) => {
     const before = counts[position] ?? { debate: 0, analyses: 0 };
