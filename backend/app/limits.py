@@ -27,6 +27,15 @@ HEADER_TIMEOUT_S = 10.0
 BODY_IDLE_TIMEOUT_S = 30.0
 KEEP_ALIVE_S = 5
 MAX_CONNECTIONS = 128
+# Connections past the cap are still read, so that each is told why in an
+# answer it can read and the liveness probe is answered whatever the load;
+# past this many more they are refused as they come.
+PAST_CAP_CONNECTIONS = 128
+# A connection past the cap that has sent nothing in this time is refused unasked.
+PAST_CAP_IDLE_S = 0.5
+# How long a refused connection is read (and its bytes dropped) before it is
+# closed: closed with its request unread, the refusal would be lost to a reset.
+REFUSAL_LINGER_S = 2.0
 MAX_TURN_INDEX = 1_000_000
 MAX_TOKENS = 10_000_000
 MAX_MODELS = 8
@@ -90,6 +99,51 @@ class BodyLimit:
         return await self.app(scope, replay, send)
 
 
+PAST_CAP = "quillastro.past_cap"
+LIVENESS_PATH = "/health"
+
+
+class ConnectionCap:
+    """On a connection past the cap, only the liveness probe is served (a busy
+    service is not a dead one); any other request is read whole and refused
+    with 503 and its message. Inside the loopback guard, so the refusal
+    carries the CORS header the page needs to read it."""
+
+    def __init__(self, app) -> None:
+        self.app = app
+
+    async def __call__(self, scope, receive, send):
+        past_cap = scope["type"] == "http" and PAST_CAP in scope.get("extensions", {})
+        if not past_cap or (scope["method"] == "GET" and scope["path"] == LIVENESS_PATH):
+            return await self.app(scope, receive, send)
+        while True:
+            message = await receive()
+            if message["type"] != "http.request":
+                return  # the client left
+            if not message.get("more_body"):
+                break
+        await _answer(send, 503, TOO_MANY)
+
+
+def _past_cap(app):
+    """The application as a connection past the cap reaches it: marked, and
+    closed after its answer, so that it leaves room once served."""
+
+    async def marked(scope, receive, send):
+        scope.setdefault("extensions", {})[PAST_CAP] = {}
+
+        async def closing(message):
+            if message["type"] == "http.response.start":
+                headers = list(message.get("headers", []))
+                if not any(name.lower() == b"connection" for name, _ in headers):
+                    message = {**message, "headers": headers + [(b"connection", b"close")]}
+            await send(message)
+
+        await app(scope, receive, closing)
+
+    return marked
+
+
 _REFUSAL = (
     b"HTTP/1.1 503 Service Unavailable\r\ncontent-type: application/json\r\nconnection: close\r\n"
     b"content-length: "
@@ -102,27 +156,66 @@ _REFUSAL = (
 def limited_protocol(base: type) -> type:
     """The server's HTTP protocol class with a connection cap, a time-out for
     the request headers (from the connection or the end of the previous
-    answer) and one for a body that stops arriving."""
+    answer) and one for a body that stops arriving. A connection past the
+    cap reaches the application marked (ConnectionCap answers it); one past
+    PAST_CAP_CONNECTIONS more, or silent for PAST_CAP_IDLE_S, is refused
+    unasked."""
 
     class Limited(base):  # type: ignore[misc, valid-type]
+        _refused = False
+        _watch = None
+
         def connection_made(self, transport) -> None:
             super().connection_made(transport)
             self._last_data = self.loop.time()
             self._wait_start = self._last_data
             self._wait_cycle = self.cycle
-            if len(self.connections) > MAX_CONNECTIONS:
-                transport.write(_REFUSAL)
-                transport.close()
+            self._got_data = False
+            past = len(self.connections) - MAX_CONNECTIONS
+            if past > PAST_CAP_CONNECTIONS:
+                self._refuse()
+                return
+            if past > 0:
+                self.app = _past_cap(self.app)
+                self._watch = self.loop.call_later(PAST_CAP_IDLE_S, self._check_idle_past_cap, False)
                 return
             self._watch = self.loop.call_later(1.0, self._check)
 
+        def _refuse(self) -> None:
+            """The refusal, then the client's bytes read and dropped until it
+            closes (or REFUSAL_LINGER_S), so that no reset destroys the answer."""
+            self._refused = True
+            self.transport.write(_REFUSAL)
+            if self.transport.can_write_eof():
+                self.transport.write_eof()
+                self._watch = self.loop.call_later(REFUSAL_LINGER_S, self.transport.close)
+            else:
+                self.transport.close()
+
+        def _check_idle_past_cap(self, looked_again: bool) -> None:
+            if self.transport is None or self.transport.is_closing() or self._got_data:
+                self._watch = self.loop.call_later(1.0, self._check)
+            elif not looked_again:
+                # Once more after the loop has read its sockets: a request
+                # that came while the loop was busy is not taken for silence.
+                self._watch = self.loop.call_later(0.01, self._check_idle_past_cap, True)
+            else:
+                self._refuse()
+
         def connection_lost(self, exc) -> None:
-            watch = getattr(self, "_watch", None)
-            if watch is not None:
-                watch.cancel()
+            if self._watch is not None:
+                self._watch.cancel()
             super().connection_lost(exc)
 
+        def eof_received(self):
+            if self._refused:
+                self.transport.close()
+            return super().eof_received()
+
         def data_received(self, data) -> None:
+            if self._refused:
+                return
+            self._got_data = True
             self._last_data = self.loop.time()
             super().data_received(data)
 

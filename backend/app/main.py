@@ -44,6 +44,7 @@ app.router.lifespan_context = lifespan
 app.add_middleware(InternalErrors)
 app.add_middleware(limits.BodyLimit)
 app.add_middleware(SecretGuard)
+app.add_middleware(limits.ConnectionCap)
 app.add_middleware(LoopbackGuard)
 
 api = APIRouter(prefix="/api")

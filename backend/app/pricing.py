@@ -58,3 +58,8 @@ def price_of(model_id: str, provider: Optional[str]) -> tuple[float, float]:
 def cost_eur(model_id: str, provider: Optional[str], tokens_in: int, tokens_out: int) -> float:
     p_in, p_out = price_of(model_id, provider)
     return round((tokens_in * p_in + tokens_out * p_out) / 1_000_000, 8)
+
+
+def catalogued(provider: Optional[str], model_id: str) -> bool:
+    """Whether the price table, which holds every model of the catalogue, holds this provider's model."""
+    return model_id in _TABLE["models"].get((provider or "").lower(), {})

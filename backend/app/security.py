@@ -5,14 +5,18 @@ requests carrying a credential made with it reach the data.
 
 Two keys are derived from the run's secret (HKDF-SHA256, empty salt), so that
 neither use gives the other away:
-- the proof key answers the page's challenge on /health: HMAC-SHA256 of the
-  nonce, which the page checks before it trusts whatever answers on the port;
+- the proof key answers the page's challenge on /health: HMAC-SHA256 of
+  "<nonce>\n<start>", which the page checks before it trusts whatever answers
+  on the port; `start` is drawn afresh at each start of the service and
+  returned beside the proof;
 - the request key signs each request: the header
   "Authorization: Quillastro <time>.<nonce>.<mac>" carries the page's clock in
   milliseconds, a fresh nonce (64 hex digits) and the HMAC-SHA256 of
-  "<METHOD>\n<path?query>\n<time>\n<nonce>\n<hex SHA-256 of the body>". A
-  credential passes once, for that request, within CREDENTIAL_WINDOW_S of
-  the service's clock: a captured one opens nothing."""
+  "<METHOD>\n<path?query>\n<time>\n<nonce>\n<hex SHA-256 of the body>\n<start>".
+  A credential passes once, for that request, within CREDENTIAL_WINDOW_S of
+  the service's clock, and only in the service start it was made for: the
+  nonces seen are kept in memory, so a credential of an earlier start, sent
+  or not, would otherwise pass again after a restart."""
 from __future__ import annotations
 
 import contextvars
@@ -23,6 +27,7 @@ import json
 import logging
 import os
 import re
+import secrets
 import time
 from collections import OrderedDict
 
@@ -62,6 +67,8 @@ def derive_key(secret: bytes, label: bytes) -> bytes:
 SECRET: bytes | None = take_secret()
 PROOF_KEY: bytes | None = derive_key(SECRET, PROOF_LABEL) if SECRET else None
 REQUEST_KEY: bytes | None = derive_key(SECRET, REQUEST_LABEL) if SECRET else None
+# This start of the service: what is signed for one start is worthless in the next.
+START = secrets.token_hex(16)
 
 # The Authorization header of the request being served, once the guard found it valid.
 _verified: contextvars.ContextVar[str | None] = contextvars.ContextVar("quillastro_verified", default=None)
@@ -79,17 +86,18 @@ def valid_nonce(nonce: str) -> bool:
     return _NONCE.fullmatch(nonce) is not None
 
 
-def proof_for(nonce: str) -> str | None:
-    """HMAC-SHA256 keyed with the proof key over the nonce's text, in hex:
-    the page checks it before it trusts whatever answers on the port."""
+def proof_for(nonce: str, start: str = START) -> str | None:
+    """HMAC-SHA256 keyed with the proof key over the nonce and this start, in
+    hex: the page checks it before it trusts whatever answers on the port,
+    and signs its requests for the start it proves."""
     if PROOF_KEY is None:
         return None
-    return hmac.new(PROOF_KEY, nonce.encode(), hashlib.sha256).hexdigest()
+    return hmac.new(PROOF_KEY, f"{nonce}\n{start}".encode(), hashlib.sha256).hexdigest()
 
 
-def request_mac(key: bytes, method: str, target: str, stamp: str, nonce: str, body_digest: str) -> str:
+def request_mac(key: bytes, method: str, target: str, stamp: str, nonce: str, body_digest: str, start: str) -> str:
     """The credential's MAC; `body_digest` is the hex SHA-256 of the body."""
-    signed = "\n".join([method.upper(), target, stamp, nonce, body_digest])
+    signed = "\n".join([method.upper(), target, stamp, nonce, body_digest, start])
     return hmac.new(key, signed.encode(), hashlib.sha256).hexdigest()
 
 
@@ -222,7 +230,9 @@ class SecretGuard:
                 break
         body = b"".join(chunks)
         stamp, nonce, mac = credential
-        expected = request_mac(REQUEST_KEY, scope["method"], request_target(scope), stamp, nonce, digest.hexdigest())
+        expected = request_mac(
+            REQUEST_KEY, scope["method"], request_target(scope), stamp, nonce, digest.hexdigest(), START
+        )
         # Checked, then remembered: only a valid credential takes a place among the seen ones.
         if not hmac.compare_digest(mac, expected) or not self.seen.first_use(nonce):
             return await self._deny(liveness, scope, _replay(body, receive), send)

@@ -57,8 +57,8 @@ class Service:
         self.proc = None
         self.start()
 
-    def start(self) -> None:
-        self.port = _free_port()
+    def start(self, port: int | None = None) -> None:
+        self.port = port or _free_port()
         self.base = f"http://127.0.0.1:{self.port}"
         log = open(self.log_path, "ab")
         self.proc = subprocess.Popen(
@@ -80,6 +80,11 @@ class Service:
     def stop(self) -> None:
         self.proc.terminate()
         self.proc.wait(timeout=10)
+
+    def restart(self) -> None:
+        """Ended and started again on the same port, as the supervisor relaunches it."""
+        self.stop()
+        self.start(self.port)
 
 
 @pytest.fixture(scope="session")

@@ -43,7 +43,10 @@ either {"kind": "bad_key" | "not_found" | "rate_limit" | "quota" | "overloaded"
 "message", "type", "code"} in the provider's error shape, or {"raw_text"}: that
 text instead of a JSON error, "{key}" replaced by the key received.
 "fail_times" limits the error to the first N calls. "raw_body" replaces an
-OpenAI-compatible chat reply with the given JSON (a malformed answer).
+OpenAI-compatible chat reply with the given JSON (a malformed answer). "cut":
+true answers the text as stopped at the output-token limit, in each
+provider's own finish reason; "finish" gives the finish reason itself
+(Cohere's "ERROR").
 Control routes: GET /_fake/requests (what was received, with answer times),
 POST /_fake/script (replace the script), POST /_fake/reset.
 """
@@ -300,6 +303,8 @@ def kind_error(provider: str, model: str, kind: str) -> tuple[int, str, Optional
     if kind == "quota":
         if anthropic:
             return 400, "Your credit balance is too low to access the Anthropic API.", "invalid_request_error", None
+        if provider == "qwen":  # DashScope: an account in arrears
+            return 400, "Access denied, please make sure your account is in good standing.", "Arrearage", "Arrearage"
         return (
             429,
             "You exceeded your current quota, please check your plan and billing details. For more information on "
@@ -347,6 +352,13 @@ class Answer:
         self.tokens_out = int(rule.get("tokens_out", _tokens(text) if text else 0))
         self.refusal: Optional[str] = rule.get("refusal")
         self.raw_body = rule.get("raw_body")
+        self.cut = bool(rule.get("cut"))
+        self.finish: Optional[str] = rule.get("finish")
+
+    def stop(self, complete: str, limit: str) -> str:
+        """The provider's finish reason: the scripted one, else its token-limit
+        value for a cut answer or one without text, else its complete value."""
+        return self.finish or (limit if self.cut or not self.text else complete)
 
     @property
     def billed_out(self) -> int:
@@ -593,7 +605,7 @@ def chat_completion(provider: str, model: str, ans: Answer) -> dict:
         "id": f"chatcmpl-{uuid.uuid4().hex[:8]}",
         "object": "chat.completion",
         "model": model,
-        "choices": [{"index": 0, "message": message, "finish_reason": "stop" if ans.text else "length"}],
+        "choices": [{"index": 0, "message": message, "finish_reason": ans.stop("stop", "length")}],
         "usage": usage,
     }
 
@@ -609,12 +621,14 @@ def responses_answer(body: dict, ans: Answer) -> dict:
         if ans.refusal is not None
         else [{"type": "output_text", "text": ans.text, "annotations": []}]
     )
-    output.append({"type": "message", "role": "assistant", "status": "completed", "content": content})
+    status = ans.stop("completed", "incomplete")
+    output.append({"type": "message", "role": "assistant", "status": status, "content": content})
     return {
         "id": f"resp_{uuid.uuid4().hex[:8]}",
         "object": "response",
         "model": body.get("model"),
-        "status": "completed" if ans.text else "incomplete",
+        "status": status,
+        "incomplete_details": {"reason": "max_output_tokens"} if status == "incomplete" else None,
         "output": output,
         "usage": {
             "input_tokens": ans.tokens_in,
@@ -651,7 +665,7 @@ def anthropic_message(body: dict, ans: Answer) -> dict:
     usage: dict[str, Any] = {"input_tokens": ans.tokens_in, "output_tokens": ans.billed_out}
     if searched:
         usage["server_tool_use"] = {"web_search_requests": 1}
-    stop = "refusal" if ans.refusal is not None else ("end_turn" if ans.text else "max_tokens")
+    stop = "refusal" if ans.refusal is not None else ans.stop("end_turn", "max_tokens")
     message = {
         "id": f"msg_{uuid.uuid4().hex[:8]}",
         "type": "message",
@@ -683,7 +697,7 @@ def gemini_answer(body: dict, ans: Answer) -> dict:
     }
     if ans.reasoning_tokens:
         usage["thoughtsTokenCount"] = ans.reasoning_tokens
-    candidate = {"content": {"role": "model", "parts": parts}, "finishReason": "STOP" if ans.text else "MAX_TOKENS"}
+    candidate = {"content": {"role": "model", "parts": parts}, "finishReason": ans.stop("STOP", "MAX_TOKENS")}
     return {"candidates": [candidate], "usageMetadata": usage, "modelVersion": "fake"}
 
 
@@ -693,7 +707,7 @@ def cohere_answer(ans: Answer) -> dict:
     )
     return {
         "id": uuid.uuid4().hex,
-        "finish_reason": "COMPLETE" if ans.text else "MAX_TOKENS",
+        "finish_reason": ans.stop("COMPLETE", "MAX_TOKENS"),
         "message": {"role": "assistant", "content": content},
         "usage": {
             "billed_units": {"input_tokens": ans.tokens_in, "output_tokens": ans.billed_out},
@@ -711,7 +725,7 @@ def ollama_answer(model: str, ans: Answer) -> dict:
         "created_at": time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime()),
         "message": message,
         "done": True,
-        "done_reason": "stop" if ans.text else "length",
+        "done_reason": ans.stop("stop", "length"),
         "prompt_eval_count": ans.tokens_in,
         "eval_count": ans.billed_out,
     }

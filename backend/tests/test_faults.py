@@ -27,6 +27,7 @@ def new_id():
 
 
 def turn(i, text="t"):
+    """A turn of a two-model cross dialogue (a session of another count is not restored)."""
     return {
         "turn_index": i,
         "strategy_params": {"action": "continue"},
@@ -36,8 +37,9 @@ def turn(i, text="t"):
                 "steps": [
                     {
                         "step_type": "generate",
-                        "output_payload": {"outputs": [{"model_id": A, "response_text": f"{text}{i}"}]},
+                        "output_payload": {"outputs": [{"model_id": model, "response_text": f"{text}{i}"}]},
                     }
+                    for model in (A, B)
                 ],
             }
         ],

@@ -8,6 +8,7 @@ import select
 import socket
 import threading
 import time
+import uuid
 
 import httpx
 import pytest
@@ -20,8 +21,9 @@ from app.providers import ChatRequest
 from app.providers import client as provider_client
 from app.providers import http as provider_http
 from app.providers.base import ProviderError
-from tests.conftest import KEYS
+from tests.conftest import KEYS, Service, run_request
 from tests.fake_provider import env_for
+from tests.page_client import SECRET, SHELL_ORIGIN, challenge, credential, proven_start
 
 MIB = 1024 * 1024
 
@@ -270,6 +272,74 @@ def test_the_service_applies_its_connection_cap_under_the_fixed_command_line(ser
     assert held.index(answered[0]) >= limits.MAX_CONNECTIONS - 8  # only the connections past the cap
     time.sleep(0.2)
     assert httpx.get(service.base + "/health").status_code == 200
+
+
+async def _as_the_page(client, method, target, start, body=b"", **extra):
+    """A request as the page sends it: its origin and a credential of its own."""
+    headers = {"Origin": SHELL_ORIGIN, "Authorization": credential(method, target, body, start=start)}
+    if body:
+        headers["Content-Type"] = "application/json"
+    return client.build_request(method, target, content=body, headers=headers, **extra)
+
+
+async def _turn(client, start):
+    """One streamed turn: "complete", the refusal as the page reads it, or how the connection broke."""
+    body = json.dumps(run_request(str(uuid.uuid4()))).encode()
+    request = await _as_the_page(client, "POST", "/api/orchestrator/run/stream", start, body)
+    try:
+        reply = await client.send(request, stream=True)
+        try:
+            text = (await reply.aread()).decode()
+        finally:
+            await reply.aclose()
+    except httpx.HTTPError as exc:
+        return f"broken: {type(exc).__name__} {exc}"
+    if reply.status_code == 200:
+        events = [line[6:] for line in text.splitlines() if line.startswith("data: ")]
+        complete = events[-1:] == ["[DONE]"] and any(json.loads(e)["type"] == "complete" for e in events[:-1])
+        return "complete" if complete else text[-300:]
+    detail = json.loads(text).get("detail") if text.startswith("{") else text
+    return reply.status_code, detail, reply.headers.get("access-control-allow-origin")
+
+
+async def _probe(base, start):
+    """The page's health probe on a connection of its own, with its 2 s time-out per
+    request: the challenge, then the health read with a credential."""
+    async with httpx.AsyncClient(base_url=base, timeout=2.0) as client:
+        try:
+            nonce, start_proved_by = challenge()
+            proof = await client.get("/health", params={"nonce": nonce}, headers={"Origin": SHELL_ORIGIN})
+            if proof.status_code != 200 or start_proved_by(proof.json()) != start:
+                return f"challenge: {proof.status_code} {proof.text}"
+            health = await client.send(await _as_the_page(client, "GET", "/health", start))
+            return "ok" if health.status_code == 200 and health.json()["status"] == "ok" else health.text
+        except httpx.HTTPError as exc:
+            return f"challenge or health: {type(exc).__name__} {exc}"
+
+
+async def _crowd(base, start, turns):
+    """`turns` turns at once while the page's probe runs every 0.2 s."""
+    probes = []
+    async with httpx.AsyncClient(base_url=base, timeout=120, limits=httpx.Limits(max_connections=None)) as client:
+        crowd = asyncio.gather(*(_turn(client, start) for _ in range(turns)))
+        while not crowd.done():
+            probes.append(await _probe(base, start))
+            await asyncio.sleep(0.2)
+        return await crowd, probes
+
+
+def test_past_the_connection_cap_a_turn_reads_its_refusal_and_the_health_probe_is_answered(fake_server, tmp_path):
+    fake_server[0].reset({"default": {"latency_ms": 2000}})
+    svc = Service(tmp_path, fake_server[1].base, QUILLASTRO_SERVICE_SECRET=SECRET)
+    try:
+        outcomes, probes = asyncio.run(_crowd(svc.base, proven_start(svc.base), 150))
+    finally:
+        svc.stop()
+        fake_server[0].reset()
+    refused = (503, limits.TOO_MANY, SHELL_ORIGIN)
+    assert [o for o in outcomes if o not in ("complete", refused)] == []
+    assert refused in outcomes and outcomes.count("complete") >= limits.MAX_CONNECTIONS - 8
+    assert len(probes) >= 5 and [p for p in probes if p != "ok"] == []
 
 
 def test_garbage_requests_do_not_flood_the_log(service):

@@ -140,8 +140,6 @@ def test_the_local_list_is_asked_once_per_refresh_whatever_the_event_loop(monkey
             await asyncio.gather(names.refresh(http), names.refresh(http))
 
     for _ in range(2):
-        names.note([])
-        names._at = float("-inf")  # the list has grown old
         asyncio.run(turn())
     assert asked == ["/api/tags", "/api/tags"]
     assert names.serves("mistral-nemo") and not names.serves("mistral-large-latest")
@@ -400,3 +398,108 @@ def test_a_whole_debate_with_a_reasoning_a_local_and_a_cohere_model_costs_its_bi
     assert all("temperature" not in r["body"] for r in fake.requests_for(reasoner))
     assert {r["path"] for r in fake.requests_for(local)} == {"/ollama/api/chat"}
     assert outputs(turns[0]["turn"])[local]["reasoning"] == "Je pèse."
+
+
+def answered(events, model):
+    return next(e for e in events if isinstance(e, dict) and e["type"] == "model_response" and e["model_id"] == model)
+
+
+# Each provider's own word for an answer stopped at the output-token limit:
+# finish_reason "length", stop_reason "max_tokens", finishReason "MAX_TOKENS",
+# Cohere's "MAX_TOKENS", done_reason "length", a responses status "incomplete".
+@pytest.mark.parametrize(
+    "model, web_search",
+    [
+        ("gpt-4o", False),
+        ("mistral-large-latest", False),
+        ("claude-sonnet-4-6", False),
+        ("gemini-2.5-flash", False),
+        ("command-a-03-2025", False),
+        ("qwen3:8b", False),
+        ("grok-4", True),
+    ],
+)
+def test_a_cut_answer_says_so_and_keeps_its_text_and_cost(client, fake, model, web_search):
+    rule = {"text": "Premier argument : la taxe du kérosène", "tokens_in": 800, "tokens_out": 1000}
+    seen = {}
+    for cut in (False, True):
+        fake.reset({"models": {model: {**rule, "cut": cut}}, "model_lists": {"ollama": LOCAL_MODELS}})
+        events = debate(client, (model, PARTNER), web_search=web_search)
+        out = outputs(completed(events)["turn"])[model]
+        assert out["error"] is None, out["error"]
+        marks = (answered(events, model).get("output_limit_reached"), out.get("output_limit_reached"))
+        seen[cut] = marks, (out["response_text"], out["tokens_in"], out["tokens_out"], out["cost_eur"])
+    assert seen[False][0] == (None, None) and seen[True][0] == (True, True)
+    assert seen[True][1] == seen[False][1] and rule["text"] in seen[True][1][0]
+
+
+def test_a_cut_analysis_says_so(client, fake):
+    sid = new_id()
+    completed(stream(client, run_request(sid, models=("gpt-4o", PARTNER))))
+    fake.reset({"models": {"claude-sonnet-4-6": {"text": "Synthèse : d'abord", "cut": True}}})
+    body = run_request(sid, "generate_synthesis", synthesis_model_id="claude-sonnet-4-6", synthesis_mode="balanced")
+    params = completed(stream(client, body))["turn"]["strategy_params"]
+    assert params["synthesis_text"] == "Synthèse : d'abord" and params["synthesis_output_limit_reached"] is True
+
+
+# Cohere's ERROR ("internal error") and TIMEOUT, Mistral's "error", DeepSeek's
+# "insufficient_system_resource": the generation failed, whatever text came.
+@pytest.mark.parametrize(
+    "model, finish, text",
+    [
+        ("command-a-03-2025", "ERROR", ""),
+        ("command-a-03-2025", "TIMEOUT", ""),
+        ("command-a-03-2025", "ERROR", "Début d'une répo"),
+        ("mistral-large-latest", "error", ""),
+        ("deepseek-chat", "insufficient_system_resource", "Début"),
+    ],
+)
+def test_a_generation_the_provider_reports_failed_is_its_failure(client, fake, model, finish, text):
+    fake.reset({"models": {model: {"text": text, "finish": finish, "tokens_in": 300, "tokens_out": 20}}})
+    events = debate(client, (model, PARTNER))
+    error = model_errors(events)[model]
+    assert error["error_type"] == "ProviderFailure" and finish in error["error_message"]
+    assert "tokens de sortie" not in error["error_message"] and "vide" not in error["error_message"]
+    assert model not in {e["model_id"] for e in events if isinstance(e, dict) and e["type"] == "model_response"}
+    assert outputs(completed(events)["turn"])[model]["tokens_in"] == 300  # billed all the same
+
+
+@pytest.mark.parametrize("status", [400, 403])
+def test_an_account_in_arrears_is_a_quota_refusal_and_the_key_is_fine(client, fake, status):
+    model = "qwen-plus"
+    arrears = {"message": "Access denied, please make sure your account is in good standing."}
+    fake.reset({"models": {model: {"error": {"status": status, **arrears, "type": "Arrearage", "code": "Arrearage"}}}})
+    error = model_errors(debate(client, (model, PARTNER)))[model]
+    assert error["is_quota_error"] is True and error["error_type"] != "InvalidApiKey", error
+    assert "Arrearage" in error["error_message"]
+    assert [r["model"] for r in fake.requests if r["provider"] == "qwen"] == [model]
+
+
+# A 404 naming a model the catalogue does not hold (a local name sent to the
+# cloud) is that model's failure; a 404 for an address names no model.
+@pytest.mark.parametrize(
+    "model, error, error_type, substitute",
+    [
+        ("gpt-oss", {"kind": "not_found"}, "ModelNotFound", None),
+        ("qwen3", {"kind": "not_found"}, "ModelNotFound", None),
+        (
+            "gpt-4o",
+            {"status": 404, "message": "Invalid URL (POST /v1/chat/completions)", "type": "invalid_request_error"},
+            "HTTPError",
+            None,
+        ),
+        ("gpt-4-turbo", {"kind": "not_found"}, None, "gpt-4o"),
+    ],
+)
+def test_a_cloud_404_buys_no_other_model_unless_a_catalogue_model_is_gone(
+    client, fake, model, error, error_type, substitute
+):
+    fake.reset({"models": {model: {"error": error}}, "model_lists": {"ollama": []}})
+    events = debate(client, (model, PARTNER))
+    cloud = [r["model"] for r in fake.requests if r["model"] != PARTNER and r["provider"] != "ollama"]
+    fallbacks = [e for e in events if isinstance(e, dict) and e["type"] == "fallback_in_progress"]
+    if substitute is None:
+        assert model_errors(events)[model]["error_type"] == error_type
+        assert cloud == [model] and fallbacks == []
+    else:
+        assert cloud == [model, substitute] and fallbacks[0]["to_model"] == substitute

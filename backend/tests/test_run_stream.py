@@ -173,6 +173,7 @@ def test_overloaded_model_falls_back_within_its_provider(client, fake):
     assert fallback["attempt"] == 1
     out = outputs(completed(events)["turn"])[A]
     assert out["error"] is None and out["fallback_model_id"] == "gpt-4o-mini"
+    assert out["fallback_reason"] == fallback["reason"] and "overloaded" in out["fallback_reason"]
     assert out["response_text"] == "Réponse 1 de gpt-4o-mini."
 
 

@@ -3,7 +3,6 @@ accepts a request only with a credential made with another, bound to that
 request and good once; without one, only a bare liveness answer."""
 import hashlib
 import hmac
-import secrets
 import time
 import uuid
 
@@ -14,41 +13,15 @@ from fastapi.routing import APIRoute
 from app.main import app
 from app.security import SeenNonces
 from tests.conftest import KEYS, Service, completed, run_request, stream
+from tests.page_client import PROOF_KEY, REQUEST_KEY, SECRET, Signed, credential, proven_start
 
-SECRET = uuid.uuid4().hex + uuid.uuid4().hex
 NONCE = uuid.uuid4().hex
-
-
-def hkdf(secret: bytes, label: bytes) -> bytes:
-    """HKDF-SHA256, empty salt, one block: written out here as the page's Web Crypto computes it."""
-    prk = hmac.new(bytes(32), secret, hashlib.sha256).digest()
-    return hmac.new(prk, label + b"\x01", hashlib.sha256).digest()
-
-
-PROOF_KEY = hkdf(SECRET.encode(), b"quillastro service proof")
-REQUEST_KEY = hkdf(SECRET.encode(), b"quillastro request credential")
-
-
-def credential(method, target, body=b"", key=REQUEST_KEY, stamp=None, nonce=None):
-    stamp = str(int(time.time() * 1000)) if stamp is None else stamp
-    nonce = nonce or secrets.token_hex(32)
-    signed = "\n".join([method, target, stamp, nonce, hashlib.sha256(body).hexdigest()])
-    return f"Quillastro {stamp}.{nonce}.{hmac.new(key, signed.encode(), hashlib.sha256).hexdigest()}"
-
-
-class Signed(httpx.Auth):
-    """What the page does: a fresh credential for every request."""
-
-    requires_request_body = True
-
-    def auth_flow(self, request):
-        request.headers["Authorization"] = credential(request.method, request.url.raw_path.decode(), request.content)
-        yield request
 
 
 @pytest.fixture(scope="module")
 def secured(fake_server, tmp_path_factory):
     svc = Service(tmp_path_factory.mktemp("secured"), fake_server[1].base, QUILLASTRO_SERVICE_SECRET=SECRET)
+    svc.proven = proven_start(svc.base)
     yield svc
     svc.stop()
 
@@ -73,16 +46,19 @@ def test_every_data_route_is_covered():
 
 # Each forges the Authorization header of one request (method, path, body).
 FORGED = {
-    "none": lambda m, p, b: None,
-    "the secret as a bearer token": lambda m, p, b: f"Bearer {SECRET}",
-    "keyed with the secret itself": lambda m, p, b: credential(m, p, b, key=SECRET.encode()),
-    "keyed with the proof key": lambda m, p, b: credential(m, p, b, key=PROOF_KEY),
-    "made for another path": lambda m, p, b: credential(m, p + "x", b),
-    "made for another method": lambda m, p, b: credential("PUT", p, b),
-    "made for another body": lambda m, p, b: credential(m, p, b + b" "),
-    "older than the window": lambda m, p, b: credential(m, p, b, stamp=str(int(time.time() * 1000) - 61_000)),
-    "from the future": lambda m, p, b: credential(m, p, b, stamp=str(int(time.time() * 1000) + 61_000)),
-    "malformed": lambda m, p, b: "Quillastro 1.2.3",
+    "none": lambda m, p, b, s: None,
+    "the secret as a bearer token": lambda m, p, b, s: f"Bearer {SECRET}",
+    "keyed with the secret itself": lambda m, p, b, s: credential(m, p, b, start=s, key=SECRET.encode()),
+    "keyed with the proof key": lambda m, p, b, s: credential(m, p, b, start=s, key=PROOF_KEY),
+    "made for another path": lambda m, p, b, s: credential(m, p + "x", b, start=s),
+    "made for another method": lambda m, p, b, s: credential("PUT", p, b, start=s),
+    "made for another body": lambda m, p, b, s: credential(m, p, b + b" ", start=s),
+    "made for another start": lambda m, p, b, s: credential(m, p, b, start="0" * 32),
+    "older than the window": lambda m, p, b, s: credential(
+        m, p, b, start=s, stamp=str(int(time.time() * 1000) - 61_000)
+    ),
+    "from the future": lambda m, p, b, s: credential(m, p, b, start=s, stamp=str(int(time.time() * 1000) + 61_000)),
+    "malformed": lambda m, p, b, s: "Quillastro 1.2.3",
 }
 
 
@@ -91,14 +67,14 @@ def test_data_routes_refuse_without_a_credential_for_the_request_and_touch_nothi
     session = str(uuid.uuid4())
     with httpx.Client(base_url=secured.base, timeout=30) as c:
         # Something stored first, with a credential, that a refused request could change.
-        with httpx.Client(base_url=secured.base + "/api", auth=Signed(), timeout=30) as signed:
+        with httpx.Client(base_url=secured.base + "/api", auth=Signed(secured.proven), timeout=30) as signed:
             completed(stream(signed, run_request(session)))
         fake.reset()
         before = files_of(secured.data_dir)
         bodies = {"POST": httpx.Request("POST", "/", json=run_request(session, keys=KEYS)).read()}
         for method, path in [*data_routes(), ("DELETE", f"/api/orchestrator/sessions/{session}/last-turn")]:
             body = bodies.get(method, b"")
-            authorization = forge(method, path, body)
+            authorization = forge(method, path, body, secured.proven)
             headers = {
                 "Content-Type": "application/json",
                 **({"Authorization": authorization} if authorization else {}),
@@ -110,7 +86,7 @@ def test_data_routes_refuse_without_a_credential_for_the_request_and_touch_nothi
 
 
 def test_a_credential_opens_its_one_request_once(secured):
-    header = {"Authorization": credential("GET", "/api/strategies")}
+    header = {"Authorization": credential("GET", "/api/strategies", start=secured.proven)}
     first = httpx.get(secured.base + "/api/strategies", headers=header)
     assert first.status_code == 200 and first.json()["strategies"]
     # Captured and sent again, it is worthless.
@@ -127,13 +103,44 @@ def test_liveness_reveals_nothing_and_proves_the_secret_with_its_own_key(secured
     bare = httpx.get(secured.base + "/health", headers=headers)
     assert bare.status_code == 200 and bare.json() == {"status": "ok"}
     challenged = httpx.get(secured.base + "/health", params={"nonce": NONCE}, headers=headers)
-    expected = hmac.new(PROOF_KEY, NONCE.encode(), hashlib.sha256).hexdigest()
-    assert challenged.json() == {"status": "ok", "proof": expected}
+    start = secured.proven
+    expected = hmac.new(PROOF_KEY, f"{NONCE}\n{start}".encode(), hashlib.sha256).hexdigest()
+    assert challenged.json() == {"status": "ok", "proof": expected, "start": start}
     # A proof never doubles as anything the request key or the secret would make.
     assert expected not in (
-        hmac.new(SECRET.encode(), NONCE.encode(), hashlib.sha256).hexdigest(),
-        hmac.new(REQUEST_KEY, NONCE.encode(), hashlib.sha256).hexdigest(),
+        hmac.new(SECRET.encode(), f"{NONCE}\n{start}".encode(), hashlib.sha256).hexdigest(),
+        hmac.new(REQUEST_KEY, f"{NONCE}\n{start}".encode(), hashlib.sha256).hexdigest(),
     )
+
+
+def test_a_credential_passes_once_and_only_for_the_service_start_it_was_made_for(fake_server, tmp_path):
+    svc = Service(tmp_path, fake_server[1].base, QUILLASTRO_SERVICE_SECRET=SECRET)
+    try:
+        target = f"/api/sessions/{uuid.uuid4()}/snapshot"
+        body = b'{"id": "s", "turns": []}'
+
+        def send(authorization):
+            headers = {"Content-Type": "application/json", "Authorization": authorization}
+            return httpx.post(svc.base + target, content=body, headers=headers).status_code
+
+        before = proven_start(svc.base)
+        sent, kept = (credential("POST", target, body, start=before) for _ in range(2))
+        outcomes = {"fresh": send(sent), "replayed": send(sent)}
+        svc.restart()  # the same secret, port and data: only the nonces seen are gone
+        outcomes["replayed after a restart"] = send(sent)
+        outcomes["made before a restart, sent after"] = send(kept)
+        after = proven_start(svc.base)
+        outcomes["fresh after a restart"] = send(credential("POST", target, body, start=after))
+        assert outcomes == {
+            "fresh": 200,
+            "replayed": 401,
+            "replayed after a restart": 401,
+            "made before a restart, sent after": 401,
+            "fresh after a restart": 200,
+        }
+        assert after != before
+    finally:
+        svc.stop()
 
 
 def test_the_page_and_the_service_compute_the_same_credential():
@@ -143,8 +150,8 @@ def test_the_page_and_the_service_compute_the_same_credential():
     key = derive_key(("5e" * 32).encode(), b"quillastro request credential")
     body_digest = hashlib.sha256('{"a":"é"}'.encode()).hexdigest()
     assert (
-        request_mac(key, "post", "/api/x?y=1", "1700000000000", "ab" * 32, body_digest)
-        == "ab3bd977d17cb96bd921ea585f2e74d6fb210157a64055261b00865aa2999d9d"
+        request_mac(key, "post", "/api/x?y=1", "1700000000000", "ab" * 32, body_digest, "cd" * 16)
+        == "b6c7be3c6d735dfc03e9615f6adf7f34fa4ec4c1a4d03a208644a5d94aa3c7b3"
     )
 
 
@@ -160,7 +167,7 @@ def test_a_nonce_is_refused_again_until_it_has_been_forgotten():
 
 def test_a_large_body_reaches_the_route_whole(secured):
     body = {"session_id": "s", "strategy_id": "x", "pad": "é" * 400_000}
-    with httpx.Client(base_url=secured.base + "/api", auth=Signed(), timeout=60) as c:
+    with httpx.Client(base_url=secured.base + "/api", auth=Signed(secured.proven), timeout=60) as c:
         # Many receive() messages: the credential covers them all and the route
         # parses them as sent (a cut or changed body would not be this JSON).
         reply = c.post("/orchestrator/restore-session", json=body)

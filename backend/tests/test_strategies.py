@@ -1,6 +1,7 @@
 """Every registered strategy: listed as its catalogue entry says, restored
 from its turns alone (an analysis never taking a debate turn's index), held
 to its model counts."""
+import copy
 import uuid
 
 import pytest
@@ -15,6 +16,22 @@ ENTRIES = [info for kind in registry.STRATEGIES for info in kind.catalogue]
 
 def new_id():
     return str(uuid.uuid4())
+
+
+def with_models(turns, models):
+    """The debate turns as a session of `models` would have stored them: each asked
+    for them and answered by each."""
+    changed = copy.deepcopy(turns)
+    for turn in changed:
+        turn["strategy_params"]["selected_models"] = list(models)
+        step = turn["cycles"][0]["steps"][0]
+        turn["cycles"][0]["steps"] = []
+        for model in models:
+            own = copy.deepcopy(step)
+            own["model_ids"] = [model]
+            own["output_payload"]["outputs"] = [{**step["output_payload"]["outputs"][0], "model_id": model}]
+            turn["cycles"][0]["steps"].append(own)
+    return changed
 
 
 @pytest.mark.parametrize("info", ENTRIES, ids=[info.id for info in ENTRIES])
@@ -44,3 +61,9 @@ def test_a_registered_strategy_is_listed_restored_from_its_turns_and_bounded(cli
         events = stream(client, run_request(new_id(), models=MODELS[:count], strategy=info.id))
         assert events[-2]["type"] == "error" and f"({count} reçu(s))" in events[-2]["message"]
         assert fake.requests == []
+        # A stored session of that many models is refused at its restore, as its continue would be.
+        refused = client.post(
+            "/orchestrator/restore-session",
+            json={"session_id": new_id(), "strategy_id": info.id, "turns": with_models(turns[:2], MODELS[:count])},
+        )
+        assert refused.status_code == 400 and f"{count} trouvé(s)" in refused.json()["detail"], refused.text

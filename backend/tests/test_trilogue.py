@@ -329,6 +329,7 @@ def test_a_fallback_keeps_the_three_model_ids(client, fake):
     turn = result["turn"]
     assert [s["model_ids"] for s in turn["cycles"][0]["steps"]] == [[A], [B], [C]]
     assert outputs(turn)[C]["fallback_model_id"] == "gemini-2.5-flash"
+    assert outputs(turn)[C]["fallback_reason"] == fallback["reason"]
     assert trilogue_state(result)["model_ids"] == [A, B, C]
 
 

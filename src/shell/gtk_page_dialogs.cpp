@@ -4,6 +4,7 @@
 // both starting in the download folder. The page is told where a download
 // was written.
 #include <string>
+#include <vector>
 
 #include "shell/gtk_internal.hpp"
 #include "shell/page_dialogs.hpp"
@@ -143,8 +144,14 @@ gboolean on_run_file_chooser(WebKitWebView* view, WebKitFileChooserRequest* requ
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
   gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(chooser),
                                        webkit_file_chooser_request_get_select_multiple(request));
-  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request))
+  if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
+    // The engine's filter has no name: the chooser would call it "Untitled filter".
+    std::vector<std::string> types;
+    if (const gchar* const* mimes = webkit_file_chooser_request_get_mime_types(request))
+      for (const gchar* const* mime = mimes; *mime; ++mime) types.emplace_back(*mime);
+    gtk_file_filter_set_name(filter, file_filter_name(texts, types).c_str());
     gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+  }
   // Where the exports go, not the toolkit's "Recent".
   gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start_folder().c_str());
   g_signal_connect(chooser, "response", G_CALLBACK(on_file_chooser_response), g_object_ref(request));

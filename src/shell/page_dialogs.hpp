@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/shell.hpp"
 
@@ -20,11 +21,17 @@ struct DialogTexts {
   // The question before closing a page that holds unsaved turns, and its button.
   std::string_view leave;
   std::string_view leave_ok;
+  // The name of a file chooser's filter, "{}" standing for the accepted kinds ("JSON").
+  std::string_view files_of_type;
 };
 
 // The texts for a page language tag ("fr-FR", "de", "nb"); French, the
 // interface's own default, for a tag of no interface language.
 const DialogTexts& dialog_texts(std::string_view language_tag);
+
+// The name of the filter a file input's accepted types make in the chooser:
+// "Fichiers JSON" for "application/json", the kinds joined by ", ".
+std::string file_filter_name(const DialogTexts& texts, const std::vector<std::string>& mime_types);
 
 // Where the save and open dialogs start: the user's download folder when it
 // is set and exists, else the home folder.

@@ -1,5 +1,6 @@
 #include "supervisor/supervisor.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -97,6 +98,15 @@ void tell_foreign_holders(const AppFolders& app, const PortHolders& h) {
                           ")" + std::string(kTail));
 }
 
+// The sockets listening on the service's port, by inode: cheap to read, unlike
+// the processes holding them (every process's descriptors).
+std::vector<unsigned long> listening_sockets() {
+  std::vector<unsigned long> inodes;
+  for (const auto& l : platform::port_listeners(kBackendPort)) inodes.push_back(l.inode);
+  std::sort(inodes.begin(), inodes.end());
+  return inodes;
+}
+
 // Makes the port free for a launch. A service of ours left by an earlier run
 // is ended; any other listener is the user's or another user's own program:
 // it is named once, left alone, and the port is looked at again until it is
@@ -120,7 +130,13 @@ bool free_port(const AppFolders& app, const fs::path& dir, Clock& clock) {
     }
     if (!told) tell_foreign_holders(app, h);
     told = true;
-    if (wait_for(clock, kPortRecheck) == Wait::stop) return false;
+    // The holders are looked up again once the listening sockets change (or at the page's Retry).
+    const auto held = listening_sockets();
+    for (Wait w = Wait::elapsed; w != Wait::retry;) {
+      w = wait_for(clock, kPortRecheck);
+      if (w == Wait::stop) return false;
+      if (listening_sockets() != held) break;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace qa::updater {
@@ -50,25 +51,49 @@ std::optional<std::vector<std::string>> decoded_lines(std::string_view base64_fi
   return lines_of(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
 }
 
-// The value of "<name>:" among the comment's tab-separated fields.
-std::optional<std::string_view> comment_field(std::string_view comment, std::string_view name) {
+// The trusted comment's tab-separated "<name>:<value>" fields. A field named
+// twice, or a control character inside a field, makes the comment unreadable:
+// what it names must not depend on which copy a reader takes.
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>> comment_fields(std::string_view comment) {
+  std::vector<std::pair<std::string_view, std::string_view>> fields;
   while (true) {
     const auto tab = comment.find('\t');
-    std::string_view field = comment.substr(0, tab);
-    if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == ':')
-      return field.substr(name.size() + 1);
-    if (tab == std::string_view::npos) return std::nullopt;
+    const std::string_view field = comment.substr(0, tab);
+    for (const char c : field)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+    const auto colon = field.find(':');
+    if (colon != std::string_view::npos) {
+      const auto name = field.substr(0, colon);
+      for (const auto& [seen, _] : fields)
+        if (seen == name) return std::nullopt;
+      fields.emplace_back(name, field.substr(colon + 1));
+    }
+    if (tab == std::string_view::npos) return fields;
     comment.remove_prefix(tab + 1);
   }
 }
 
 std::optional<std::string> check_comment(std::string_view comment, const SignedRelease& release) {
-  auto file = comment_field(comment, "file");
-  if (!file) return "the update's signature names no file, so it cannot be told from another file signed by the key";
+  const auto fields = comment_fields(comment);
+  if (!fields)
+    return "the update's signature has an ambiguous trusted comment (a field named twice, or a control character)";
+  auto field = [&](std::string_view name) -> std::optional<std::string_view> {
+    for (const auto& [n, value] : *fields)
+      if (n == name) return value;
+    return std::nullopt;
+  };
+  const auto file = field("file");
+  if (!file || file->empty())
+    return "the update's signature names no file, so it cannot be told from another file signed by the key";
   if (*file != release.file_name)
     return "the update's signature is for the file \"" + std::string(*file) + "\", not for \"" + release.file_name +
            "\" that the update manifest names";
-  if (auto version = comment_field(comment, "version"); version && *version != release.version)
+  // A signature without a version would pass for any version a manifest announces.
+  const auto version = field("version");
+  if (!version || version->empty())
+    return "the update's signature names no version, so it cannot be told from another release of \"" +
+           release.file_name + "\"";
+  if (*version != release.version)
     return "the update's signature is for version " + std::string(*version) + ", not for version " + release.version +
            " that the update manifest announces";
   return std::nullopt;

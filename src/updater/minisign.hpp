@@ -28,8 +28,8 @@ std::optional<PublicKey> parse_public_key(std::string_view base64_file, std::str
 std::string key_id_hex(const std::array<unsigned char, 8>& id);
 
 // What a release's trusted comment must name. The release tool writes
-// "timestamp:<seconds>\tfile:<name>\tversion:<version>"; a comment without a
-// version (an older release) is held to its file name alone.
+// "timestamp:<seconds>\tfile:<name>\tversion:<version>"; both the file and
+// the version must be there, each once, exactly as the update names them.
 struct SignedRelease {
   std::string file_name;  // the last part of the package's address
   std::string version;    // the version the update manifest announces

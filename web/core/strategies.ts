@@ -13,6 +13,9 @@ export const STRATEGY_IDS: readonly StrategyId[] = Object.freeze([
 
 export const DEFAULT_STRATEGY_ID: StrategyId = 'cross_dialogue_adaptive';
 
+/** The strategy of a session that an earlier version kept without one. */
+export const LEGACY_STRATEGY_ID = 'unknown';
+
 /** The alternating strategies keep their ids and stores but have no screen in this program. */
 export const PICKER_STRATEGY_IDS: readonly StrategyId[] = Object.freeze([
   'cross_dialogue_adaptive',

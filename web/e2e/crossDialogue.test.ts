@@ -118,6 +118,7 @@ test('a whole adaptive cross dialogue: launch, stream, continue, mode, analysis,
   const before = await entries.count();
   const deleted = page.waitForResponse((r) => r.url().includes('/last-turn'));
   await page.getByTestId('cross-cancel-last').click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
   const removed = (await (await deleted).json()).deleted_turn_index;
   expect(typeof removed).toBe('number');
   await expect(entries).toHaveCount(before - 1);
@@ -125,6 +126,15 @@ test('a whole adaptive cross dialogue: launch, stream, continue, mode, analysis,
   // Save, reload, find the session in the history.
   await page.getByTestId('cross-save').click();
   await expect(page.getByTestId('cross-save')).toHaveAttribute('data-status', 'saved');
+  // The cancelled analysis is in no stored copy (the service's state of the last result listed it).
+  const stored = await page.evaluate(async () => {
+    const wait = <T>(r: IDBRequest<T>) =>
+      new Promise<T>((ok, ko) => ((r.onsuccess = () => ok(r.result)), (r.onerror = ko)));
+    const db = await wait(indexedDB.open('quillastro-sessions'));
+    return JSON.stringify(await wait(db.transaction('sessionPayloads').objectStore('sessionPayloads').getAll()));
+  });
+  expect(stored).toContain('Slow answer 3.');
+  expect(stored).not.toContain('Fast answer 4.');
   await page.evaluate(() => localStorage.setItem('quillastro_left_sidebar_panel', JSON.stringify({ isOpen: true })));
   await page.reload();
   await page.getByTestId('session-history').waitFor();
@@ -153,6 +163,34 @@ test('a provider that fails shows the model error and keeps nothing', async ({ n
   // The way forward: back to the configuration, subject kept.
   await page.getByTestId('cross-back-to-config').click();
   await expect(page.getByTestId('cross-subject')).toHaveValue(SUBJECT);
+});
+
+test('an answer cut at the output-token limit keeps its text, and its card says it was cut', async ({
+  newPage,
+  startProcess,
+  service,
+}) => {
+  await withFakeProvider(startProcess, service, {
+    models: {
+      [FAST]: { texts: ['Fast answer {n}, first argument'], cut: true, latency_ms: 100 },
+      [SLOW]: { texts: ['Slow answer {n}.'], latency_ms: 2500 },
+    },
+  });
+  const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 } });
+  await configure(page);
+  await page.getByTestId('cross-launch').click();
+  const cut = page.locator(`[data-testid="turn-response"][data-model-id="${FAST}"]`);
+  const whole = page.locator(`[data-testid="turn-response"][data-model-id="${SLOW}"]`);
+  // Said as soon as the cut answer streams in, and kept on the finished turn.
+  await expect(cut.getByTestId('answer-cut-note')).toHaveText(
+    'Answer cut off: the model reached its output-token limit.',
+    { timeout: 20_000 },
+  );
+  await expect(whole.getByTestId('turn-response-streaming')).toBeVisible();
+  await expect(cut).toContainText('Fast answer 1, first argument');
+  await expect(whole).toContainText('Slow answer 1.', { timeout: 20_000 });
+  await expect(page.getByTestId('answer-cut-note')).toHaveCount(1);
+  await expect(cut.getByTestId('turn-response-figures')).toContainText('tokens');
 });
 
 test('the plain cross dialogue: balanced turns, analysis offered from the first turn, snapshot mirrored on the service', async ({

@@ -226,20 +226,23 @@ export async function withFakeProvider(startProcess: StartProcess, service: Loca
   await startProcess('venv/bin/python', ['-m', 'tests.fake_provider', '--port', String(port)], {
     waitForUrl: `${base}/_fake/requests`,
   });
-  if (script) {
+  const setScript = async (next: object) => {
     const reply = await fetch(`${base}/_fake/script`, {
       method: 'POST',
-      body: JSON.stringify(script),
+      body: JSON.stringify(next),
       headers: { 'content-type': 'application/json' },
     });
     if (!reply.ok) throw new Error(`the fake provider refused its script: ${reply.status}`);
-  }
+  };
+  if (script) await setScript(script);
   await service.restart({
     QUILLASTRO_PROVIDER_BASE_URL_OPENAI: `${base}/openai/v1`,
     QUILLASTRO_PROVIDER_BASE_URL_MISTRAL: `${base}/mistral/v1`,
   });
   return {
     requests: async () => (await (await fetch(`${base}/_fake/requests`)).json()) as FakeProviderRequest[],
+    /** Replaces the script from the next call on. */
+    setScript,
   };
 }
 

@@ -108,6 +108,7 @@ test('12 stored sessions: 5 rows and the pager; a row renamed and one deleted st
   await expect(row(page, 'Renamed debate')).toHaveCount(1);
 
   await row(page, 'Stored debate 10').getByRole('button', { name: 'Delete this session' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await expect(row(page, 'Stored debate 10')).toHaveCount(0);
   await expect(page.getByTestId('history-session-count')).toHaveText('11 sessions');
 

@@ -104,7 +104,8 @@ test('copy, export, layout at 1400 px with both sidebars, and the new turn in vi
   expect(placement.header).toBeGreaterThanOrEqual(placement.lineBottom);
   expect(placement.header).toBeLessThan(placement.columnBottom - 100);
 
-  // Nothing is cut or wrapped with both sidebars open.
+  // Nothing is cut with both sidebars open: a group of figures is not broken, the session line
+  // wraps rather than cut a model's name, and takes two lines at most.
   await openBothSidebars(page);
   await page.waitForTimeout(500);
   const layout = await page.evaluate(() => {
@@ -112,11 +113,16 @@ test('copy, export, layout at 1400 px with both sidebars, and the new turn in vi
     for (const label of document.querySelectorAll<HTMLElement>('[data-testid=turn-response] .whitespace-nowrap'))
       if (label.scrollWidth > label.clientWidth + 1 || label.getClientRects().length > 1) cut.push(label.innerText);
     const line = document.getElementById('session-info-line')!.firstElementChild as HTMLElement;
+    for (const fact of line.querySelectorAll<HTMLElement>('*'))
+      if (fact.scrollWidth > fact.clientWidth + 1 && getComputedStyle(fact).overflowX !== 'visible')
+        cut.push(fact.innerText);
     const fontSize = parseFloat(getComputedStyle(line).fontSize);
-    return { cut, lineHeight: line.getBoundingClientRect().height, fontSize };
+    return { cut, text: line.innerText, lineHeight: line.getBoundingClientRect().height, fontSize };
   });
   expect(layout.cut).toEqual([]);
-  expect(layout.lineHeight, 'the session line holds one line').toBeLessThan(layout.fontSize * 2.2);
+  expect(layout.text).toContain('Model A : GPT-4o');
+  expect(layout.text).toContain('Model B : Mistral Large');
+  expect(layout.lineHeight, 'the session line holds two lines at most').toBeLessThan(layout.fontSize * 3.6);
 
   // Copy: the session reaches the clipboard, and the page says so.
   await page.getByTestId('cross-header-actions').getByTestId('cross-copy').click();

@@ -86,6 +86,7 @@ test('delete, rename and continue of the session on screen: the history follows,
   await rowOf(page, first).getByTestId('history-row-preview').click();
   await expect(page.getByText('Answer 1 of gpt-4o')).toBeVisible({ timeout: 20_000 });
   await rowOf(page, first).getByRole('button', { name: 'Delete this session' }).click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Delete' }).click();
   await expect(rowOf(page, first)).toHaveCount(0);
   await expect(page.getByText('Answer 1 of gpt-4o')).toHaveCount(0);
   await expect(page.getByTestId('cross-save')).toHaveCount(0);

@@ -117,6 +117,7 @@ test('the cross trilogue: three models, intervention, analysis, cancel, save and
 
   // Cancel the last turn: the analysis goes, the two turns stay.
   await page.getByTestId('trilogue-cancel-last').click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
   await expect(page.getByTestId('trilogue-analysis-row')).toHaveCount(0);
   await expect(page.getByTestId('trilogue-turn-row')).toHaveCount(2);
 
@@ -177,6 +178,7 @@ test('the adaptive trilogue: debate mode and focus, analysis, cancel, save, reop
 
   // Cancel: the analysis goes.
   await page.getByTestId('trilogue-cancel-last').click();
+  await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
   await expect(page.getByTestId('trilogue-analysis-row')).toHaveCount(0);
 
   await saveAndReopen(page, 'Gamma answer 2.');
@@ -190,4 +192,24 @@ test('the adaptive trilogue: debate mode and focus, analysis, cancel, save, reop
   await page.getByTestId('trilogue-tab').nth(1).click();
   await expect(page.getByTestId('trilogue-tabbed')).toContainText('Beta answer 2.');
   await expect(page.getByTestId('trilogue-tabbed')).not.toContainText('Alpha answer 2.');
+});
+
+test('a trilogue answer cut at the output-token limit says so in its cell, also once reopened', async ({
+  newPage,
+  startProcess,
+  service,
+}) => {
+  const models = { ...SCRIPT.models, [MODELS[1]]: { ...SCRIPT.models[MODELS[1]], cut: true } };
+  await withFakeProvider(startProcess, service, { models });
+  const page = await newPage({ locale: 'en-US', viewport: { width: 1400, height: 1000 } });
+  await configure(page, 'Cross trilogue', 'cross_trilogue');
+  await page.getByTestId('trilogue-launch').click();
+  await expect(page.getByText('Gamma answer 1.')).toBeVisible({ timeout: 30_000 });
+  const noted = page.getByTestId('trilogue-cell').filter({ has: page.getByTestId('answer-cut-note') });
+  await expect(noted).toHaveCount(1);
+  await expect(noted).toContainText('Beta answer 1.');
+  await expect(noted).toContainText('Answer cut off: the model reached its output-token limit.');
+
+  await saveAndReopen(page, 'Gamma answer 1.');
+  await expect(page.getByTestId('answer-cut-note')).toHaveCount(1);
 });

@@ -106,6 +106,13 @@ test.each(Object.entries(bundleFiles).map(([path, module]) => [path.replace(/^.*
   },
 );
 
+test('Portuguese names a turn one way, on the screens, in the history and in the exports', () => {
+  const portuguese = Object.values(bundleFiles).flatMap((module) => [...leafTexts(module.default.pt).entries()]);
+  const word = (pattern: RegExp) => portuguese.filter(([, text]) => pattern.test(text)).map(([key]) => key);
+  expect(word(/\bvoltas?\b/i)).toEqual([]);
+  expect(word(/\bturnos?\b/i).length).toBeGreaterThan(0);
+});
+
 describe('texts loaded on demand', () => {
   test('only French comes with the first script; each other language, the fallback too, has a loader', () => {
     expect(Object.keys(bundled)).toEqual(['fr-FR']);

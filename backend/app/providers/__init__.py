@@ -53,6 +53,8 @@ _AI21_MODELS = ["jamba-large", "jamba-mini"]
 
 
 EMPTY_ANSWER = "réponse vide (no response) : limite de tokens de sortie atteinte ?"
+# An answer without text whose provider gives no reason for it.
+EMPTY_UNEXPLAINED = "réponse vide (no response) du fournisseur"
 
 
 def provider_for_model(model_id: str) -> Optional[str]:
@@ -89,16 +91,28 @@ def fallback_for(provider: str, model_id: str) -> Optional[str]:
 
 
 async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
-    """One answer; a refusal or an answer without text is a ProviderError that
-    carries the tokens the provider bills for it."""
+    """One answer; a refusal, a generation the provider reports as failed or an
+    answer without text is a ProviderError that carries the tokens the provider
+    bills for it. An answer cut at the output-token limit is returned, marked cut."""
     reply = await _PROTOCOLS[provider].chat(client, provider, req)
     if reply.refusal is not None:
         reason = f" ({reply.refusal})" if reply.refusal else " (sans motif donné par le fournisseur)"
         error = ProviderError(
             provider, req.model, f"refus du modèle : il a décliné la demande{reason}", None, "ModelRefusal"
         )
+    elif reply.failure is not None:
+        # Whatever text came before the failure is not an answer.
+        error = ProviderError(
+            provider,
+            req.model,
+            f"échec de la génération chez le fournisseur (fin : {reply.failure})",
+            None,
+            "ProviderFailure",
+        )
     elif not reply.text.strip():
-        error = ProviderError(provider, req.model, EMPTY_ANSWER, None, "EmptyResponse")
+        error = ProviderError(
+            provider, req.model, EMPTY_ANSWER if reply.cut else EMPTY_UNEXPLAINED, None, "EmptyResponse"
+        )
     else:
         return reply
     error.billed = (reply.tokens_in, reply.tokens_out)

@@ -51,6 +51,7 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
         latency_ms=elapsed,
         refusal=_refusal(data),
         web_search=search_state(req.web_search, "tools" in body),
+        cut=data.get("stop_reason") == "max_tokens",
     )
 
 

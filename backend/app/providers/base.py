@@ -6,6 +6,7 @@ import re
 from dataclasses import dataclass, field
 from typing import Any, Optional
 
+from ..pricing import catalogued
 from ..redaction import scrub
 
 PROVIDER_LABELS = {
@@ -49,6 +50,10 @@ class ChatReply:
     # Asked for a web search: "used", or "unavailable" when this model has none
     # on this route and answered without it.
     web_search: Optional[str] = None
+    # The provider stopped the answer at the output-token limit: the text is a beginning.
+    cut: bool = False
+    # The provider ended the generation on a failure of its own (its finish reason).
+    failure: Optional[str] = None
 
 
 def search_state(asked: bool, sent: bool) -> Optional[str]:
@@ -60,7 +65,8 @@ _SPEND_CAP = re.compile(
     r"usage limits?|spend(?:ing)?[ _-]?(?:cap|limit)|billing_hard_limit|hard[ _]limit|monthly (?:budget|limit)",
     re.I,
 )
-_QUOTA = re.compile(r"quota|billing|credit balance|insufficient[_ ]funds|payment|resource_exhausted", re.I)
+# "Arrearage": DashScope's code for an account in arrears, whatever the status.
+_QUOTA = re.compile(r"quota|billing|credit balance|insufficient[_ ]funds|payment|resource_exhausted|arrearage", re.I)
 _DATE = re.compile(r"(\d{4}-\d{2}-\d{2})")
 # Some providers refuse a bad key with 400 rather than 401.
 _KEY_REFUSED = re.compile(r"api[_ ]key[_ ](?:not[_ ]valid|invalid)|invalid[_ ]api[_ ]key|incorrect api key", re.I)
@@ -131,6 +137,11 @@ class ProviderError(Exception):
             refused or (status == 400 and _KEY_REFUSED.search(message))
         ):
             error_type = "InvalidApiKey"
+        # Every provider names the model it does not know in its 404; a 404
+        # that names none is about the address, not the model.
+        self.is_model_missing = status == 404 and bool(model) and model.lower() in message.lower()
+        if self.is_model_missing and error_type == "HTTPError":
+            error_type = "ModelNotFound"
         self.error_type = error_type
         # Tokens the provider bills although no answer came (an empty answer, a refusal).
         self.billed = (0, 0)
@@ -153,9 +164,13 @@ class ProviderError(Exception):
 
     @property
     def allows_fallback(self) -> bool:
-        # Another model of the same provider can help when this model is gone
-        # or overloaded; never on key, quota or request errors.
-        return self.status is not None and (self.status == 404 or self.status >= 500) and not self.is_quota
+        # Another model of the same provider can help when a model of the
+        # catalogue is gone or overloaded; never on key, quota or request
+        # errors, nor for a name the catalogue does not hold (a local model's
+        # sent to the cloud by mistake), whose answer would be another model's.
+        if self.status is None or self.is_quota:
+            return False
+        return self.status >= 500 or (self.is_model_missing and catalogued(self.provider, self.model))
 
 
 def first_item(items: Any) -> dict:
@@ -200,6 +215,12 @@ def _with_reasons(message: str, details: Any) -> str:
     return f"{message} ({', '.join(missing)})" if missing else message
 
 
+def _with_code(message: str, code: Any) -> str:
+    """The error's code beside its message: some providers name the cause in
+    the code alone (DashScope's "Arrearage" for an account in arrears)."""
+    return f"{message} ({code})" if isinstance(code, str) and code and code not in message else message
+
+
 def error_message_from_body(body: Any, fallback: str) -> str:
     """Pulls the human message out of the usual provider error shapes."""
     if isinstance(body, dict):
@@ -207,7 +228,7 @@ def error_message_from_body(body: Any, fallback: str) -> str:
         if isinstance(err, dict):
             msg = err.get("message") or err.get("code") or err.get("status")
             if msg:
-                return _with_reasons(str(msg), err.get("details"))
+                return _with_code(_with_reasons(str(msg), err.get("details")), err.get("code"))
         if isinstance(err, str) and err:
             return err
         for key in ("message", "detail"):

@@ -8,6 +8,10 @@ from .families import family_of
 from .http import HttpClient, base_url, call_json, post_chat
 
 
+# Finish reasons of a generation that failed on Cohere's side.
+_FAILED = {"ERROR": "erreur interne du fournisseur", "TIMEOUT": "délai de génération dépassé chez le fournisseur"}
+
+
 def _headers(key: str | None) -> dict[str, str]:
     return {"Authorization": f"Bearer {key or ''}"}
 
@@ -32,6 +36,7 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
     )
     text, reasoning = text_and_thinking((data.get("message") or {}).get("content"))
     tokens_in, tokens_out = family_of(provider, req.model).usage.billed(data.get("usage"))
+    finish = data.get("finish_reason") if isinstance(data.get("finish_reason"), str) else None
     return ChatReply(
         text=text,
         reasoning=reasoning,
@@ -39,6 +44,8 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
         tokens_out=tokens_out,
         latency_ms=elapsed,
         web_search=search_state(req.web_search, False),
+        cut=finish == "MAX_TOKENS",
+        failure=f"{finish} : {_FAILED[finish]}" if finish in _FAILED else None,
     )
 
 

@@ -68,6 +68,7 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
         latency_ms=elapsed,
         refusal=_refusal(data, candidate, text),
         web_search=search_state(req.web_search, "tools" in body),
+        cut=candidate.get("finishReason") == "MAX_TOKENS",
     )
 
 

@@ -3,7 +3,7 @@ from __future__ import annotations
 
 from typing import Any
 
-from .base import ChatReply, ChatRequest, search_state
+from .base import ChatReply, ChatRequest, ProviderError, search_state
 from .families import family_of
 from .http import HttpClient, base_url, call_json, post_chat
 
@@ -24,7 +24,20 @@ def request_body(req: ChatRequest) -> dict[str, Any]:
 
 
 async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply:
-    data, elapsed = await post_chat(client, f"{base_url(provider)}/api/chat", provider, req, {}, request_body(req))
+    url = base_url(provider)
+    try:
+        data, elapsed = await post_chat(client, f"{url}/api/chat", provider, req, {}, request_body(req))
+    except ProviderError as exc:
+        if exc.error_type != "NetworkError":
+            raise
+        # A local name never goes elsewhere: the turn says where it failed.
+        raise ProviderError(
+            provider,
+            req.model,
+            f"serveur de modèles local injoignable à {url} : est-il démarré ? ({exc.raw})",
+            None,
+            "LocalServerDown",
+        ) from None
     message = data.get("message") or {}
     tokens_in, tokens_out = family_of(provider, req.model).usage.billed(data)
     return ChatReply(
@@ -34,6 +47,7 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
         tokens_out=tokens_out,
         latency_ms=elapsed,
         web_search=search_state(req.web_search, False),
+        cut=data.get("done_reason") == "length",
     )
 
 

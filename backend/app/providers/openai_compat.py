@@ -42,6 +42,20 @@ def _refusal(message: dict, finish_reason: Any, text: str) -> Optional[str]:
     return None
 
 
+# Finish reasons of an answer stopped at a length limit: the output-token limit,
+# or Mistral's model_length (the model's own length).
+_CUT = frozenset({"length", "model_length"})
+# Finish reasons of a generation that failed on the provider's side.
+_FAILED = {
+    "error": "erreur du fournisseur",  # Mistral
+    "insufficient_system_resource": "ressources du fournisseur insuffisantes",  # DeepSeek
+}
+
+
+def _failure(finish_reason: Any) -> Optional[str]:
+    return f"{finish_reason} : {_FAILED[finish_reason]}" if finish_reason in _FAILED else None
+
+
 def _messages(req: ChatRequest) -> list[dict]:
     return [{"role": "system", "content": req.system}, {"role": "user", "content": req.prompt}]
 
@@ -74,14 +88,17 @@ async def chat(client: HttpClient, provider: str, req: ChatRequest) -> ChatReply
     message = choice.get("message") or {}
     text, reasoning = _text_and_reasoning(message)
     tokens_in, tokens_out = family.usage.billed(data.get("usage"))
+    finish = choice.get("finish_reason") if isinstance(choice.get("finish_reason"), str) else None
     return ChatReply(
         text=text,
         reasoning=reasoning,
         tokens_in=tokens_in,
         tokens_out=tokens_out,
         latency_ms=elapsed,
-        refusal=_refusal(message, choice.get("finish_reason"), text),
+        refusal=_refusal(message, finish, text),
         web_search=search_state(req.web_search, "web_search_options" in body),
+        cut=finish in _CUT,
+        failure=_failure(finish),
     )
 
 
@@ -112,6 +129,7 @@ async def _responses_chat(client: HttpClient, provider: str, req: ChatRequest, f
                 elif isinstance(part, dict) and part.get("type") == "refusal":
                     refusals.append(str(part.get("refusal") or ""))
     tokens_in, tokens_out = RESPONSES_USAGE.billed(data.get("usage"))
+    details = data.get("incomplete_details") if isinstance(data.get("incomplete_details"), dict) else {}
     return ChatReply(
         text="".join(texts),
         reasoning="\n".join(thoughts),
@@ -120,6 +138,8 @@ async def _responses_chat(client: HttpClient, provider: str, req: ChatRequest, f
         latency_ms=elapsed,
         refusal=" ".join(refusals).strip() if refusals else None,
         web_search="used",
+        # An incomplete response stopped at max_output_tokens, unless its filter stopped it.
+        cut=data.get("status") == "incomplete" and details.get("reason") in (None, "max_output_tokens"),
     )
 
 

@@ -34,11 +34,23 @@ class StrategyInfo:
             "actions": list(self.actions),
         }
 
+    def _wanted(self) -> str:
+        if self.min_models == self.max_models:
+            return _COUNT_WORDS.get(self.min_models, str(self.min_models))
+        return f"de {self.min_models} à {self.max_models}"
+
     def check_model_count(self, count: int) -> None:
         if self.min_models <= count <= self.max_models:
             return
-        if self.min_models == self.max_models:
-            wanted = f"exactement {_COUNT_WORDS.get(self.min_models, self.min_models)}"
-        else:
-            wanted = f"de {self.min_models} à {self.max_models}"
+        wanted = self._wanted() if self.min_models != self.max_models else f"exactement {self._wanted()}"
         raise OrchestrationError(f"{self.name} : {wanted} modèles différents sont requis ({count} reçu(s)).")
+
+    def check_restored_model_count(self, count: int) -> None:
+        """A session is restored only when its continue would run: with the
+        strategy's number of models."""
+        if self.min_models <= count <= self.max_models:
+            return
+        raise OrchestrationError(
+            f"Restauration impossible pour la stratégie {self.id} : {self._wanted()} modèles attendus, "
+            f"{count} trouvé(s) dans les tours et l'état transmis."
+        )

@@ -182,6 +182,16 @@ class Sandbox:
     def click(self, css):
         self.wd("POST", f"/session/{self.session}/element/{self.element(css)}/click", {})
 
+    def click_xpath(self, xpath):
+        """Clicks, as the driver's user would, the first element matching the XPath."""
+        reply = self.wd("POST", f"/session/{self.session}/element", {"using": "xpath", "value": xpath})
+        self.wd("POST", f"/session/{self.session}/element/{next(iter(reply['value'].values()))}/click", {})
+
+    def click_button_named(self, name, within="//*"):
+        """Clicks the button whose visible text is `name`, inside what the XPath `within` finds."""
+        literal = "'" + name + "'" if "'" not in name else '"' + name + '"'
+        self.click_xpath(f"{within}//button[normalize-space(.)={literal}]")
+
     def press(self, css, timeout=30):
         """Clicks the button once it is enabled, from the page: a driver's click lands where the button was,
         and misses it while the page still scrolls. False when it stayed missing or disabled."""

@@ -65,18 +65,42 @@ class CrossDialogueWindow(unittest.TestCase):
             self.assertEqual(sb.invoke("api_key_clear", {"provider": provider}), {"ok": None})
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
+    def test_a_cut_answer_says_so_in_the_window(self):
+        cut = {"models": {**SCRIPT["models"], FAST: {**SCRIPT["models"][FAST], "cut": True}}}
+        sb = start_with_keys(self, EXE, self.tmp, script=cut)
+        configure_debate(self.assertTrue, sb)
+        self.assertTrue(sb.press("[data-testid=cross-launch]"), "launch stays disabled")
+        self.assertTrue(wait_for(lambda: has_text(sb, "Slow answer 1."), 60, 0.05), "the turn did not show")
+        notes = sb.script(
+            "return [...document.querySelectorAll('[data-testid=turn-response]')]"
+            ".map(b => [b.dataset.modelId, b.querySelector('[data-testid=answer-cut-note]')?.innerText ?? null])")
+        self.assertEqual([model for model, note in notes if note], [FAST], notes)
+        for provider in KEYS:
+            self.assertEqual(sb.invoke("api_key_clear", {"provider": provider}), {"ok": None})
+        self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+
+def clear_keys(sb):
+    """Leaves the keyring, which outlives the sandbox, as the next window test expects it."""
+    for provider in KEYS:
+        try:
+            sb.invoke("api_key_clear", {"provider": provider})
+        except Exception:  # the program already closed: its keys were cleared before
+            pass
+
 
 def service_state(sb):
     return sb.script(
         "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
 
 
-def start_with_keys(case, exe, folder, prepare=lambda sb: None):
-    """The program before a fake provider, its service ready and the keys in the credential store,
-    read from there by the page; `prepare(sandbox)` runs before the start."""
-    base = start_fake_provider(folder, SCRIPT, case.addCleanup)
+def start_with_keys(case, exe, folder, prepare=lambda sb: None, script=SCRIPT):
+    """The program before a fake provider answering by `script`, its service ready and the keys in
+    the credential store, read from there by the page; `prepare(sandbox)` runs before the start."""
+    base = start_fake_provider(folder, script, case.addCleanup)
     sb = Sandbox(exe, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
                  QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
+    sb.provider_base = base
     case.addCleanup(sb.close)
     prepare(sb)
     sb.link_project_service()

@@ -15,12 +15,18 @@ if os.environ.get("QA_OWN_MOUNTS") != "1":
     os.environ["QA_OWN_MOUNTS"] = "1"
     os.execvp("unshare", ["unshare", "-m", "--propagation", "private", sys.executable, *sys.argv])
 
-from harness import Sandbox, wait_for  # noqa: E402
+EXE = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ["QUILLASTRO_EXE"]
+# The modules below read the program from the environment when they are imported.
+os.environ["QUILLASTRO_EXE"] = EXE
+
+from harness import X11, Sandbox, wait_for  # noqa: E402
 from test_cross_dialogue import FAST, KEYS, SAVED_SESSIONS, SLOW, has_text, reload_page, run_through_a_debate, \
     start_fake_provider  # noqa: E402
+from test_heavy_import import snapshot_file  # noqa: E402
+from test_window_dialogs import alert_text  # noqa: E402
 
-EXE = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ["QUILLASTRO_EXE"]
 NOT_SAVED = "[data-testid=session-not-saved]"
+IMPORT_INPUT = "[data-testid=history-import-input]"
 # Answers long enough that storing a turn needs new room on the disk.
 LONG = " ".join(["A long answer that fills the page's storage."] * 4000)
 SCRIPT = {"models": {FAST: {"texts": ["Fast answer {n}. " + LONG], "latency_ms": 100},
@@ -51,6 +57,7 @@ class FullStorage(unittest.TestCase):
         ready = lambda: sb.script(
             "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
         self.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
+        self.main = X11().main_window(sb)
 
     @staticmethod
     def clear_keys(sb):
@@ -101,7 +108,72 @@ class FullStorage(unittest.TestCase):
         # A new start finds the three turns.
         self.start(sb)
         self.assertEqual(sb.script(SAVED_SESSIONS, asynchronous=True), 3)
+
+        # The disk full again: an import and a delete. Each is done, or the page says it failed.
+        rows = self.rows(sb)
+        self.assertEqual(len(rows), 1)
+        kept = rows[0]
+        path = os.path.join(self.tmp, "imported.json")
+        snapshot_file(path, 2, 20_000, "Imported on a full disk")
+        filler = fill(storage)
+        sb.wd("POST", f"/session/{sb.session}/element/{sb.element(IMPORT_INPUT)}/value", {"text": path})
+        import_failed = self.settled(sb, lambda: len(self.rows(sb)) > 1)
+        self.assertEqual(len(self.rows(sb)), 1 if import_failed else 2, "the list does not say what the import did")
+        delete = (f"[data-testid=history-row][data-session-id='{kept}'] button[aria-label='Delete this session'], "
+                  f"[data-testid=history-row][data-session-id='{kept}'] button[aria-label='Supprimer cette session']")
+        self.assertTrue(sb.press(delete), "no delete button")
+        # The page's question: its last button is the action it names.
+        self.assertTrue(sb.press("[data-testid=question-dialog] button:last-of-type"), "the delete did not ask")
+        delete_failed = self.settled(sb, lambda: kept not in self.rows(sb))
+        self.assertEqual(kept in self.rows(sb), delete_failed, "the list does not say what the delete did")
+        print(f"on a full disk: import {'refused' if import_failed else 'stored'}, "
+              f"delete {'refused' if delete_failed else 'done'}", file=sys.stderr)
+
+        # The program closed while the disk is still full, then space is back: a new start finds what the page said.
+        self.clear_keys(sb)
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+        os.remove(filler)
+        self.start(sb)
+        expected = (1 if delete_failed else 0) + (0 if import_failed else 1)
+        # The list is checked against storage at start-up: it may take a moment.
+        wait_for(lambda: len(self.rows(sb)) == expected and (kept in self.rows(sb)) == delete_failed, 10, 0.2)
+        rows = self.rows(sb)
+        self.assertEqual(kept in rows, delete_failed, "the deleted session came back, or the kept one went")
+        self.assertEqual(len(rows), expected, rows)
+        self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+    @staticmethod
+    def rows(sb):
+        """The history's rows, once its panel shows the stored sessions (checked against storage at start)."""
+        if not sb.script("return !!document.querySelector('[data-testid=left-sidebar-panel]')"):
+            sb.press("[data-testid=left-sidebar-rail] button[aria-expanded=false]", 10)
+        if not sb.script("return !!document.querySelector('[data-testid=history-row]')"):
+            wait_for(lambda: sb.script("return !!document.querySelector('[data-testid=history-row]')"), 10, 0.1)
+            wait_for(lambda: False, 1)
+        return sb.script("return [...document.querySelectorAll('[data-testid=history-row]')].map(r => r.dataset.sessionId)")
+
+    def settled(self, sb, done):
+        """Waits until `done()` or the page's alert; the alert is closed. True when the page said it failed."""
+        def said_or_done():
+            try:
+                return alert_text(sb) or done()
+            except RuntimeError:  # the alert opened meanwhile
+                return alert_text(sb)
+        self.assertTrue(wait_for(said_or_done, 60, 0.2), "the page neither did it nor said why not")
+        # What the page says of a failure may follow a moment when the list looked done.
+        text = wait_for(lambda: alert_text(sb), 2, 0.1)
+        if text:
+            print(f"the page said: {text}", file=sys.stderr)
+            self.answer(sb)
+        return bool(text)
+
+    def answer(self, sb):
+        """Answers the page's open dialog with its default button, as a user would (the program's own dialog)."""
+        x = X11()
+        dialogs = wait_for(lambda: x.dialogs_of(self.main), 15, 0.1)
+        self.assertTrue(dialogs, "the page's dialog is not a dialog of the window")
+        x.press_return(dialogs[0][0])
+        self.assertTrue(wait_for(lambda: alert_text(sb) is None, 10, 0.1), "the dialog stays open")
 
 
 if __name__ == "__main__":

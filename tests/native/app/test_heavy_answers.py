@@ -1,10 +1,11 @@
 """Answers as large as the service accepts, in the real window: long prose and
 long Markdown tables are shown (a long one collapsed, its beginning first and
 more at each "Show more") and the page keeps answering while they come in. One
-session takes them in turn (a short answer first, the reference). For each turn
-the longest stall of the page's thread, from the click until the answer is
-shown and three "Show more" later, is printed as a figure (not asserted: it
-depends on the machine)."""
+session takes them in turn (a short answer first, the reference); another takes
+answers that are one long block each (a list, a paragraph, deep emphasis, a
+table of long rows). For each turn the longest stall of the page's thread, from
+the click until the answer is shown and three "Show more" later, is printed as
+a figure (not asserted: it depends on the machine)."""
 import os
 import shutil
 import sys
@@ -44,13 +45,40 @@ def table(rows, n):
     return "\n".join(lines) + f"\n\n{end(n)}"
 
 
+def sentences(size):
+    """About `size` characters of sentences in one paragraph."""
+    words = "the argument rests on evidence that neither model has yet weighed against its premise".split()
+    parts, length, k = [], 0, 0
+    while length < size:
+        part = " ".join(words[(k + i) % len(words)] for i in range(12 + k % 7)).capitalize() + f" ({k}). "
+        parts.append(part)
+        length += len(part)
+        k += 1
+    return "".join(parts)
+
+
+# What a turn costs the page with an answer of no size: the figures below compare with it.
+SHORT = ("a short answer", lambda n: f"A short answer. {end(n)}")
+
 CASES = [
-    # What a turn costs the page with an answer of no size: the figures below compare with it.
-    ("a short answer", lambda n: f"A short answer. {end(n)}"),
+    SHORT,
     ("a table of 1,000 rows", lambda n: table(1_000, n)),
     ("a table of 10,000 rows", lambda n: table(10_000, n)),
     ("a 1 MB answer", lambda n: prose(1_000_000, n)),
     ("a 5 MB answer", lambda n: prose(5_000_000, n)),
+]
+
+# Answers of one block each, however long.
+LONG_BLOCKS = [
+    SHORT,
+    ("a list of 20,000 labelled items",
+     lambda n: "\n".join(f"- **Label {i}**: the point made about item {i}, in words" for i in range(20_000))
+     + f"\n\n{end(n)}"),
+    ("a 1 MB paragraph", lambda n: sentences(1_000_000) + end(n)),
+    ("emphasis 50,000 deep", lambda n: "*" * 50_000 + "a" + "*" * 50_000 + f"\n\n{end(n)}"),
+    ("a table of 2,000 long rows",
+     lambda n: "| # | argument |\n|---|---|\n" + "\n".join(f"| {i} | {sentences(500)} |" for i in range(2_000))
+     + f"\n\n{end(n)}"),
 ]
 
 # Records the gaps between timer callbacks: while the page's thread is busy no
@@ -94,13 +122,44 @@ def page_value(sb, source, *args):
         return None
 
 
+# Every state the header's service status takes, in order, from now on; and
+# how long each health request of the page took, as the page saw it.
+WATCH_SERVICE = """
+const status = document.querySelector('[data-testid=service-status]');
+window.__states = [status.dataset.serviceState];
+new MutationObserver(() => {
+  const state = status.dataset.serviceState;
+  if (window.__states[window.__states.length - 1] !== state) window.__states.push(state);
+}).observe(status, {attributes: true, attributeFilter: ['data-service-state']});
+window.__health = [];
+const plain = window.fetch;
+window.fetch = (input, init) => {
+  const started = performance.now();
+  const reply = plain(input, init);
+  if (String(input).includes('/health')) {
+    const note = (what) => window.__health.push([String(input).includes('nonce=') ? 'challenge' : 'health',
+                                                Math.round(performance.now() - started), what]);
+    reply.then((r) => note(r.status), (e) => note(String(e)));
+  }
+  return reply;
+};
+"""
+MIB = 1024 * 1024
+
+
+def clear_keys(sb):
+    for provider in KEYS:
+        try:
+            sb.invoke("api_key_clear", {"provider": provider})
+        except (RuntimeError, OSError):
+            pass  # the window has ended: nothing can be cleared through it any more
+
+
 class HeavyAnswers(unittest.TestCase):
-    def test_heavy_answers_in_one_session(self):
+    def open_debate(self, script):
+        """The program before the fake provider playing `script`, the keys stored, the debate configured."""
         folder = tempfile.mkdtemp(prefix="qaw-heavy.")
         self.addCleanup(shutil.rmtree, folder, True)
-        texts = [make(n) for n, (_, make) in enumerate(CASES)]
-        script = {"models": {FAST: {"texts": texts, "latency_ms": 100},
-                             SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}}
         base = start_fake_provider(folder, script, self.addCleanup)
         sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
                      QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
@@ -112,12 +171,46 @@ class HeavyAnswers(unittest.TestCase):
         self.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
         for provider, key in KEYS.items():
             sb.invoke("api_key_save", {"provider": provider, "key": key})
+        # The keyring outlives the sandbox: leave it as the next window test expects it.
+        self.addCleanup(clear_keys, sb)
         sb.wd("POST", f"/session/{sb.session}/refresh", {})
         sb.wait_page()
         self.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
         configure_debate(self.assertTrue, sb)
+        return sb
 
-        for n, (label, _) in enumerate(CASES):
+    def test_two_answers_of_15_mib_leave_the_service_shown_ready(self):
+        """Both models answer 15 MiB in one turn: however long the page and the
+        service are busy with them, the header never shows the working service
+        as down."""
+        text = prose(15 * MIB, 0)
+        sb = self.open_debate({"models": {FAST: {"texts": [text], "latency_ms": 100},
+                                          SLOW: {"texts": [text], "latency_ms": 100}}})
+        sb.script(WATCH)
+        sb.script(WATCH_SERVICE)
+        self.assertTrue(sb.press("[data-testid=cross-launch]"), "the launch button stays off")
+        shown = wait_for(lambda: page_value(sb, SHOWN, end(0), 0), 300, 0.5)
+        self.assertTrue(shown, f"the answers were not shown; the page shows the turns {page_value(sb, TURNS_SHOWN)} "
+                               f"and the error {page_value(sb, ERROR_SHOWN)!r}")
+        # What follows the answers (save, charts), and two health probes more.
+        self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), "continue stays off")
+        wait_for(lambda: False, 7)
+        stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
+        states, health = sb.script("return [window.__states, window.__health]")
+        slowest = max((ms for _, ms, _ in health), default=0)
+        print(f"two answers of 15 MiB: longest stall of the page's thread {stall:.0f} ms (stalls over 100 ms: "
+              f"{', '.join(gaps) or 'none'}); {len(health)} health requests, the slowest {slowest} ms as the page "
+              f"saw it; service states shown: {' -> '.join(states)}", file=sys.stderr)
+        self.assertEqual(states, ["ready"], f"health requests (kind, ms, outcome): {health}")
+        clear_keys(sb)
+        self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+    def answers_in_one_session(self, cases):
+        """One session takes the answers of `cases` in turn; prints each turn's longest stall."""
+        texts = [make(n) for n, (_, make) in enumerate(cases)]
+        sb = self.open_debate({"models": {FAST: {"texts": texts, "latency_ms": 100},
+                                          SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}})
+        for n, (label, _) in enumerate(cases):
             if n > 0:
                 self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
             sb.script(WATCH)
@@ -143,10 +236,14 @@ class HeavyAnswers(unittest.TestCase):
             self.assertTrue(wait_for(lambda: sb.script(INTERVENTION_SHOWN) != before, 10, 0.1),
                             f"{label}: the page no longer answers")
 
-        # The keyring outlives the sandbox: leave it as the next window test expects it.
-        for provider in KEYS:
-            sb.invoke("api_key_clear", {"provider": provider})
+        clear_keys(sb)
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+    def test_heavy_answers_in_one_session(self):
+        self.answers_in_one_session(CASES)
+
+    def test_long_blocks_in_one_session(self):
+        self.answers_in_one_session(LONG_BLOCKS)
 
 
 if __name__ == "__main__":

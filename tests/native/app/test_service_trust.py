@@ -144,6 +144,8 @@ class ServiceTrust(unittest.TestCase):
                 self.assertTrue(wait_for(lambda: sb.script(SERVICE_STATE) == "foreign", 30), sb.script(SERVICE_STATE))
                 # Long enough for the supervisor to look at the port several times.
                 time.sleep(6)
+                # Nothing changes while the port is held, so nothing is drawn again (no spinner).
+                self.assertEqual(sb.script("return document.getAnimations().map((a) => a.animationName)"), [])
                 self.assertIsNone(holder.poll(), "the user's web server was ended")
                 self.assertEqual(port_listeners(SERVICE_PORT)[1], {holder.pid})
                 (program,) = program_pids(sb.exe)

@@ -1,9 +1,11 @@
 """What the window does with the page's dialogs and files, after a real debate:
 the session copied from the header reaches the system clipboard; a Markdown
 export goes through the save dialog, which starts in the download folder with
-the proposed name, and lands where the page then says it went; a confirmation
-is the program's own dialog, titled with its name, and its answer reaches the
-page. Dialogs are answered as a user would, through the display."""
+the proposed name, and lands where the page then says it went; the cancel
+question is the program's own, whose buttons name what they do and are
+answered by those names; a page's confirmation is the program's own dialog,
+titled with its name, and its answer reaches the page. Dialogs are answered as
+a user would, through the display."""
 import json
 import os
 import shutil
@@ -12,7 +14,7 @@ import tempfile
 import unittest
 
 from harness import X11, wait_for
-from test_cross_dialogue import KEYS, run_through_a_debate, start_with_keys
+from test_cross_dialogue import KEYS, clear_keys, run_through_a_debate, start_with_keys
 
 EXE = os.environ.get("QUILLASTRO_EXE")
 COPIED = "Session copiée ! Collez-la dans le chat (Ctrl+V) ou glissez-déposez le fichier téléchargé."
@@ -31,14 +33,6 @@ class WindowDialogs(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="qaw-dialogs.")
         self.addCleanup(shutil.rmtree, self.tmp, True)
 
-    @staticmethod
-    def clear_keys(sb):
-        for provider in KEYS:
-            try:
-                sb.invoke("api_key_clear", {"provider": provider})
-            except Exception:  # the program already closed: its keys were cleared before
-                pass
-
     def one_dialog(self, x, main):
         shown = wait_for(lambda: x.dialogs_of(main), 15, 0.1)
         self.assertEqual(len(shown), 1, shown)
@@ -55,7 +49,7 @@ class WindowDialogs(unittest.TestCase):
 
         sb = start_with_keys(self, EXE, self.tmp, with_download_folder)
         # The keyring outlives the sandbox: leave it as the next window test expects it, even after a failure.
-        self.addCleanup(self.clear_keys, sb)
+        self.addCleanup(clear_keys, sb)
         downloads = sb.path("home", "Downloads")
         run_through_a_debate(self.assertTrue, sb)
         x = X11()
@@ -90,18 +84,35 @@ class WindowDialogs(unittest.TestCase):
         with open(path, encoding="utf-8") as f:
             self.assertIn("Slow answer 2.", f.read())
 
-        # A confirmation: the program's dialog with the page's question; refusing keeps the turn.
+        # The cancel question names its two actions; answered by their names.
         # Every entry of the list, drawn or held as a box while scrolled away.
         turns = lambda: sb.script("return document.querySelectorAll('[data-list-entry]').length")
+        question = "//*[@role='alertdialog']"
+        asked = lambda: sb.script(
+            "const q = document.querySelector('[role=alertdialog]'); return q && [q.querySelector('p').innerText,"
+            " [...q.querySelectorAll('button')].map(b => b.innerText.trim())]")
         before = turns()
         sb.click("[data-testid=cross-cancel-last]")
+        shown = wait_for(asked, 10, 0.1)
+        # It names the entry as the screen shows it.
+        self.assertEqual(shown, ["Annuler « Tour croisé n° 1 » ? Il est retiré de la session.", ["Garder", "Retirer"]])
+        sb.click_button_named("Garder", question)
+        self.assertTrue(wait_for(lambda: not asked(), 5, 0.1))
+        self.assertEqual(turns(), before)
+        sb.click("[data-testid=cross-cancel-last]")
+        self.assertTrue(wait_for(asked, 10, 0.1))
+        sb.click_button_named("Retirer", question)
+        self.assertTrue(wait_for(lambda: turns() == before - 1, 15, 0.1), "the entry was not removed")
+
+        # A page's confirmation is the program's own dialog with the page's question; its answer reaches the page.
+        sb.script("window.__answer = null; setTimeout(() => { window.__answer = window.confirm('Continuer ?'); }, 0)")
         dialog, title = self.one_dialog(x, main)
         self.assertEqual(title, "Quillastro")
-        # It names the entry as the screen shows it.
-        self.assertEqual(alert_text(sb), "Annuler « Tour croisé n° 1 » ? Il est retiré de la session.")
+        self.assertEqual(alert_text(sb), "Continuer ?")
         x.request_close(dialog)
         self.no_dialog(x, main)
-        self.assertEqual(turns(), before)
+        self.assertIs(wait_for(lambda: sb.script("return window.__answer") is not None, 5, 0.1), True)
+        self.assertIs(sb.script("return window.__answer"), False)
 
         for provider in KEYS:
             self.assertEqual(sb.invoke("api_key_clear", {"provider": provider}), {"ok": None})

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace qa::shell;
 
@@ -25,6 +27,21 @@ TEST(PageDialogs, ButtonsFollowThePageLanguage) {
     EXPECT_EQ(t.ok, c.ok) << c.tag;
     EXPECT_EQ(t.cancel, c.cancel) << c.tag;
     EXPECT_EQ(t.save, c.save) << c.tag;
+  }
+}
+
+TEST(PageDialogs, AFileInputsFilterIsNamedByTheKindsItAccepts) {
+  struct Case {
+    const char* tag;
+    std::vector<std::string> types;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{"fr-FR", {"application/json"}, "Fichiers JSON"}, Case{"en-US", {"application/json"}, "JSON files"},
+        Case{"de", {"application/json", "text/plain"}, "JSON, PLAIN-Dateien"},
+        Case{"sv", {"application/x-yaml", "application/vnd.api+json"}, "YAML, API-filer"},
+        Case{"it", {"image/*", "image/*"}, "File IMAGE"}, Case{"es", {}, "Archivos *"}}) {
+    EXPECT_EQ(file_filter_name(dialog_texts(c.tag), c.types), c.name) << c.tag;
   }
 }
 

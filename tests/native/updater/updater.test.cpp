@@ -420,6 +420,70 @@ TEST_F(Updater, RefusedDownloadsReplaceNothingAndLeaveNothing) {
   }
 }
 
+// A prehashed signature of `content` whose trusted comment is `comment`, made
+// with the key itself: what a release signed by hand could carry.
+std::string sign_with_comment(const Key& key, const std::string& content, const std::string& comment) {
+  const std::string sec = unb64(lines(read_file(key.secret))[1]);
+  const auto* keynum_sk = reinterpret_cast<const unsigned char*>(sec.data()) + 54;
+  unsigned char hash[crypto_generichash_BYTES_MAX];
+  crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(content.data()), content.size(), nullptr,
+                     0);
+  std::string sig = "ED" + sec.substr(54, 8) + std::string(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(sig.data()) + 10, nullptr, hash, sizeof hash, keynum_sk + 8);
+  const std::string signed_comment = sig.substr(10) + comment;
+  std::string global(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(global.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(signed_comment.data()), signed_comment.size(),
+                       keynum_sk + 8);
+  return b64("untrusted comment: by hand\n" + b64(sig) + "\ntrusted comment: " + comment + "\n" + b64(global) + "\n");
+}
+
+TEST_F(Updater, TrustedCommentMustNameTheAnnouncedVersionAndFileOnce) {
+  const std::string content = "#!/bin/sh\necho new\n";
+  struct Case {
+    const char* name;
+    std::string announced;  // the manifest's version
+    std::string path;       // the package's address on the server
+    std::string comment;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {"file and version", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\tversion:3.3.0", ""},
+      {"version absent", "9.9.9", "/pkg", "timestamp:1\tfile:pkg", "names no version"},
+      {"version empty", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\tversion:", "names no version"},
+      {"another version", "9.9.9", "/pkg", "timestamp:1\tfile:pkg\tversion:3.3.0", "is for version 3.3.0"},
+      {"release candidate for the release", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\tversion:3.3.0-rc.1",
+       "is for version 3.3.0-rc.1"},
+      {"release for its release candidate", "3.3.0-rc.1", "/pkg", "timestamp:1\tfile:pkg\tversion:3.3.0",
+       "is for version 3.3.0,"},
+      {"version with build metadata", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\tversion:3.3.0+1", "is for version"},
+      {"second file field after", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\tfile:other\tversion:3.3.0", "ambiguous"},
+      {"second file field before", "3.3.0", "/pkg", "timestamp:1\tfile:other\tfile:pkg\tversion:3.3.0", "ambiguous"},
+      {"second version field", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\tversion:3.3.0\tversion:9.9.9", "ambiguous"},
+      {"carriage return in a value", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\r\tversion:3.3.0", "ambiguous"},
+      {"newline in a value", "3.3.0", "/pkg", "timestamp:1\tfile:pkg\nversion:3.3.0", "not a minisign signature"},
+      // The address's name holds a tab: no field can name it.
+      {"tab in the file name", "3.3.0", "/pkg%09version:3.3.0", "timestamp:1\tfile:pkg\tversion:3.3.0",
+       "not for \"pkg\tversion:3.3.0\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->answer(c.path, {200, content});
+    server_->answer(kManifestPath,
+                    {200, manifest(c.announced, server_->url(c.path), sign_with_comment(ours_, content, c.comment))});
+    auto checked = check(settings());
+    ASSERT_TRUE(checked.update) << checked.error;
+    auto r = download(settings(), *checked.update, {});
+    if (c.error.empty()) {
+      EXPECT_EQ(r.error, "");
+      EXPECT_EQ(read_file(r.file), content);
+      fs::remove(r.file);
+    } else {
+      EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(entries(settings().cache_dir), std::vector<std::string>{});
+  }
+}
+
 // ---- install ----------------------------------------------------------------------
 
 TEST_F(Updater, InstallReplacesTheProgramWhichThenRuns) {

@@ -3,7 +3,7 @@
 // save status. Pure functions.
 import type { RouterRecommendation, StrategySpecificState, Turn } from '@core/service/types';
 import { calculateMetricsFromTurns } from '@core/sessions/metrics';
-import { recordFromPseudoTurn } from '@core/exports/timeline';
+import { matches, recordFromPseudoTurn } from '@core/exports/timeline';
 import type { SessionConfig, SessionSnapshot, StoredRouterRecommendation, SynthesisRecord } from '@core/sessions/types';
 import type { ModelGenerationOverrides, SynthesisGenerationParams } from './generationParams';
 import { isDebateMode, normalizeDebateMode, type DebateMode } from './modes';
@@ -54,6 +54,24 @@ export function mergeAnalyses(list: readonly SynthesisRecord[], entries: readonl
     byKey.set(recordKey(record), record);
   }
   return [...byKey.values()].sort((a, b) => Date.parse(a.timestamp) - Date.parse(b.timestamp));
+}
+
+/**
+ * The analyses a stored session keeps only as records: those whose pseudo-turn left
+ * the list with the turns they follow (a list an earlier version cut to its last
+ * turns). A record that follows a turn still held, without its pseudo-turn, is an
+ * analysis that was cancelled: it is none of the session's.
+ */
+export function analysesKeptAsRecords(records: readonly SynthesisRecord[], turns: readonly Turn[]): SynthesisRecord[] {
+  const pseudo = turns.filter(isSynthesisPseudoTurn);
+  const held = turns
+    .filter((t) => !isSynthesisPseudoTurn(t))
+    .map((t) => t.turn_index)
+    .filter((i): i is number => typeof i === 'number');
+  const firstHeld = held.length > 0 ? Math.min(...held) : Number.POSITIVE_INFINITY;
+  return records.filter(
+    (record) => !pseudo.some((turn) => matches(turn, record)) && num(record.turn_index) < firstHeld,
+  );
 }
 
 // ---------------------------------------------------------------- router recommendations
@@ -127,7 +145,8 @@ export function buildCrossSnapshot(input: SnapshotInput): SessionSnapshot {
   const now = input.now ?? (() => new Date().toISOString());
   const { variant, config, turns } = input;
   const adaptive = variant.id === 'adaptive';
-  const perModel = calculateMetricsFromTurns(turns);
+  // Per model, the debate answers, as the screen lists them; the analyses count in the totals.
+  const perModel = calculateMetricsFromTurns(turns.filter((t) => !isSynthesisPseudoTurn(t)));
   let totals: CumulativeMetrics = input.storeMetrics ?? emptyCumulativeMetrics();
   if (input.purpose === 'save' && adaptive) {
     const recomputed = computeCumulativeMetricsFromTurns(turns);

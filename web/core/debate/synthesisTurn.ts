@@ -18,6 +18,8 @@ export interface SynthesisPseudoTurnParams {
   synthesis_used_summary?: boolean;
   synthesis_temperature?: number;
   synthesis_reasoning?: string;
+  /** the provider stopped the analysis at the output-token limit */
+  synthesis_output_limit_reached?: boolean;
   [key: string]: unknown;
 }
 

@@ -41,6 +41,16 @@ afterEach(async () => {
 });
 
 describe('collectTurnResponses', () => {
+  it.each([
+    [{ output_limit_reached: true }, true],
+    [{ output_limit_reached: 'true' }, undefined],
+    [{ output_limit_reached: true, error: 'boom' }, undefined],
+    [{}, undefined],
+  ])('an answer stopped at the output-token limit is marked cut (%o)', (extra, cut) => {
+    const turn = turnOf([step([{ model_id: 'A', response_text: 'Début', ...extra }])]);
+    expect(collectTurnResponses(turn, config)[0].cut).toBe(cut);
+  });
+
   it('orders by the selected models; unknown models last in found order', () => {
     const turn = turnOf([
       step([

@@ -4,6 +4,7 @@ import type { StepMetrics, Turn } from '@core/service/types';
 import { safeLogger } from './sessionUtils';
 import { isDebateMode, type DebateMode } from './modes';
 import { isSynthesisPseudoTurn } from './synthesisTurn';
+import { substituteOf, type Substitute } from './substitute';
 import { stepsOf } from './turnMetrics';
 
 export interface TurnCardConfig {
@@ -22,6 +23,10 @@ export interface ModelResponse {
   tokensIn?: number;
   tokensOut?: number;
   costEur?: number;
+  /** the model that wrote the answer in place of the one asked */
+  substitute?: Substitute;
+  /** the provider stopped the answer at the output-token limit */
+  cut?: boolean;
 }
 
 export interface PassInfo {
@@ -56,6 +61,9 @@ function responseOf(output: Record<string, unknown>, config: TurnCardConfig): Mo
   if (isNum(output.tokens_in)) response.tokensIn = output.tokens_in;
   if (isNum(output.tokens_out)) response.tokensOut = output.tokens_out;
   if (isNum(output.cost_eur)) response.costEur = output.cost_eur;
+  const substitute = hasError ? undefined : substituteOf(output);
+  if (substitute) response.substitute = substitute;
+  if (output.output_limit_reached === true && !hasError) response.cut = true;
   return response;
 }
 

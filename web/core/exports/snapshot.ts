@@ -4,7 +4,7 @@ import { debateModeDivergenceTable } from '@core/debate/modes';
 import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { computeCumulativeMetricsFromTurns, outputsOf, stepsOf } from '@core/debate/turnMetrics';
 import type { Turn } from '@core/service/types';
-import { recalculateSnapshotMetrics } from '@core/sessions/metrics';
+import { calculateMetricsFromTurns, recalculateSnapshotMetrics } from '@core/sessions/metrics';
 import type { SessionSnapshot, SynthesisRecord } from '@core/sessions/types';
 import { normalizeSnapshotForExport, resolveDebateMode, type NormalizedSnapshot } from './normalize';
 import { paramsOf } from './timeline';
@@ -31,6 +31,16 @@ function countDebateTurns(turns: readonly Turn[]): number {
   return turns.filter((t) => !isSynthesisPseudoTurn(t)).length;
 }
 
+/** Per model, the debate answers, as the screen lists them; the analyses count in the totals only. */
+function debatePerModel(turns: readonly Turn[]) {
+  const sums = calculateMetricsFromTurns(turns.filter((t) => !isSynthesisPseudoTurn(t)));
+  return {
+    tokens_per_model: sums.tokens_per_model,
+    cost_per_model: sums.cost_per_model,
+    latency_per_model: sums.latency_per_model,
+  };
+}
+
 /**
  * The snapshot with another list of turns: its count of debate turns and its
  * totals follow the list, so that nothing printed contradicts the turns.
@@ -46,9 +56,7 @@ export function snapshotWithTurns(snapshot: SessionSnapshot, turns: Turn[]): Ses
     tokens_out: sums.tokens_out,
     cost_total: sums.cost_total,
     latency_total: sums.latency_total,
-    tokens_per_model: sums.tokens_per_model,
-    cost_per_model: sums.cost_per_model,
-    latency_per_model: sums.latency_per_model,
+    ...debatePerModel(turns),
   };
 }
 
@@ -56,23 +64,12 @@ const hasEntries = (map: unknown) => isObject(map) && Object.keys(map).length > 
 
 /**
  * The session with its per-model maps: as stored, or, when it has none (a session
- * stored by an earlier version, or its index entry alone), computed from the turns
- * and analyses the export prints. Its totals stay as stored.
+ * stored by an earlier version, or its index entry alone), computed from the debate
+ * turns the export prints. Its totals stay as stored.
  */
-export function withPerModelTotals(
-  session: SessionSnapshot,
-  turns: readonly Turn[],
-  syntheses: readonly SynthesisRecord[],
-): SessionSnapshot {
+export function withPerModelTotals(session: SessionSnapshot, turns: readonly Turn[]): SessionSnapshot {
   if (hasEntries(session.tokens_per_model) || hasEntries(session.cost_per_model)) return session;
-  const records = syntheses.length > 0 ? [...syntheses] : session.syntheses;
-  const sums = recalculateSnapshotMetrics({ ...session, turns: [...turns], syntheses: records });
-  return {
-    ...session,
-    tokens_per_model: sums.tokens_per_model,
-    cost_per_model: sums.cost_per_model,
-    latency_per_model: sums.latency_per_model,
-  };
+  return { ...session, ...debatePerModel(turns) };
 }
 
 export function buildSnapshotExport(

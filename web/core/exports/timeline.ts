@@ -56,7 +56,8 @@ export function completeRecord(record: Partial<SynthesisRecord>, nowIso: string)
   };
 }
 
-function matches(turn: Turn, record: SynthesisRecord): boolean {
+/** Whether a pseudo-turn and a record are the same analysis: by id, else time, else number. */
+export function matches(turn: Turn, record: SynthesisRecord): boolean {
   const p = paramsOf(turn);
   if (p.synthesis_id != null && record.synthesis_id != null) return p.synthesis_id === record.synthesis_id;
   if (typeof record.timestamp === 'string' && typeof p.synthesis_timestamp === 'string') {

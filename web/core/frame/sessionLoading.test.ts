@@ -39,7 +39,22 @@ test.each([
   expect(d.loadSessionUnifiedAsync).not.toHaveBeenCalled();
 });
 
-test('an unknown strategy stays unselected', async () => {
-  const d = deps({ success: true, turns: [turn], sessionId: 's2', strategyId: 'mystery' });
-  await expect(loadStoredSession('s2', d)).resolves.toEqual({ sessionId: 's2', strategyId: null });
+test.each([
+  ['a strategy this program does not know stays unselected', 'mystery', [turn], null],
+  [
+    'a session kept without a strategy goes by its turns',
+    'unknown',
+    [turn, { strategy_id: 'cross_dialogue' }],
+    'cross_dialogue',
+  ],
+  [
+    'one whose turns name a strategy in their parameters',
+    '',
+    [{ strategy_params: { strategy_id: 'cross_trilogue' } }],
+    'cross_trilogue',
+  ],
+  ['one whose turns name none opens in the screen that reads them', 'unknown', [turn], 'cross_dialogue_adaptive'],
+])('%s', async (_name, strategyId, turns, shown) => {
+  const d = deps({ success: true, turns: turns as never, sessionId: 's2', strategyId });
+  await expect(loadStoredSession('s2', d)).resolves.toEqual({ sessionId: 's2', strategyId: shown });
 });

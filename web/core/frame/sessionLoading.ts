@@ -1,6 +1,6 @@
-import type { StrategyId } from '@core/service/types';
+import type { StrategyId, Turn } from '@core/service/types';
 import type { UnifiedLoadResult } from '@core/sessions/types';
-import { isStrategyId } from '@core/strategies';
+import { DEFAULT_STRATEGY_ID, isStrategyId, LEGACY_STRATEGY_ID } from '@core/strategies';
 
 export interface SessionLoadingDeps {
   loadSessionUnified: (sessionId: string) => UnifiedLoadResult;
@@ -11,6 +11,26 @@ export interface LoadedSession {
   sessionId: string;
   /** null when the stored strategy is not one this program knows. */
   strategyId: StrategyId | null;
+}
+
+/** The strategy the turns were run with, when one of them names one this program knows. */
+function strategyOfTurns(turns: readonly Turn[]): StrategyId | null {
+  for (const turn of turns) {
+    for (const named of [turn?.strategy_id, turn?.strategy_params?.strategy_id]) if (isStrategyId(named)) return named;
+  }
+  return null;
+}
+
+/**
+ * The screen a stored session opens in. A session an earlier version kept without
+ * a strategy goes by its turns, else to the cross dialogue screen, which reads
+ * such sessions; no screen is named for a strategy this program does not know.
+ */
+export function strategyToShow(stored: string, turns: readonly Turn[]): StrategyId | null {
+  if (isStrategyId(stored)) return stored;
+  const found = strategyOfTurns(turns);
+  if (found) return found;
+  return stored === '' || stored === LEGACY_STRATEGY_ID ? DEFAULT_STRATEGY_ID : null;
 }
 
 /**
@@ -32,5 +52,5 @@ export async function loadStoredSession(sessionId: string, deps: SessionLoadingD
     return null;
   }
   const strategy = result.snapshot?.strategyId || result.strategyId || '';
-  return { sessionId: result.sessionId, strategyId: isStrategyId(strategy) ? strategy : null };
+  return { sessionId: result.sessionId, strategyId: strategyToShow(strategy, result.turns) };
 }

@@ -130,6 +130,42 @@ describe('refusals', () => {
     expect(() => readSnapshotFile(file(fields))).toThrow(named);
   });
 
+  // A cross dialogue runs with two models: a session of another count is refused, as its restore and continue are.
+  const asking = (index: number, models: string[]) =>
+    turn(index, { strategy_params: { action: index === 0 ? 'initial' : 'continue', selected_models: models } });
+  test.each([
+    ['its turns asked three models', { turns: [asking(0, ['a', 'b']), asking(1, ['a', 'b', 'c'])] }, 3],
+    [
+      'its turns were answered by three models',
+      {
+        turns: [
+          turnWithOutput({ model_id: 'a' }),
+          turnWithOutput({ model_id: 'b' }),
+          turnWithOutput({ model_id: 'c' }),
+        ].map((t, i) => ({ ...t, turn_index: i })),
+      },
+      3,
+    ],
+    [
+      'its state names one model',
+      {
+        turns: [asking(0, ['a', 'b'])],
+        strategy_specific_state: { cross_dialogue: { config: { selected_models: ['a'] } } },
+      },
+      1,
+    ],
+    [
+      'two models, adaptive',
+      { strategyId: 'cross_dialogue_adaptive', turns: [asking(0, ['a', 'b']), asking(1, ['a', 'b'])] },
+      null,
+    ],
+    ['three models, trilogue', { strategyId: 'cross_trilogue', turns: [asking(0, ['a', 'b', 'c'])] }, null],
+  ])('a cross dialogue session when %s', (_name, fields, count) => {
+    const importing = () => prepareImportedSession(file(fields), 'new', NOW);
+    if (count === null) expect(importing).not.toThrow();
+    else expect(importing).toThrow(`exactement deux modèles différents sont requis, cette session en compte ${count}`);
+  });
+
   test('format version 1 is read like version 2', () => {
     expect(readSnapshotFile(file({}, { format_version: 1 })).strategyId).toBe('cross_dialogue');
   });

@@ -6,7 +6,7 @@ import { normalizeSnapshotForExport } from '@core/exports/normalize';
 import { SNAPSHOT_FORMAT } from '@core/exports/snapshot';
 import type { RestoreSessionResponse, Turn } from '@core/service/types';
 import type { SessionSnapshot } from '@core/sessions/types';
-import { isStrategyId } from '@core/strategies';
+import { isStrategyId, LEGACY_STRATEGY_ID } from '@core/strategies';
 
 export const ANALYSIS_EXPORT_REFUSAL =
   "Ce fichier semble être un export d'analyse (SessionAnalysisExport). Il n'est pas suffisant pour reprendre une session. Veuillez exporter la session au format snapshot complet.";
@@ -70,8 +70,7 @@ function isWellFormed(text: string): boolean {
 }
 
 const FORBIDDEN_KEYS = new Set(['__proto__', 'constructor', 'prototype']);
-/** The strategy of a session that an earlier version kept without one. */
-export const LEGACY_STRATEGY_ID = 'unknown';
+export { LEGACY_STRATEGY_ID };
 const STATE_STRATEGIES = new Set(['cross_dialogue_adaptive', 'cross_trilogue', 'cross_trilogue_adaptive']);
 
 export class ImportRefusal extends Error {
@@ -515,6 +514,55 @@ export function renumberTurns(turns: readonly Turn[], nowIso: string): Turn[] {
   });
 }
 
+/** The strategies of two models, which the service restores and continues with exactly two. */
+const TWO_MODEL_STRATEGIES: Readonly<Record<string, string>> = {
+  cross_dialogue: 'Dialogue croisé',
+  cross_dialogue_adaptive: 'Dialogue croisé adaptatif',
+};
+
+/**
+ * The models a cross dialogue session is continued with, read as the service reads
+ * them when it is given the session: its state's configuration, else the models its
+ * latest debate turn asked for, else those that answered its debate turns.
+ */
+function restoredModels(session: Pick<SessionSnapshot, 'strategyId' | 'turns' | 'strategy_specific_state'>) {
+  const state = isObject(session.strategy_specific_state) ? session.strategy_specific_state : {};
+  const part = isObject(state[session.strategyId])
+    ? state[session.strategyId]
+    : Object.values(state).find((value) => isObject(value));
+  const configured = isObject(part) && isObject(part.config) ? part.config.selected_models : undefined;
+  if (Array.isArray(configured) && configured.length > 0) return configured as unknown[];
+  const debate = session.turns.filter((t) => !isSynthesisPseudoTurn(t));
+  const byIndex = [...debate].sort((a, b) => (a.turn_index ?? -1) - (b.turn_index ?? -1));
+  const asked = byIndex.map((t) => t.strategy_params?.selected_models).filter((m) => Array.isArray(m) && m.length > 0);
+  if (asked.length > 0) return asked[asked.length - 1] as unknown[];
+  const answered: string[] = [];
+  for (const turn of debate) {
+    for (const cycle of turn.cycles ?? []) {
+      for (const step of cycle.steps ?? []) {
+        if ((step.step_type ?? 'generate') !== 'generate') continue;
+        const outputs = step.output_payload?.outputs;
+        for (const out of Array.isArray(outputs) ? outputs : isObject(outputs) ? [outputs] : []) {
+          const id = isObject(out) ? out.model_id : undefined;
+          if (typeof id === 'string' && id && !answered.includes(id)) answered.push(id);
+        }
+      }
+    }
+  }
+  return answered;
+}
+
+/** A cross dialogue session of another number of models could be stored, but never continued: it is refused. */
+function refuseWrongModelCount(session: SessionSnapshot): void {
+  const name = TWO_MODEL_STRATEGIES[session.strategyId];
+  const models = name ? restoredModels(session) : [];
+  if (!name || models.length === 0 || models.length === 2) return;
+  throw new ImportRefusal(
+    `Import refusé: ${name} : exactement deux modèles différents sont requis, cette session en compte ` +
+      `${models.length} (${models.map(String).join(', ')}). Rien n'a été enregistré.`,
+  );
+}
+
 /** Builds the session a file becomes, under a new id; the file's value is left as it was. */
 export function prepareImportedSession(data: unknown, newId: string, now: Date): PreparedImport {
   const file = readSnapshotFile(data);
@@ -552,6 +600,7 @@ export function prepareImportedSession(data: unknown, newId: string, now: Date):
   };
   if (rewrittenState) session.strategy_specific_state = rewrittenState;
   else delete session.strategy_specific_state;
+  refuseWrongModelCount(session);
   return { session, carriesState, needsState };
 }
 

@@ -1,4 +1,5 @@
-import { markdownPieces, PIECE_CHARS, renderMarkdown, TABLE_PART_ROWS } from './render';
+import MarkdownIt from 'markdown-it';
+import { INLINE_DEPTH, markdownPieces, PIECE_CHARS, renderMarkdown, TABLE_COLUMNS, TABLE_PART_ROWS } from './render';
 
 function dom(html: string): HTMLElement {
   const box = document.createElement('div');
@@ -119,5 +120,115 @@ describe('markdownPieces', () => {
     const box = dom(markdownPieces(`| n |\n|---|\n${rows}`).join(''));
     expect(box.querySelectorAll('table')).toHaveLength(1);
     expect(box.querySelector('table')?.classList.contains('table-fixed')).toBe(false);
+  });
+});
+
+describe('markdownPieces inside a long block', () => {
+  const count = (html: string, pattern: RegExp) => html.match(pattern)?.length ?? 0;
+  /** What a reader sees of some HTML, without its tags and spacing. */
+  const seen = (html: string) => html.replace(/<[^>]*>/g, '').replace(/\s+/g, '');
+  const sentences = (n: number) =>
+    Array.from({ length: n }, (_, i) => `Sentence ${i} weighs the *evidence* against the premise.`).join(' ');
+  const row = (i: number) => `| ${i} | ${sentences(6)} |`;
+
+  // One block each, many times PIECE_CHARS long.
+  it.each<[string, string]>([
+    ['a list of labelled items', Array.from({ length: 3_000 }, (_, i) => `- **Label ${i}**: point ${i}`).join('\n')],
+    ['a numbered list', Array.from({ length: 3_000 }, (_, i) => `${i + 1}. item ${i}`).join('\n')],
+    ['a paragraph', sentences(4_000)],
+    ['a paragraph in emphasis', `**${sentences(4_000)}**`],
+    ['a heading', `## ${sentences(2_000)}`],
+    ['a table of long rows', `| n | text |\n|---|---|\n${Array.from({ length: 300 }, (_, i) => row(i)).join('\n')}`],
+    ['a table cell', `| n | text |\n|---|---|\n| 1 | ${sentences(3_000)} |`],
+    ['a quote', Array.from({ length: 2_000 }, (_, i) => `> quoted ${i}\n>`).join('\n')],
+    ['a list in a list', `- top\n${Array.from({ length: 3_000 }, (_, i) => `  - inner ${i}`).join('\n')}`],
+    ['a long item', `- ${sentences(4_000)}\n- next`],
+    ['a code block', `\`\`\`\n${Array.from({ length: 8_000 }, (_, i) => `line(${i});`).join('\n')}\n\`\`\``],
+    ['one word', 'x'.repeat(200_000)],
+  ])('%s is cut into pieces of bounded size, losing nothing', (_label, text) => {
+    const pieces = markdownPieces(text);
+    expect(pieces.length).toBeGreaterThan(1);
+    // A piece also holds the tags of the blocks it is cut from.
+    for (const piece of pieces) expect(piece.length).toBeLessThanOrEqual(PIECE_CHARS + 1_000);
+    const whole = new MarkdownIt({ html: false, linkify: true }).render(text);
+    expect(seen(pieces.join(''))).toBe(seen(whole));
+  });
+
+  it('goes on numbering a cut list, and shows the marker of a cut item once', () => {
+    const items = Array.from({ length: 3_000 }, (_, i) => `${i + 5}. item ${i}`);
+    items[1_000] = `${1_005}. ${sentences(2_000)}`;
+    const pieces = markdownPieces(items.join('\n'));
+    let before = 0;
+    for (const piece of pieces) {
+      const start = / start="(\d+)"/.exec(/<ol[^>]*>/.exec(piece)![0]);
+      expect(Number(start?.[1] ?? 1)).toBe(5 + before - (piece.includes('list-none') ? 1 : 0));
+      before += count(piece, /<li class="[^"]*pl-1">/g);
+    }
+    expect(count(pieces.join(''), /list-none/g)).toBeGreaterThan(0);
+    expect(before).toBe(3_000);
+  });
+
+  it.each<[string, string]>([
+    [
+      'between blocks',
+      Array.from({ length: 800 }, (_, i) => (i % 2 ? sentences(1 + (i % 3)) : `## Part ${i}`)).join('\n\n'),
+    ],
+    ['in a quote', Array.from({ length: 400 }, () => `> ${sentences(3)}`).join('\n>\n')],
+  ])('keeps the margins where pieces meet %s', (_label, text) => {
+    const pieces = markdownPieces(text);
+    const lastTag = (piece: string) => piece.slice(piece.lastIndexOf('<p ')).split('>')[0];
+    const firstTag = (piece: string) => piece.trimStart().split('>')[0];
+    expect(pieces.length).toBeGreaterThan(2);
+    const endingInText = pieces.slice(0, -1).filter((piece) => /<\/p>\n(<\/blockquote>\n)?$/.test(piece));
+    expect(endingInText.length).toBeGreaterThan(0);
+    for (const piece of endingInText) expect(lastTag(piece)).not.toContain('last:mb-0');
+    expect(lastTag(pieces.at(-1)!)).toContain('last:mb-0');
+    const headed = pieces.slice(1).filter((piece) => piece.trimStart().startsWith('<h2'));
+    expect(headed.length > 0).toBe(text.startsWith('#'));
+    for (const piece of headed) expect(firstTag(piece)).not.toContain('first:mt-0');
+    expect(firstTag(pieces[0])).toContain(text.startsWith('#') ? 'first:mt-0' : '<blockquote');
+  });
+
+  it('cuts a paragraph after a sentence, its parts joined without a margin', () => {
+    const pieces = markdownPieces(sentences(4_000));
+    for (const piece of pieces.slice(0, -1)) {
+      expect(piece).toMatch(/premise\. <\/p>\n$/);
+      expect(piece).toMatch(/^\n?<p class="[^"]*\bmb-0\b/);
+    }
+    expect(pieces.at(-1)).toMatch(/^\n?<p class="[^"]*\bmt-0\b[^"]*"/);
+  });
+
+  it('keeps the rows of a table of long rows apart in parts that line up, its head first', () => {
+    const rows = Array.from({ length: 300 }, (_, i) => row(i)).join('\n');
+    const pieces = markdownPieces(`| n | text |\n|---|---|\n${rows}`);
+    expect(pieces.length).toBeGreaterThan(300 / TABLE_PART_ROWS);
+    expect(pieces.every((p) => p.includes('table-fixed'))).toBe(true);
+    expect(pieces.map((p) => count(p, /<thead/g))).toEqual(pieces.map((_, i) => (i === 0 ? 1 : 0)));
+    expect(count(pieces.join(''), /<tr>/g)).toBe(301);
+  });
+
+  it('shows the cut cells of a long row side by side, without a border inside the row', () => {
+    const pieces = markdownPieces(`| n | text |\n|---|---|\n| 1 | ${sentences(3_000)} |`);
+    const cells = pieces.slice(1).map((p) => /<td class="([^"]*)">/.exec(p)?.[1] ?? '');
+    expect(cells.slice(0, -1).every((c) => c.includes('border-t-0') && c.includes('border-b-0'))).toBe(true);
+    expect(cells.at(-1)).toContain('border-t-0');
+    expect(cells.at(-1)).not.toContain('border-b-0');
+  });
+
+  it('keeps the text of emphasis nested past INLINE_DEPTH, not its tags', () => {
+    const pieces = markdownPieces(`${'*'.repeat(50_000)}a${'*'.repeat(50_000)}`);
+    const html = pieces.join('');
+    expect(pieces).toHaveLength(1);
+    expect(count(html, /<(strong|em)\b/g)).toBe(INLINE_DEPTH);
+    expect(seen(html)).toBe('a');
+  });
+
+  it.each([
+    [TABLE_COLUMNS, 1],
+    [TABLE_COLUMNS + 1, 0],
+  ])('a table of %i columns is a table: %i', (columns, tables) => {
+    const line = (cell: string) => `|${`${cell}|`.repeat(columns)}`;
+    const html = renderMarkdown(`${line('a')}\n${line('-')}\n${line('b')}`);
+    expect(count(html, /<table/g)).toBe(tables);
   });
 });

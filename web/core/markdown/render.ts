@@ -3,8 +3,11 @@
 // may only open an http, https or mailto address (in the user's browser, by the
 // page), and an image is never fetched: it shows as its link.
 import MarkdownIt from 'markdown-it';
-import type { MarkdownIt as Parser, RendererRule, StateCore, Token } from 'markdown-it';
+import type { MarkdownIt as Parser, RendererRule, StateBlock, StateCore, Token } from 'markdown-it';
 import { externalLinkTarget, splitListItemLabel } from '@core/debate/markdownRules';
+import { splitIntoPieces } from './split';
+
+export { PIECE_CHARS, TABLE_PART_ROWS, TABLE_SPLIT_ROWS } from './split';
 
 /** The utility classes each element kind gets before its own. */
 const ELEMENT_CLASSES: Readonly<Record<string, string>> = {
@@ -26,11 +29,10 @@ const TABLE_WRAPPER = 'overflow-x-auto my-3';
 export const LABEL_CLASSES = 'font-semibold text-[0.875rem] text-foreground';
 export const LABEL_REST_CLASSES = 'ml-1';
 
-/** HTML of one text is handed out in pieces of about this many characters, so that none is costly to show. */
-export const PIECE_CHARS = 24_000;
-/** A table with more body rows than this is shown in parts of TABLE_PART_ROWS rows with fixed columns. */
-export const TABLE_SPLIT_ROWS = 200;
-export const TABLE_PART_ROWS = 100;
+/** A table of more columns than this is shown as its text. */
+export const TABLE_COLUMNS = 128;
+/** Emphasis, links and strikethrough nested deeper than this keep their text, not their tags. */
+export const INLINE_DEPTH = 32;
 
 type TokenClass = new (type: string, tag: string, nesting: -1 | 0 | 1) => Token;
 
@@ -70,6 +72,20 @@ function plainText(tokens: readonly Token[]): string {
     else if (token.children) text += plainText(token.children);
   }
   return text;
+}
+
+/** The children without the tags nested deeper than INLINE_DEPTH: deeper emphasis adds nothing to see, and costs the page. */
+function boundedDepth(children: Token[]): Token[] {
+  const kept: boolean[] = [];
+  return children.filter((token) => {
+    if (token.nesting === 1) {
+      const keep = kept.length < INLINE_DEPTH;
+      kept.push(keep);
+      return keep;
+    }
+    if (token.nesting === -1) return kept.pop() ?? true;
+    return true;
+  });
 }
 
 /** Links checked, images turned into their link, in the inline children of one block. */
@@ -205,14 +221,15 @@ function labelItem(inline: Token, Token: TokenClass, escape: (s: string) => stri
   const before: InlineNode[] = [];
   const rest = cutAfter(inlineTree(children), split.splitAt, before);
   if (plainText(flattenTree(rest)).trim() === '') return;
+  // The rest's span is an element of its own, so that a long item can be cut inside it.
+  const restOpen = new Token('span_open', 'span', 1);
+  restOpen.attrs = [['class', LABEL_REST_CLASSES]];
   inline.children = [
     ...flattenTree(before),
-    htmlToken(
-      Token,
-      `<span class="${LABEL_CLASSES}">${escape(split.label)}:</span><span class="${LABEL_REST_CLASSES}">`,
-    ),
+    htmlToken(Token, `<span class="${LABEL_CLASSES}">${escape(split.label)}:</span>`),
+    restOpen,
     ...flattenTree(rest),
-    htmlToken(Token, '</span>'),
+    new Token('span_close', 'span', -1),
   ];
 }
 
@@ -233,7 +250,7 @@ function answerRules(md: Parser) {
     const Token = state.Token as unknown as TokenClass;
     for (const token of tokens) {
       withClasses(token);
-      if (token.type === 'inline' && token.children) token.children = secureInline(token.children, Token);
+      if (token.type === 'inline' && token.children) token.children = secureInline(boundedDepth(token.children), Token);
     }
     const lists: Token[] = [];
     for (let i = 0; i < tokens.length; i++) {
@@ -252,11 +269,27 @@ function answerRules(md: Parser) {
   };
 }
 
+/** The cells of a table's delimiter row, if `line` is one: its bars, give or take the outer ones. */
+function columnsOf(state: StateBlock, line: number): number {
+  if (line >= state.lineMax) return 0;
+  let bars = 0;
+  for (let i = state.bMarks[line] + state.tShift[line]; i < state.eMarks[line]; i++)
+    if (state.src.charCodeAt(i) === 0x7c) bars += 1;
+  return bars - 1;
+}
+
 function createRenderer(): Parser {
   const md = new MarkdownIt({ html: false, linkify: true, typographer: false });
   // Every address is checked by the rules above, which show a refused one as text.
   md.validateLink = () => true;
   md.core.ruler.push('answer_rules', answerRules(md));
+  // A table of more columns than any answer needs is read as text: its rows could not be cut to a bounded size.
+  const tableRule = md.block.ruler.__rules__.find((rule) => rule.name === 'table')!.fn;
+  md.block.ruler.at(
+    'table',
+    (state, start, end, silent) => columnsOf(state, start + 1) <= TABLE_COLUMNS && tableRule(state, start, end, silent),
+    { alt: ['paragraph', 'reference'] },
+  );
   const table: RendererRule = (tokens, idx, options, _env, self) => {
     const token = tokens[idx];
     const tag = self.renderToken(tokens, idx, options);
@@ -277,74 +310,13 @@ export function renderMarkdown(text: string): string {
   return markdownPieces(text).join('');
 }
 
-/** The top-level blocks of a token list, each as [first, last] indexes. */
-function topBlocks(tokens: readonly Token[]): [number, number][] {
-  const blocks: [number, number][] = [];
-  for (let i = 0; i < tokens.length; i++) {
-    const end = tokens[i].nesting === 1 ? closingIndex(tokens, i) : i;
-    blocks.push([i, end]);
-    i = end;
-  }
-  return blocks;
-}
-
-/** A long table in parts: the head with the first rows, then the rest, fixed columns so that parts line up. */
-function tableParts(tokens: readonly Token[], first: number, last: number): Token[][] | null {
-  const body = tokens.findIndex((t, i) => i > first && i < last && t.type === 'tbody_open');
-  if (body < 0) return null;
-  const bodyClose = closingIndex(tokens, body);
-  const rows: [number, number][] = [];
-  for (let i = body + 1; i < bodyClose; i++) {
-    const end = closingIndex(tokens, i);
-    rows.push([i, end]);
-    i = end;
-  }
-  if (rows.length <= TABLE_SPLIT_ROWS) return null;
-  const parts: Token[][] = [];
-  for (let start = 0; start < rows.length; start += TABLE_PART_ROWS) {
-    const firstPart = start === 0;
-    const lastPart = start + TABLE_PART_ROWS >= rows.length;
-    const open = Object.assign(Object.create(Object.getPrototypeOf(tokens[first])), tokens[first]) as Token;
-    open.attrs = [['class', `${ELEMENT_CLASSES.table} table-fixed`]];
-    open.meta = {
-      wrapper: `overflow-x-auto${firstPart ? ' mt-3' : ''}${lastPart ? ' mb-3' : ''}${firstPart ? '' : ' -mt-px'}`,
-    };
-    const slice = rows.slice(start, start + TABLE_PART_ROWS);
-    parts.push([
-      open,
-      ...(firstPart ? tokens.slice(first + 1, body) : []),
-      tokens[body],
-      ...tokens.slice(slice[0][0], slice[slice.length - 1][1] + 1),
-      tokens[bodyClose],
-      tokens[last],
-    ]);
-  }
-  return parts;
-}
-
 /**
- * The HTML of a text in pieces of whole blocks, in order, each about PIECE_CHARS
- * long at most (a longer block is a piece of its own; a long table is cut into
- * parts of rows). A usual answer is one piece.
+ * The HTML of a text in pieces, in order, each about PIECE_CHARS long at most,
+ * cut between blocks or inside a long one; `more` when the text is a part of a
+ * longer one that goes on after it. A usual answer is one piece.
  */
-export function markdownPieces(text: string): string[] {
+export function markdownPieces(text: string, more = false): string[] {
   const md = markdownIt();
   const env = {};
-  const tokens = md.parse(text, env);
-  const pieces: string[] = [];
-  let current = '';
-  const add = (html: string) => {
-    if (current !== '' && current.length + html.length > PIECE_CHARS) {
-      pieces.push(current);
-      current = '';
-    }
-    current += html;
-  };
-  for (const [first, last] of topBlocks(tokens)) {
-    const parts = tokens[first].type === 'table_open' ? tableParts(tokens, first, last) : null;
-    if (parts) for (const part of parts) add(md.renderer.render(part, md.options, env));
-    else add(md.renderer.render(tokens.slice(first, last + 1), md.options, env));
-  }
-  if (current !== '' || pieces.length === 0) pieces.push(current);
-  return pieces;
+  return splitIntoPieces(md, env, md.parse(text, env), more);
 }

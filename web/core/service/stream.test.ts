@@ -114,7 +114,12 @@ describe('runOrchestrationStream', () => {
       ': keep-alive comment\n',
       'data: {not json}\n',
       data({ type: 'model_error' }),
-      data({ type: 'model_response', model_id: 'claude-haiku-4-5-20251001', reasoning: 'Because.' }),
+      data({
+        type: 'model_response',
+        model_id: 'claude-haiku-4-5-20251001',
+        reasoning: 'Because.',
+        output_limit_reached: true,
+      }),
       data({ type: 'complete', result }),
       data('[DONE]'),
     ];
@@ -130,9 +135,16 @@ describe('runOrchestrationStream', () => {
 
     expect(calls.responses).toEqual([
       { model_id: 'gpt-4o', response_text: 'Yes.', tokens_in: 10, tokens_out: 2, latency_ms: 900, cost_eur: 0.002 },
-      { model_id: 'claude-haiku-4-5-20251001', response_text: '', cost_eur: 0, reasoning: 'Because.' },
+      {
+        model_id: 'claude-haiku-4-5-20251001',
+        response_text: '',
+        cost_eur: 0,
+        reasoning: 'Because.',
+        output_limit_reached: true,
+      },
     ]);
     expect(calls.responses[0]).not.toHaveProperty('reasoning');
+    expect(calls.responses[0]).not.toHaveProperty('output_limit_reached');
     expect(calls.fallbacks).toEqual([
       {
         provider: 'unknown',

@@ -50,6 +50,7 @@ function toModelResponse(event: EventRecord): StreamedModelResponse {
     cost_eur: typeof event.cost_eur === 'number' ? event.cost_eur : 0,
   };
   if (typeof event.reasoning === 'string' && event.reasoning) response.reasoning = event.reasoning;
+  if (event.output_limit_reached === true) response.output_limit_reached = true;
   return response;
 }
 

@@ -51,9 +51,12 @@ async function derived(secret: string, label: string): Promise<ArrayBuffer> {
   return hmac(pseudoRandom, new Uint8Array([...encoder.encode(label), 1]));
 }
 
-/** What a service holding `secret` answers to a challenge for `nonce`. */
-export async function proofFor(secret: string, nonce: string): Promise<string> {
-  return toHex(await hmac(await derived(secret, 'quillastro service proof'), encoder.encode(nonce)));
+/** The start of the service that the helpers below stand for, unless a test gives another. */
+export const SERVICE_START = 'cd'.repeat(16);
+
+/** What a service holding `secret`, in its start `start`, answers to a challenge for `nonce`. */
+export async function proofFor(secret: string, nonce: string, start = SERVICE_START): Promise<string> {
+  return toHex(await hmac(await derived(secret, 'quillastro service proof'), encoder.encode(`${nonce}\n${start}`)));
 }
 
 /** The credential's MAC that a service holding `secret` expects for a request. */
@@ -64,38 +67,52 @@ export async function credentialMac(
   time: string,
   nonce: string,
   body: string,
+  start = SERVICE_START,
 ): Promise<string> {
   const digest = toHex(await crypto.subtle.digest('SHA-256', encoder.encode(body)));
-  const signed = [method, target, time, nonce, digest].join('\n');
+  const signed = [method, target, time, nonce, digest, start].join('\n');
   return toHex(await hmac(await derived(secret, 'quillastro request credential'), encoder.encode(signed)));
 }
 
-/** Whether `init` carries a credential for this very request, made with `secret`. */
-export async function carriesCredential(secret: string, url: string, init: RequestInit): Promise<boolean> {
+/** Whether `init` carries a credential for this very request, made with `secret` for the service's start `start`. */
+export async function carriesCredential(
+  secret: string,
+  url: string,
+  init: RequestInit,
+  start = SERVICE_START,
+): Promise<boolean> {
   const header = (init.headers as Record<string, string> | undefined)?.Authorization ?? '';
   const match = /^Quillastro (\d+)\.([0-9a-f]{64})\.([0-9a-f]{64})$/.exec(header);
   if (!match) return false;
   const { pathname, search } = new URL(url, 'http://127.0.0.1:8000');
   const body = typeof init.body === 'string' ? init.body : '';
-  return match[3] === (await credentialMac(secret, init.method ?? 'GET', pathname + search, match[1], match[2], body));
+  return (
+    match[3] === (await credentialMac(secret, init.method ?? 'GET', pathname + search, match[1], match[2], body, start))
+  );
 }
 
 /**
  * A fetch that answers as a service holding `secret` would (null: one
  * without a secret, which proves nothing and refuses nothing): the health
- * challenge with its proof, a request without a credential for it with 401;
+ * challenge with its proof and its start (`start()`, read at each call, so a
+ * test can restart it), a request without a credential for it with 401;
  * every other call goes to `other`.
  */
 export function serviceHolding(
   secret: string | null,
   other: (url: string, init: RequestInit) => Promise<Response> = async () => json({ status: 'ok' }),
+  start: () => string = () => SERVICE_START,
 ) {
   return async (url: string, init: RequestInit = {}): Promise<Response> => {
     const challenge = /\/health\?nonce=([0-9a-f]+)$/.exec(url);
     if (challenge) {
-      return json(secret ? { status: 'ok', proof: await proofFor(secret, challenge[1]) } : { status: 'ok' });
+      return json(
+        secret
+          ? { status: 'ok', proof: await proofFor(secret, challenge[1], start()), start: start() }
+          : { status: 'ok' },
+      );
     }
-    if (secret && !(await carriesCredential(secret, url, init))) {
+    if (secret && !(await carriesCredential(secret, url, init, start()))) {
       return json({ detail: 'Requête refusée : secret du service absent ou invalide.' }, 401);
     }
     return other(url, init);

@@ -2,7 +2,17 @@ import { getServiceOrigin } from './address';
 import { getAvailableOpenAIModels } from './providerModels';
 import { runOrchestrationStream } from './stream';
 import { checkService, fetchService, FOREIGN_SERVICE_MESSAGE, forgetServiceProof } from './trust';
-import { inShellWithSecret, json, proofFor, rejection, serviceHolding, SHELL_SECRET, stubFetch } from './testing';
+import {
+  hangingFetch,
+  inShellWithSecret,
+  json,
+  proofFor,
+  rejection,
+  SERVICE_START,
+  serviceHolding,
+  SHELL_SECRET,
+  stubFetch,
+} from './testing';
 import type { RunRequest } from './types';
 
 let fetchMock: ReturnType<typeof vi.fn>;
@@ -27,19 +37,26 @@ describe('the challenge', () => {
   it.each<[string, (nonce: string, init?: RequestInit) => Promise<Response>, string]>([
     [
       'the proof for this nonce',
-      async (n) => json({ status: 'ok', proof: await proofFor(SHELL_SECRET, n) }),
+      async (n) => json({ status: 'ok', proof: await proofFor(SHELL_SECRET, n), start: SERVICE_START }),
       'verified',
     ],
     [
       'a proof made with another secret',
-      async (n) => json({ status: 'ok', proof: await proofFor('x'.repeat(64), n) }),
+      async (n) => json({ status: 'ok', proof: await proofFor('x'.repeat(64), n), start: SERVICE_START }),
       'foreign',
     ],
     [
       'a proof for another nonce',
-      async () => json({ status: 'ok', proof: await proofFor(SHELL_SECRET, 'ab'.repeat(32)) }),
+      async () => json({ status: 'ok', proof: await proofFor(SHELL_SECRET, 'ab'.repeat(32)), start: SERVICE_START }),
       'foreign',
     ],
+    [
+      'a proof for another start than the one named',
+      async (n) =>
+        json({ status: 'ok', proof: await proofFor(SHELL_SECRET, n, 'ef'.repeat(16)), start: SERVICE_START }),
+      'foreign',
+    ],
+    ['a proof naming no start', async (n) => json({ status: 'ok', proof: await proofFor(SHELL_SECRET, n) }), 'foreign'],
     ['no proof (a service without a secret)', async () => json({ status: 'ok' }), 'foreign'],
     ['a proof that is not hex', async () => json({ proof: 'Z'.repeat(64) }), 'foreign'],
     ['a page that is not JSON', async () => new Response('<html>hello</html>'), 'foreign'],
@@ -56,6 +73,30 @@ describe('the challenge', () => {
     expect(await checkService(getServiceOrigin())).toBe(expected);
   });
 
+  it('an answer that came while the page was held is read, not taken for silence', async () => {
+    // The answer is ready before the time-out but delivered (a task) after
+    // it, once the page's thread is released: a hold of 500 ms from 20 ms on.
+    fetchMock.mockImplementation(async (url: string, init: RequestInit) => {
+      const answer = await serviceHolding(SHELL_SECRET)(url, init);
+      return new Promise((resolve, reject) => {
+        init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+        setTimeout(() => resolve(answer), 400);
+      });
+    });
+    setTimeout(() => {
+      const end = performance.now() + 500;
+      while (performance.now() < end);
+    }, 20);
+    expect(await checkService(getServiceOrigin(), 300)).toBe('verified');
+  });
+
+  it('a service that does not answer in the page time is down', async () => {
+    fetchMock.mockImplementation(hangingFetch);
+    const started = performance.now();
+    expect(await checkService(getServiceOrigin(), 300)).toBe('down');
+    expect(performance.now() - started).toBeGreaterThanOrEqual(290);
+  });
+
   it('derives the keys once per secret and follows a new secret', async () => {
     const imports = vi.spyOn(crypto.subtle, 'importKey');
     const [first, second] = ['7a'.repeat(32), '7b'.repeat(32)];
@@ -70,7 +111,7 @@ describe('the challenge', () => {
     for (const [pageSecret, serviceSecret, expected, derived] of cases) {
       inShellWithSecret(pageSecret);
       fetchMock.mockImplementation(async (url: string) =>
-        json({ status: 'ok', proof: await proofFor(serviceSecret, nonceOf(url) ?? '') }),
+        json({ status: 'ok', proof: await proofFor(serviceSecret, nonceOf(url) ?? ''), start: SERVICE_START }),
       );
       imports.mockClear();
       expect(await checkService(getServiceOrigin())).toBe(expected);
@@ -171,7 +212,7 @@ describe('requests that carry a key', () => {
       body,
     });
     expect(fetchMock.mock.calls[1][1].headers.Authorization).toBe(
-      `Quillastro 1700000000000.${'ab'.repeat(32)}.ab3bd977d17cb96bd921ea585f2e74d6fb210157a64055261b00865aa2999d9d`,
+      `Quillastro 1700000000000.${'ab'.repeat(32)}.b6c7be3c6d735dfc03e9615f6adf7f34fa4ec4c1a4d03a208644a5d94aa3c7b3`,
     );
   });
 
@@ -192,6 +233,37 @@ describe('requests that carry a key', () => {
       'challenge',
       'request',
     ]);
+  });
+
+  it('after the service started again, a refused request is signed for the new start and sent once more', async () => {
+    let start = SERVICE_START;
+    fetchMock.mockImplementation(
+      serviceHolding(
+        SHELL_SECRET,
+        async (url) => models(url),
+        () => start,
+      ),
+    );
+    await getAvailableOpenAIModels('sk-1');
+    start = 'ef'.repeat(16); // relaunched with the same secret, between two health probes
+    await expect(getAvailableOpenAIModels('sk-2')).resolves.toEqual(['gpt-4o']);
+    expect(calledUrls().map((u) => (isChallenge(u) ? 'challenge' : 'request'))).toEqual([
+      'challenge',
+      'request',
+      'request', // refused: signed for the earlier start
+      'challenge',
+      'request',
+    ]);
+    expect(sentKeys()).toEqual(['sk-1', 'sk-2', 'sk-2']);
+  });
+
+  it('a request refused by the same start is not sent again', async () => {
+    fetchMock.mockImplementation(serviceHolding(SHELL_SECRET, async (url) => models(url)));
+    await getAvailableOpenAIModels('sk-1');
+    fetchMock.mockImplementationOnce(async () => json({ detail: 'refused' }, 401));
+    const error = await rejection(getAvailableOpenAIModels('sk-2'));
+    expect(error.params?.status ?? error.status).toBe(401);
+    expect(sentKeys()).toEqual(['sk-1', 'sk-2']);
   });
 
   it('never reach a listener a health probe found on the port instead, and reach the service once it is back', async () => {

@@ -3,17 +3,19 @@
 // launched. Two keys are derived from it (HKDF-SHA256), so that what one use
 // gives away never serves the other:
 // - the proof key: the service proves it holds the secret by answering a
-//   page-chosen nonce with its HMAC. Before anything carrying a key or a
-//   session leaves the page, the service must have proved itself since its
-//   start, and again after any failure (no answer, a refused credential, a
-//   health probe that failed). A listener that cannot (another program on
-//   port 8000) receives nothing.
+//   page-chosen nonce with the HMAC of that nonce and of its start (a value
+//   drawn afresh each time the service starts). Before anything carrying a
+//   key or a session leaves the page, the service must have proved itself
+//   since its start, and again after any failure (no answer, a refused
+//   credential, a health probe that failed). A listener that cannot (another
+//   program on port 8000) receives nothing.
 // - the request key: every request carries its own credential, the HMAC of
-//   its method, path, body digest, time and a fresh nonce. The service
-//   refuses it for any other request, after its time window, and a second
-//   time, so a captured credential is worthless; the secret itself never
-//   leaves the page.
+//   its method, path, body digest, time, a fresh nonce and the proved start.
+//   The service refuses it for any other request, after its time window, a
+//   second time, and in any later start, so a captured credential is
+//   worthless; the secret itself never leaves the page.
 import { getShellBridge, isDesktopShell } from '@core/native';
+import { abortAfterPageTime } from './pageTime';
 
 /** What answers on the service's port. */
 export type ServiceCheck = 'verified' | 'open' | 'foreign' | 'down';
@@ -57,6 +59,8 @@ function randomNonce(): string {
   return hex(crypto.getRandomValues(new Uint8Array(32)));
 }
 
+const START_PATTERN = /^[0-9a-f]{32}$/;
+
 function hexBytes(text: string): Uint8Array<ArrayBuffer> | null {
   if (!/^[0-9a-f]{64}$/.test(text)) return null;
   return Uint8Array.from(text.match(/../g)!, (pair) => parseInt(pair, 16));
@@ -94,20 +98,28 @@ function keysFor(secret: string): RunKeys {
   return runKeys;
 }
 
-async function provesSecret(secret: string, nonce: string, proof: unknown): Promise<boolean> {
-  const mac = typeof proof === 'string' ? hexBytes(proof) : null;
-  if (!mac) return false;
+/** The service's start when `answer` proves the secret for `nonce`, else null. */
+async function provenStart(secret: string, nonce: string, answer: { proof?: unknown; start?: unknown } | null) {
+  const mac = typeof answer?.proof === 'string' ? hexBytes(answer.proof) : null;
+  const start = answer?.start;
+  if (!mac || typeof start !== 'string' || !START_PATTERN.test(start)) return null;
   // verify compares in constant time.
-  return crypto.subtle.verify('HMAC', await keysFor(secret).proof, mac, encoder.encode(nonce));
+  const proved = await crypto.subtle.verify(
+    'HMAC',
+    await keysFor(secret).proof,
+    mac,
+    encoder.encode(`${nonce}\n${start}`),
+  );
+  return proved ? start : null;
 }
 
-// The secret whose service has proved itself since the last failure; null
-// until a proof, and again after any failure.
-let provenFor: string | null = null;
+// The secret and the start of the service that has proved itself since the
+// last failure; null until a proof, and again after any failure.
+let proven: { secret: string; start: string } | null = null;
 
 /** Makes the next request prove the service again: called after any failure to reach it. */
 export function forgetServiceProof(): void {
-  provenFor = null;
+  proven = null;
 }
 
 /**
@@ -123,8 +135,9 @@ export async function checkService(origin: string, timeoutMs = 2000): Promise<Se
   const mustVerify = secret !== null || isDesktopShell();
   const nonce = mustVerify ? randomNonce() : null;
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), timeoutMs);
+  const cancelTimeout = abortAfterPageTime(controller, timeoutMs);
   let check: ServiceCheck;
+  let start: string | null = null;
   try {
     const query = nonce ? `?nonce=${nonce}` : '';
     const response = await fetch(`${origin}/health${query}`, {
@@ -133,22 +146,23 @@ export async function checkService(origin: string, timeoutMs = 2000): Promise<Se
       signal: controller.signal,
     });
     if (!mustVerify) return response.status >= 200 && response.status < 300 ? 'open' : 'down';
-    let proof: unknown;
+    let answer: { proof?: unknown; start?: unknown } | null;
     try {
-      proof = ((await response.json()) as { proof?: unknown } | null)?.proof;
+      answer = (await response.json()) as { proof?: unknown; start?: unknown } | null;
     } catch {
-      proof = undefined;
+      answer = null;
     }
-    check = secret !== null && nonce !== null && (await provesSecret(secret, nonce, proof)) ? 'verified' : 'foreign';
+    if (secret !== null && nonce !== null) start = await provenStart(secret, nonce, answer);
+    check = start !== null ? 'verified' : 'foreign';
   } catch {
     // Nothing the page may read: nothing listens, or a program that does not
     // answer the shell's origin, which an opaque answer tells apart.
     const opaque = mustVerify && !controller.signal.aborted && (await answersOpaquely(origin, controller.signal));
     check = opaque ? 'foreign' : 'down';
   } finally {
-    clearTimeout(timer);
+    cancelTimeout();
   }
-  provenFor = check === 'verified' ? secret : null;
+  proven = check === 'verified' && secret !== null && start !== null ? { secret, start } : null;
   return check;
 }
 
@@ -185,6 +199,7 @@ function requestTarget(url: string): string {
 
 async function credential(
   secret: string,
+  start: string,
   method: string,
   url: string,
   body: string | Uint8Array<ArrayBuffer>,
@@ -195,7 +210,7 @@ async function credential(
   ]);
   const time = String(Date.now());
   const nonce = randomNonce();
-  const signed = [method.toUpperCase(), requestTarget(url), time, nonce, hex(digest)].join('\n');
+  const signed = [method.toUpperCase(), requestTarget(url), time, nonce, hex(digest), start].join('\n');
   const mac = await crypto.subtle.sign('HMAC', key, encoder.encode(signed));
   return `${CREDENTIAL_SCHEME} ${time}.${nonce}.${hex(mac)}`;
 }
@@ -214,10 +229,13 @@ export interface ServiceRequest {
  * Sends one request to the service. In the shell the service must have proved
  * the run's secret since its start or the last failure (a proof is made here
  * when it has not: `proofTimeoutMs`), and the request carries a credential bound
- * to it. Rejects with `ForeignServiceError` or `ServiceUnverifiedError`
- * without sending anything when the proof fails. Any failure to reach the
- * service, or a refused credential, makes the next request prove it again.
- * Outside the shell without a secret, no proof and no credential.
+ * to it and to that start. Rejects with `ForeignServiceError` or
+ * `ServiceUnverifiedError` without sending anything when the proof fails. Any
+ * failure to reach the service, or a refused credential, makes the next request
+ * prove it again. A credential refused because the service started again since
+ * its proof (the new proof names another start) is made again and sent once
+ * more: the refusal came before anything ran. Outside the shell without a
+ * secret, no proof and no credential.
  */
 export async function fetchService(
   origin: string,
@@ -230,18 +248,29 @@ export async function fetchService(
     return fetch(url, { method, headers: Object.keys(all).length ? all : undefined, body, signal });
   };
   if (secret === null && !isDesktopShell()) return send({});
-  if (secret === null || provenFor !== secret) {
+  const signedSend = async (start: string, key: string) => {
+    let response: Response;
+    try {
+      response = await send({ Authorization: await credential(key, start, method, url, body ?? '') });
+    } catch (error) {
+      forgetServiceProof();
+      throw error;
+    }
+    if (response.status === 401) forgetServiceProof();
+    return response;
+  };
+  let sentFor = secret !== null && proven?.secret === secret ? proven : null;
+  if (!sentFor) {
     const check = await proveService(origin, proofTimeoutMs);
-    if (check !== 'verified' || secret === null)
+    sentFor = secret !== null && proven?.secret === secret ? proven : null;
+    if (check !== 'verified' || !sentFor)
       throw check === 'down' ? new ServiceUnverifiedError() : new ForeignServiceError();
   }
-  let response: Response;
-  try {
-    response = await send({ Authorization: await credential(secret, method, url, body ?? '') });
-  } catch (error) {
-    forgetServiceProof();
-    throw error;
-  }
-  if (response.status === 401) forgetServiceProof();
-  return response;
+  const response = await signedSend(sentFor.start, sentFor.secret);
+  if (response.status !== 401) return response;
+  // Refused: if the service started again since its proof, what it refused never ran.
+  const check = await proveService(origin, proofTimeoutMs).catch((): ServiceCheck => 'down');
+  const now = proven;
+  if (check !== 'verified' || now?.secret !== secret || now.start === sentFor.start) return response;
+  return signedSend(now.start, now.secret);
 }

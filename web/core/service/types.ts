@@ -105,6 +105,12 @@ export interface ModelOutput {
   is_quota_error?: boolean | string;
   /** set on provisional placeholders built by the views */
   streaming?: boolean;
+  /** the model that wrote the answer when the asked one failed and another of its provider stood in */
+  fallback_model_id?: string;
+  /** why the asked model did not answer */
+  fallback_reason?: string;
+  /** true when the provider stopped the answer at the output-token limit: the text is its beginning */
+  output_limit_reached?: boolean;
 }
 
 export interface RouterRecommendation {
@@ -302,6 +308,8 @@ export interface StreamedModelResponse {
   cost_eur: number;
   /** present only when not empty */
   reasoning?: string;
+  /** present only when the provider stopped the answer at the output-token limit */
+  output_limit_reached?: true;
 }
 
 export interface StreamedModelError {

@@ -14,6 +14,7 @@ describe('buildProvisionalTurn', () => {
           latency_ms: 70,
           cost_eur: 0.01,
           reasoning: 'why',
+          output_limit_reached: true as const,
         },
       ],
     ]);
@@ -51,6 +52,7 @@ describe('buildProvisionalTurn', () => {
         cost_eur: 0.01,
         error: null,
         reasoning: 'why',
+        output_limit_reached: true,
       },
     ]);
     expect(answered.output_payload?.metrics).toEqual({ tokens_total: 15, latency_ms_total: 70, cost_eur_total: 0.01 });

@@ -49,6 +49,7 @@ function answeredStep(model: string, answer: StreamedModelResponse): TurnStep {
     error: null,
   };
   if (answer.reasoning) output.reasoning = answer.reasoning;
+  if (answer.output_limit_reached === true) output.output_limit_reached = true;
   return {
     step_type: 'generate',
     executor: 'llm',

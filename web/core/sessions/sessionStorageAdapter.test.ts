@@ -47,7 +47,8 @@ describe('saving and loading through the database', () => {
 
     const loaded = await m.sessionStorageAdapter.loadSnapshot('s1');
     expect(loaded?.turns).toHaveLength(12);
-    expect(loaded).toMatchObject({ turnCount: 12, tokens_per_model: {}, cost_per_model: {}, latency_per_model: {} });
+    // Its count of turns leaves the analyses out, as when it was saved.
+    expect(loaded).toMatchObject({ turnCount: 10, tokens_per_model: {}, cost_per_model: {}, latency_per_model: {} });
   });
 
   test('per-model maps, pin and tags come back; a record of an earlier version without them gives empty maps', async () => {

@@ -497,9 +497,11 @@ export class SessionStorageAdapter {
     if (meta.storageBackend !== 'indexeddb') return this.loadSnapshotLegacy(id);
     const payload = await this.loadPayloadFromIndexedDB(id);
     if (!payload) return this.loadSnapshotLegacy(id);
+    const turns = Array.isArray(payload.turns) ? payload.turns : [];
+    // The session's count of turns; its analyses are stored records, not turns.
     return snapshotFromMeta(meta, {
-      turnCount: meta.turnsStoredCount,
-      turns: Array.isArray(payload.turns) ? payload.turns : [],
+      turnCount: countDebateTurns(turns),
+      turns,
       config: payload.config ?? {},
       strategy_specific_state: payload.strategy_specific_state,
       syntheses: payload.syntheses,
@@ -536,7 +538,7 @@ export class SessionStorageAdapter {
       tokens_per_model: {},
       cost_per_model: {},
       latency_per_model: {},
-      turnCount: storedTurnFigures(turns).turnsStoredCount,
+      turnCount: countDebateTurns(turns),
       turns,
       config: payload.config ?? base.config ?? {},
       strategy_specific_state: payload.strategy_specific_state,
@@ -613,12 +615,33 @@ export class SessionStorageAdapter {
     return metas.sort(byUpdatedAtDesc);
   }
 
+  /**
+   * Deletes a session: its payload first, then its index entry and fallback copy.
+   * Rejects when the database kept the payload (a full disk): the session is then
+   * still stored and still listed. An index entry a delete leaves behind (the page
+   * closed before local storage reached the disk) points to nothing, and the next
+   * start drops it (`reconcileIndex`).
+   */
   async deleteSession(id: string): Promise<void> {
     this.deletions.set(id, this.deletionsOf(id) + 1);
+    // After any save of this session already under way, so that its payload goes too.
+    await this.queued(id, async () => {
+      if (!(await this.isIndexedDBAvailable())) return;
+      const tx = await this.transaction('readwrite');
+      const done = transactionDone(tx);
+      tx.objectStore(this.storeName).delete(id);
+      await done;
+    });
+    this.forgetIndexEntries([id]);
+  }
+
+  /** Removes the index entries and fallback copies of sessions; a failure is logged. */
+  forgetIndexEntries(ids: readonly string[]): void {
     try {
-      if (id in this.loadAllMetas()) {
-        this.writeMetas((metas) => {
-          delete metas[id];
+      const metas = this.loadAllMetas();
+      if (ids.some((id) => id in metas)) {
+        this.writeMetas((all) => {
+          for (const id of ids) delete all[id];
         });
       }
     } catch (error) {
@@ -629,8 +652,8 @@ export class SessionStorageAdapter {
       const read = readSnapshotMap();
       if (read.status === 'unreadable') {
         console.warn(`${TAG} Snapshot map cannot be read; left in place`);
-      } else if (read.status === 'ok' && id in read.envelope.state.sessions) {
-        delete read.envelope.state.sessions[id];
+      } else if (read.status === 'ok' && ids.some((id) => id in read.envelope.state.sessions)) {
+        for (const id of ids) delete read.envelope.state.sessions[id];
         try {
           writeSnapshotMap(read.envelope, read.compressed);
         } catch (error) {
@@ -641,18 +664,62 @@ export class SessionStorageAdapter {
     } catch (error) {
       console.error(`${TAG} Error while removing the snapshot map entry:`, error);
     }
+  }
 
-    // After any save of this session already under way, so that its payload goes too.
-    await this.queued(id, async () => {
-      try {
-        const tx = await this.transaction('readwrite');
-        const done = transactionDone(tx);
-        tx.objectStore(this.storeName).delete(id);
-        await done;
-      } catch (error) {
-        console.error(`${TAG} Error while deleting the payload:`, error);
-      }
-    });
+  /** Whether a save or a delete of the session is under way. */
+  isWriting(id: string): boolean {
+    return this.queues.has(id);
+  }
+
+  /** The ids of the sessions whose payload the database holds, or null when it cannot be read. */
+  async storedPayloadIds(): Promise<Set<string> | null> {
+    if (!(await this.isIndexedDBAvailable())) return null;
+    try {
+      const tx = await this.transaction('readonly');
+      const keys = await requestResult<IDBValidKey[]>(tx.objectStore(this.storeName).getAllKeys());
+      return new Set(keys.filter((key): key is string => typeof key === 'string'));
+    } catch (error) {
+      console.warn(`${TAG} Stored payloads could not be listed:`, error);
+      return null;
+    }
+  }
+
+  /**
+   * Brings the index in line with what storage holds, after a run that ended while
+   * it wrote (killed, or a disk that kept only part of its writes). An index entry
+   * whose session no storage holds is dropped: it could not be opened. `listed` are
+   * the ids the session store lists; `skip` those a write of this run has touched
+   * since. Answers the ids dropped and the payloads no entry lists (a save cut
+   * between its payload and its entry), or null when the database cannot be read
+   * (nothing is judged then).
+   */
+  async reconcileIndex(
+    listed: readonly string[],
+    skip: (id: string) => boolean,
+  ): Promise<{ dropped: string[]; unlisted: string[] } | null> {
+    const payloads = await this.storedPayloadIds();
+    const read = readSnapshotMap();
+    // An unreadable map may hold those sessions: nothing is judged while it cannot be read.
+    if (!payloads || read.status === 'unreadable') return null;
+    const copies = read.status === 'ok' ? read.envelope.state.sessions : {};
+    const held = (id: string) => {
+      const copy = copies[id];
+      return payloads.has(id) || (isRecord(copy) && Array.isArray(copy.turns) && copy.turns.length > 0);
+    };
+    const untouched = (id: string) => !this.isWriting(id) && !skip(id);
+    const indexed = new Set([...Object.keys(this.loadAllMetas()), ...listed]);
+    const dropped = [...indexed].filter((id) => !held(id) && untouched(id));
+    if (dropped.length > 0) {
+      this.forgetIndexEntries(dropped);
+      console.warn(`${TAG} Index entries of sessions storage does not hold dropped:`, dropped);
+    }
+    return { dropped, unlisted: [...payloads].filter((id) => !indexed.has(id) && untouched(id)) };
+  }
+
+  /** Lists a stored session again: its index entry, from the snapshot read back. */
+  listAgain(snapshot: SessionSnapshot): void {
+    const turns = Array.isArray(snapshot.turns) ? snapshot.turns : [];
+    this.saveMeta(this.buildMeta(snapshot, 'indexeddb', turns));
   }
 }
 

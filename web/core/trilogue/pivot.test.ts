@@ -106,6 +106,19 @@ describe('triloguePivot', () => {
     expect(pivot.columns.a.items[0]).toMatchObject({ status: 'error', error_message: 'quota' });
   });
 
+  test('an answer cut at the output-token limit says so until a whole answer replaces it', () => {
+    const cut = { ...answer('Début'), output_limit_reached: true };
+    const items = (...outputs: Partial<ModelOutput>[]) =>
+      triloguePivot(
+        outputs.map((output) => turn(1, [step('a', output)])),
+        ['a'],
+      ).columns.a.items[0];
+    expect(items(cut)).toMatchObject({ status: 'ok', response_text: 'Début', cut: true });
+    expect(items({ streaming: true }, cut).cut).toBe(true);
+    expect(items(cut, answer('Réponse entière')).cut).toBeUndefined();
+    expect(items({ ...answer('x'), output_limit_reached: 'true' } as never).cut).toBeUndefined();
+  });
+
   test.each([
     ['an output outside the columns lands in the column its step names', 'x', ['a'], 'a'],
     ['a model id with a colon keeps its own column', 'llama3:8b', ['llama3:8b'], 'llama3:8b'],
@@ -191,6 +204,24 @@ describe('triloguePivot', () => {
       expect(pivot.columns[model].items[0].targets).toEqual(targets);
     if (window !== null) expect(pivot.columns.a.items[0].trilogue_meta?.recent_window).toBe(window);
     else expect(pivot.columns.a.items[0].trilogue_meta).toBeNull();
+  });
+
+  test.each([
+    [
+      'the stored answer names its stand-in and why',
+      step('c', { ...answer('C'), fallback_model_id: 'c-mini', fallback_reason: 'overloaded (503)' }),
+      { modelId: 'c-mini', reason: 'overloaded (503)' },
+    ],
+    [
+      "an earlier record: the stand-in answered in the asked model's step",
+      step('c-mini', answer('C'), {}, ['c']),
+      { modelId: 'c-mini' },
+    ],
+    ['the asked model answered', step('c', { ...answer('C'), fallback_model_id: 'c' }), undefined],
+    ['a failed answer names no writer', step('c', { error: 'boom', fallback_model_id: 'c-mini' }), undefined],
+  ])('who wrote an answer: %s', (_name, written, substitute) => {
+    const pivot = triloguePivot([turn(0, [written])], ['a', 'b', 'c']);
+    expect(pivot.columns.c.items[0].substitute).toEqual(substitute);
   });
 
   test('the lookup yields the item of a model and index, nothing otherwise', () => {

@@ -1,5 +1,6 @@
 // Lays a trilogue's turns out per model: one column per model, one item per turn
 // index, with placeholders for missing answers and duplicates merged.
+import { substituteOf, type Substitute } from '@core/debate/substitute';
 import type { StepMetrics, Turn } from '@core/service/types';
 
 export type TrilogueItemStatus = 'ok' | 'error' | 'streaming' | 'placeholder';
@@ -30,6 +31,10 @@ export interface TrilogueItem {
   metrics?: TrilogueItemMetrics;
   created_at: string | null;
   targets?: string[];
+  /** the model that wrote the answer in place of the column's */
+  substitute?: Substitute;
+  /** the provider stopped the answer at the output-token limit */
+  cut?: boolean;
 }
 
 export interface TrilogueColumn {
@@ -187,11 +192,15 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
           const quota =
             typeof output.is_quota_error === 'boolean' ? output.is_quota_error : output.is_quota_error === 'true';
           const streaming = output.streaming === true;
+          const cut = output.output_limit_reached === true;
           const reasoning =
             typeof output.reasoning === 'string' && output.reasoning !== '' ? output.reasoning : undefined;
           let column = modelId;
           if (!columnSet.has(modelId) && stepModels.length > 0 && columnSet.has(String(stepModels[0])))
             column = String(stepModels[0]);
+          // Earlier versions put the stand-in's own id on its answer, in the asked model's step.
+          const substitute =
+            error !== null ? undefined : (substituteOf(output) ?? (column !== modelId ? { modelId } : undefined));
 
           let note: TrilogueTargetNote | null = null;
           if (own && own.for_model_id === modelId) note = own;
@@ -211,12 +220,17 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
               existing.status = 'ok';
               existing.error_message = null;
               existing.is_quota_error = false;
+              if (substitute) existing.substitute = substitute;
+              else delete existing.substitute;
+              if (cut) existing.cut = true;
+              else delete existing.cut;
             } else if (error !== null && existing.status !== 'ok') {
               // An error for an answer still pending ends its spinner and is shown.
               existing.status = 'error';
               existing.response_text = '';
               existing.error_message = error;
               existing.is_quota_error = quota;
+              delete existing.cut;
             }
             if (reasoning) existing.reasoning = reasoning;
             // A repeated record of the same answer must not count its cost twice:
@@ -244,6 +258,8 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
             created_at: turn.created_at ?? null,
           };
           if (reasoning) item.reasoning = reasoning;
+          if (substitute && !streaming) item.substitute = substitute;
+          if (cut && error === null) item.cut = true;
           if (figures) item.metrics = { ...figures };
           const targets = targetsOf(note);
           if (targets) item.targets = targets;

@@ -43,7 +43,12 @@ const enUS = {
   },
   orchestration: {
     sessionHistory: {
-      labels: { newSession: 'New session', noSessions: 'No sessions yet' },
+      labels: {
+        newSession: 'New session',
+        noSessions: 'No sessions yet',
+        opening: 'Opening the session…',
+        unknownStrategy: 'Unknown strategy',
+      },
       buttons: { showMore: 'Show more' },
       units: { turn_one: 'Turn', turn_other: 'Turns', token_one: 'token', token_other: 'tokens' },
       tooltips: { rename: 'Rename this session', delete: 'Delete this session', export: 'Export' },
@@ -56,6 +61,7 @@ const enUS = {
         noDuplicates: 'No duplicate sessions detected.',
         cleanupSuccess: '{{removed}} duplicate session(s) removed.',
         cleanupError: 'Error during cleanup: {{error}}',
+        deleteError: 'The session could not be deleted; it is still stored: {{error}}',
       },
       storage: {
         labels: { localStorage: 'Storage', localStorageTechnology: 'Browser local storage' },
@@ -182,7 +188,12 @@ const frFR: HistoryTexts = {
   },
   orchestration: {
     sessionHistory: {
-      labels: { newSession: 'Nouvelle session', noSessions: 'Aucune session pour le moment' },
+      labels: {
+        newSession: 'Nouvelle session',
+        noSessions: 'Aucune session pour le moment',
+        opening: 'Ouverture de la session…',
+        unknownStrategy: 'Stratégie inconnue',
+      },
       buttons: { showMore: 'Afficher plus' },
       units: { turn_one: 'Tour', turn_other: 'Tours', token_one: 'token', token_other: 'tokens' },
       tooltips: { rename: 'Renommer cette session', delete: 'Supprimer cette session', export: 'Exporter' },
@@ -196,6 +207,7 @@ const frFR: HistoryTexts = {
         noDuplicates: 'Aucune session en double détectée.',
         cleanupSuccess: '{{removed}} session(s) en double supprimée(s).',
         cleanupError: 'Erreur lors du nettoyage : {{error}}',
+        deleteError: "La session n'a pas pu être supprimée ; elle reste enregistrée : {{error}}",
       },
       storage: {
         labels: { localStorage: 'Stockage', localStorageTechnology: 'Stockage local du navigateur' },
@@ -285,12 +297,12 @@ function texts(t: {
   presets: [string, string, string, string, string];
   errors: [string, string];
   history: {
-    labels: [string, string];
+    labels: [newSession: string, noSessions: string, opening: string, unknownStrategy: string];
     showMore: string;
     units: [string, string, string, string];
     tooltips: [string, string, string];
     confirmations: [string, string];
-    messages: [string, string, string, string];
+    messages: [string, string, string, string, string];
     storage: [string, string, string, string, string, string, string];
     exportMenu: [string, string, string];
   };
@@ -339,7 +351,12 @@ function texts(t: {
     errors: { sessionLoadFailed: t.errors[0], sessionNotFoundOrCorrupted: t.errors[1] },
     orchestration: {
       sessionHistory: {
-        labels: { newSession: t.history.labels[0], noSessions: t.history.labels[1] },
+        labels: {
+          newSession: t.history.labels[0],
+          noSessions: t.history.labels[1],
+          opening: t.history.labels[2],
+          unknownStrategy: t.history.labels[3],
+        },
         buttons: { showMore: t.history.showMore },
         units: {
           turn_one: t.history.units[0],
@@ -354,6 +371,7 @@ function texts(t: {
           noDuplicates: t.history.messages[1],
           cleanupSuccess: t.history.messages[2],
           cleanupError: t.history.messages[3],
+          deleteError: t.history.messages[4],
         },
         storage: {
           labels: { localStorage: t.history.storage[0], localStorageTechnology: t.history.storage[1] },
@@ -469,7 +487,7 @@ const es = texts({
     'Sesión no encontrada o dañada.',
   ],
   history: {
-    labels: ['Nueva sesión', 'Aún no hay sesiones'],
+    labels: ['Nueva sesión', 'Aún no hay sesiones', 'Abriendo la sesión…', 'Estrategia desconocida'],
     showMore: 'Mostrar más',
     units: ['Turno', 'Turnos', 'token', 'tokens'],
     tooltips: ['Renombrar esta sesión', 'Eliminar esta sesión', 'Exportar'],
@@ -482,6 +500,7 @@ const es = texts({
       'No se detectaron sesiones duplicadas.',
       '{{removed}} sesión(es) duplicada(s) eliminada(s).',
       'Error durante la limpieza: {{error}}',
+      'No se pudo eliminar la sesión; sigue guardada: {{error}}',
     ],
     storage: [
       'Almacenamiento',
@@ -568,7 +587,7 @@ const it = texts({
     'Sessione non trovata o danneggiata.',
   ],
   history: {
-    labels: ['Nuova sessione', 'Ancora nessuna sessione'],
+    labels: ['Nuova sessione', 'Ancora nessuna sessione', 'Apertura della sessione…', 'Strategia sconosciuta'],
     showMore: 'Mostra di più',
     units: ['Turno', 'Turni', 'token', 'token'],
     tooltips: ['Rinomina questa sessione', 'Elimina questa sessione', 'Esporta'],
@@ -581,6 +600,7 @@ const it = texts({
       'Nessuna sessione duplicata rilevata.',
       '{{removed}} sessione/i duplicata/e rimossa/e.',
       'Errore durante la pulizia: {{error}}',
+      'Impossibile eliminare la sessione; è ancora salvata: {{error}}',
     ],
     storage: [
       'Archiviazione',
@@ -667,7 +687,7 @@ const de = texts({
     'Sitzung nicht gefunden oder beschädigt.',
   ],
   history: {
-    labels: ['Neue Sitzung', 'Noch keine Sitzungen'],
+    labels: ['Neue Sitzung', 'Noch keine Sitzungen', 'Sitzung wird geöffnet…', 'Unbekannte Strategie'],
     showMore: 'Mehr anzeigen',
     units: ['Runde', 'Runden', 'Token', 'Tokens'],
     tooltips: ['Diese Sitzung umbenennen', 'Diese Sitzung löschen', 'Exportieren'],
@@ -680,6 +700,7 @@ const de = texts({
       'Keine doppelten Sitzungen gefunden.',
       '{{removed}} doppelte Sitzung(en) entfernt.',
       'Fehler beim Bereinigen: {{error}}',
+      'Die Sitzung konnte nicht gelöscht werden; sie bleibt gespeichert: {{error}}',
     ],
     storage: [
       'Speicher',
@@ -766,7 +787,7 @@ const nl = texts({
     'Sessie niet gevonden of beschadigd.',
   ],
   history: {
-    labels: ['Nieuwe sessie', 'Nog geen sessies'],
+    labels: ['Nieuwe sessie', 'Nog geen sessies', 'Sessie wordt geopend…', 'Onbekende strategie'],
     showMore: 'Meer tonen',
     units: ['Beurt', 'Beurten', 'token', 'tokens'],
     tooltips: ['Deze sessie hernoemen', 'Deze sessie verwijderen', 'Exporteren'],
@@ -779,6 +800,7 @@ const nl = texts({
       'Geen dubbele sessies gevonden.',
       '{{removed}} dubbele sessie(s) verwijderd.',
       'Fout bij het opschonen: {{error}}',
+      'De sessie kon niet worden verwijderd; ze blijft opgeslagen: {{error}}',
     ],
     storage: [
       'Opslag',
@@ -849,7 +871,7 @@ const pt = texts({
     'Não é possível exportar a sessão em formato snapshot.',
     'Erro na exportação do snapshot: {{message}}',
     'Erro de importação: {{message}}',
-    'Nenhuma volta disponível para esta sessão.',
+    'Nenhum turno disponível para esta sessão.',
     'Sessão copiada! Cole-a no chat (Ctrl+V) ou arraste o ficheiro transferido.',
   ],
   exportWords: ['Inicial', 'Alternado', 'Cruzado', 'Não definido'],
@@ -865,19 +887,20 @@ const pt = texts({
     'Sessão não encontrada ou danificada.',
   ],
   history: {
-    labels: ['Nova sessão', 'Ainda não há sessões'],
+    labels: ['Nova sessão', 'Ainda não há sessões', 'A abrir a sessão…', 'Estratégia desconhecida'],
     showMore: 'Mostrar mais',
-    units: ['Volta', 'Voltas', 'token', 'tokens'],
+    units: ['Turno', 'Turnos', 'token', 'tokens'],
     tooltips: ['Mudar o nome desta sessão', 'Eliminar esta sessão', 'Exportar'],
     confirmations: [
       'Tem a certeza de que pretende eliminar esta sessão?\n\n"{{preview}}"\n\nEsta ação é irreversível.',
       'Deseja remover {{count}} sessão(ões) duplicada(s)?\n\nIsto libertará espaço de armazenamento.',
     ],
     messages: [
-      'Nenhuma volta disponível para esta sessão.',
+      'Nenhum turno disponível para esta sessão.',
       'Nenhuma sessão duplicada detetada.',
       '{{removed}} sessão(ões) duplicada(s) removida(s).',
       'Erro durante a limpeza: {{error}}',
+      'Não foi possível eliminar a sessão; continua guardada: {{error}}',
     ],
     storage: [
       'Armazenamento',
@@ -895,7 +918,7 @@ const pt = texts({
     'Data da sessão',
     'Data de exportação',
     'Estratégia',
-    'Número de voltas',
+    'Número de turnos',
     'Modelos (diálogo/trílogo)',
     'Modelos (sínteses)',
     'Intervenções do utilizador',
@@ -913,17 +936,17 @@ const pt = texts({
   ],
   columns: ['Modelo', 'Tokens', 'Custo (€)', '% Custo', 'Latência (ms)'],
   turn: [
-    'Volta',
+    'Turno',
     'Modo de debate',
     'Prompt do utilizador',
     'Modo de intervenção foco:',
     'ativado',
     'Respostas dos modelos',
-    'Nenhuma resposta disponível para esta volta',
+    'Nenhuma resposta disponível para este turno',
     'Prompt inicial',
     'Intervenção do utilizador',
   ],
-  synthesis: ['Síntese', 'após a Volta', 'Tipo', 'Modelo', 'Data', 'Resumo utilizado', 'Sim', 'Não'],
+  synthesis: ['Síntese', 'após o Turno', 'Tipo', 'Modelo', 'Data', 'Resumo utilizado', 'Sim', 'Não'],
   document: [
     'Exportado do Quillastro em {{date}}',
     'Sessão Quillastro',
@@ -964,7 +987,7 @@ const pl = texts({
     'Nie znaleziono sesji lub jest uszkodzona.',
   ],
   history: {
-    labels: ['Nowa sesja', 'Brak sesji'],
+    labels: ['Nowa sesja', 'Brak sesji', 'Otwieranie sesji…', 'Nieznana strategia'],
     showMore: 'Pokaż więcej',
     units: ['Tura', 'Tury', 'token', 'tokeny'],
     tooltips: ['Zmień nazwę tej sesji', 'Usuń tę sesję', 'Eksportuj'],
@@ -977,6 +1000,7 @@ const pl = texts({
       'Nie wykryto zduplikowanych sesji.',
       'Usunięto zduplikowane sesje: {{removed}}.',
       'Błąd podczas czyszczenia: {{error}}',
+      'Nie udało się usunąć sesji; pozostaje zapisana: {{error}}',
     ],
     storage: [
       'Pamięć',
@@ -1063,7 +1087,7 @@ const sv = texts({
     'Sessionen hittades inte eller är skadad.',
   ],
   history: {
-    labels: ['Ny session', 'Inga sessioner ännu'],
+    labels: ['Ny session', 'Inga sessioner ännu', 'Sessionen öppnas…', 'Okänd strategi'],
     showMore: 'Visa fler',
     units: ['Omgång', 'Omgångar', 'token', 'tokens'],
     tooltips: ['Byt namn på sessionen', 'Ta bort sessionen', 'Exportera'],
@@ -1076,6 +1100,7 @@ const sv = texts({
       'Inga dubblettsessioner hittades.',
       '{{removed}} dubblettsession(er) borttagna.',
       'Fel vid rensning: {{error}}',
+      'Sessionen kunde inte tas bort; den finns kvar sparad: {{error}}',
     ],
     storage: [
       'Lagring',
@@ -1162,7 +1187,7 @@ const da = texts({
     'Sessionen blev ikke fundet eller er beskadiget.',
   ],
   history: {
-    labels: ['Ny session', 'Ingen sessioner endnu'],
+    labels: ['Ny session', 'Ingen sessioner endnu', 'Sessionen åbnes…', 'Ukendt strategi'],
     showMore: 'Vis flere',
     units: ['Runde', 'Runder', 'token', 'tokens'],
     tooltips: ['Omdøb denne session', 'Slet denne session', 'Eksportér'],
@@ -1175,6 +1200,7 @@ const da = texts({
       'Ingen dublerede sessioner fundet.',
       '{{removed}} dubleret/dublerede session(er) fjernet.',
       'Fejl under oprydning: {{error}}',
+      'Sessionen kunne ikke slettes; den er stadig gemt: {{error}}',
     ],
     storage: [
       'Lager',
@@ -1261,7 +1287,7 @@ const no = texts({
     'Økten ble ikke funnet eller er skadet.',
   ],
   history: {
-    labels: ['Ny økt', 'Ingen økter ennå'],
+    labels: ['Ny økt', 'Ingen økter ennå', 'Økten åpnes…', 'Ukjent strategi'],
     showMore: 'Vis flere',
     units: ['Runde', 'Runder', 'token', 'tokens'],
     tooltips: ['Gi denne økten nytt navn', 'Slett denne økten', 'Eksporter'],
@@ -1274,6 +1300,7 @@ const no = texts({
       'Fant ingen dupliserte økter.',
       '{{removed}} duplisert(e) økt(er) fjernet.',
       'Feil under opprydding: {{error}}',
+      'Økten kunne ikke slettes; den er fortsatt lagret: {{error}}',
     ],
     storage: [
       'Lagring',

@@ -1,11 +1,15 @@
-// Texts of the debate sessions' lifecycle: the entry a cancel removes, and why a
-// session is not saved.
+// Texts of the debate sessions' lifecycle: the entry a cancel removes, why a
+// session is not saved, and the buttons of the program's own questions.
 
 type Texts = {
   confirmCancel: string;
   analysis: string;
   notSavedQuota: string;
   notSaved: string;
+  /** the buttons of a question: take the entry out, delete the session, leave things as they are */
+  remove: string;
+  deleteSession: string;
+  keep: string;
 };
 
 const bundle = (t: Texts) => ({
@@ -13,10 +17,14 @@ const bundle = (t: Texts) => ({
     sessionEntries: { confirmCancel: t.confirmCancel, analysis: t.analysis },
     sessionSaving: { notSavedQuota: t.notSavedQuota, notSaved: t.notSaved },
   },
+  common: { questions: { remove: t.remove, delete: t.deleteSession, keep: t.keep } },
 });
 
 export default {
   'fr-FR': bundle({
+    remove: 'Retirer',
+    deleteSession: 'Supprimer',
+    keep: 'Garder',
     confirmCancel: 'Annuler « {{entry}} » ? Il est retiré de la session.',
     analysis: 'Analyse {{number}}',
     notSavedQuota:
@@ -25,6 +33,9 @@ export default {
       "Cette session n'est pas enregistrée : le stockage a refusé l'écriture ({{message}}) ; le disque est peut-être plein. Ses tours restent affichés jusqu'à ce qu'un enregistrement réussisse.",
   }),
   'en-US': bundle({
+    remove: 'Remove',
+    deleteSession: 'Delete',
+    keep: 'Keep',
     confirmCancel: 'Cancel “{{entry}}”? It is removed from the session.',
     analysis: 'Analysis {{number}}',
     notSavedQuota:
@@ -33,6 +44,9 @@ export default {
       'This session is not saved: storage refused the write ({{message}}); the disk may be full. Its turns stay on screen until a save succeeds.',
   }),
   es: bundle({
+    remove: 'Quitar',
+    deleteSession: 'Eliminar',
+    keep: 'Conservar',
     confirmCancel: '¿Anular «{{entry}}»? Se eliminará de la sesión.',
     analysis: 'Análisis {{number}}',
     notSavedQuota:
@@ -41,6 +55,9 @@ export default {
       'Esta sesión no está guardada: el almacenamiento rechazó la escritura ({{message}}); quizá el disco esté lleno. Sus turnos siguen en pantalla hasta que se guarde.',
   }),
   it: bundle({
+    remove: 'Rimuovi',
+    deleteSession: 'Elimina',
+    keep: 'Mantieni',
     confirmCancel: 'Annullare «{{entry}}»? Verrà rimosso dalla sessione.',
     analysis: 'Analisi {{number}}',
     notSavedQuota:
@@ -49,6 +66,9 @@ export default {
       'Questa sessione non è salvata: la memoria ha rifiutato la scrittura ({{message}}); forse il disco è pieno. I suoi turni restano sullo schermo finché un salvataggio non riesce.',
   }),
   de: bundle({
+    remove: 'Entfernen',
+    deleteSession: 'Löschen',
+    keep: 'Behalten',
     confirmCancel: '„{{entry}}“ zurücknehmen? Es wird aus der Sitzung entfernt.',
     analysis: 'Analyse {{number}}',
     notSavedQuota:
@@ -57,6 +77,9 @@ export default {
       'Diese Sitzung ist nicht gespeichert: Der Speicher hat das Schreiben abgelehnt ({{message}}); vielleicht ist die Festplatte voll. Ihre Züge bleiben angezeigt, bis das Speichern gelingt.',
   }),
   nl: bundle({
+    remove: 'Weghalen',
+    deleteSession: 'Verwijderen',
+    keep: 'Behouden',
     confirmCancel: '“{{entry}}” annuleren? Het wordt uit de sessie verwijderd.',
     analysis: 'Analyse {{number}}',
     notSavedQuota:
@@ -65,6 +88,9 @@ export default {
       'Deze sessie is niet opgeslagen: de opslag weigerde het schrijven ({{message}}); misschien is de schijf vol. De beurten blijven zichtbaar tot opslaan lukt.',
   }),
   pt: bundle({
+    remove: 'Remover',
+    deleteSession: 'Eliminar',
+    keep: 'Manter',
     confirmCancel: 'Anular «{{entry}}»? Será removido da sessão.',
     analysis: 'Análise {{number}}',
     notSavedQuota:
@@ -73,6 +99,9 @@ export default {
       'Esta sessão não está guardada: o armazenamento recusou a escrita ({{message}}); talvez o disco esteja cheio. Os turnos continuam no ecrã até que a gravação tenha êxito.',
   }),
   pl: bundle({
+    remove: 'Usuń',
+    deleteSession: 'Usuń sesję',
+    keep: 'Zachowaj',
     confirmCancel: 'Cofnąć „{{entry}}”? Zostanie usunięte z sesji.',
     analysis: 'Analiza {{number}}',
     notSavedQuota:
@@ -81,6 +110,9 @@ export default {
       'Ta sesja nie jest zapisana: pamięć odrzuciła zapis ({{message}}); być może dysk jest pełny. Tury pozostają na ekranie, dopóki zapis się nie powiedzie.',
   }),
   sv: bundle({
+    remove: 'Ta bort',
+    deleteSession: 'Radera',
+    keep: 'Behåll',
     confirmCancel: 'Ångra ”{{entry}}”? Den tas bort från sessionen.',
     analysis: 'Analys {{number}}',
     notSavedQuota:
@@ -89,6 +121,9 @@ export default {
       'Den här sessionen är inte sparad: lagringen vägrade skrivningen ({{message}}); disken kan vara full. Omgångarna finns kvar på skärmen tills en sparning lyckas.',
   }),
   da: bundle({
+    remove: 'Fjern',
+    deleteSession: 'Slet',
+    keep: 'Behold',
     confirmCancel: 'Fortryd “{{entry}}”? Den fjernes fra sessionen.',
     analysis: 'Analyse {{number}}',
     notSavedQuota:
@@ -97,6 +132,9 @@ export default {
       'Denne session er ikke gemt: lageret afviste skrivningen ({{message}}); disken er måske fuld. Runderne bliver på skærmen, indtil en gemning lykkes.',
   }),
   no: bundle({
+    remove: 'Fjern',
+    deleteSession: 'Slett',
+    keep: 'Behold',
     confirmCancel: 'Angre «{{entry}}»? Den fjernes fra økten.',
     analysis: 'Analyse {{number}}',
     notSavedQuota:

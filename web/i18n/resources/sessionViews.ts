@@ -106,6 +106,7 @@ export default {
           anonymizedTooltip: 'Les modèles se voient sous un alias.',
           lengthCharacters_one: 'Longueur : {{count}} caractère',
           lengthCharacters_other: 'Longueur : {{count}} caractères',
+          cutAtTokenLimit: 'Réponse coupée : le modèle a atteint sa limite de tokens de sortie.',
           modeLabels: {
             convergent: 'Convergent',
             constructive: 'Constructif',
@@ -232,6 +233,7 @@ export default {
           anonymizedTooltip: 'The models see each other under an alias.',
           lengthCharacters_one: 'Length: {{count}} character',
           lengthCharacters_other: 'Length: {{count}} characters',
+          cutAtTokenLimit: 'Answer cut off: the model reached its output-token limit.',
           modeLabels: {
             convergent: 'Convergent',
             constructive: 'Constructive',
@@ -359,6 +361,7 @@ export default {
           anonymizedTooltip: 'Los modelos se ven bajo un alias.',
           lengthCharacters_one: 'Longitud: {{count}} carácter',
           lengthCharacters_other: 'Longitud: {{count}} caracteres',
+          cutAtTokenLimit: 'Respuesta cortada: el modelo alcanzó su límite de tokens de salida.',
           modeLabels: {
             convergent: 'Convergente',
             constructive: 'Constructivo',
@@ -487,6 +490,7 @@ export default {
           anonymizedTooltip: 'I modelli si vedono sotto un alias.',
           lengthCharacters_one: 'Lunghezza: {{count}} carattere',
           lengthCharacters_other: 'Lunghezza: {{count}} caratteri',
+          cutAtTokenLimit: 'Risposta troncata: il modello ha raggiunto il limite di token in uscita.',
           modeLabels: {
             convergent: 'Convergente',
             constructive: 'Costruttivo',
@@ -616,6 +620,7 @@ export default {
           anonymizedTooltip: 'Die Modelle sehen einander unter einem Alias.',
           lengthCharacters_one: 'Länge: {{count}} Zeichen',
           lengthCharacters_other: 'Länge: {{count}} Zeichen',
+          cutAtTokenLimit: 'Antwort abgeschnitten: Das Modell hat sein Limit an Ausgabe-Tokens erreicht.',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',
@@ -742,6 +747,7 @@ export default {
           anonymizedTooltip: 'De modellen zien elkaar onder een alias.',
           lengthCharacters_one: 'Lengte: {{count}} teken',
           lengthCharacters_other: 'Lengte: {{count}} tekens',
+          cutAtTokenLimit: 'Antwoord afgebroken: het model heeft zijn limiet voor uitvoertokens bereikt.',
           modeLabels: {
             convergent: 'Convergent',
             constructive: 'Constructief',
@@ -868,6 +874,7 @@ export default {
           anonymizedTooltip: 'Os modelos veem-se sob um pseudónimo.',
           lengthCharacters_one: 'Comprimento: {{count}} carácter',
           lengthCharacters_other: 'Comprimento: {{count}} caracteres',
+          cutAtTokenLimit: 'Resposta cortada: o modelo atingiu o seu limite de tokens de saída.',
           modeLabels: {
             convergent: 'Convergente',
             constructive: 'Construtivo',
@@ -995,6 +1002,7 @@ export default {
           lengthCharacters_few: 'Długość: {{count}} znaki',
           lengthCharacters_many: 'Długość: {{count}} znaków',
           lengthCharacters_other: 'Długość: {{count}} znaków',
+          cutAtTokenLimit: 'Odpowiedź ucięta: model osiągnął limit tokenów wyjściowych.',
           modeLabels: {
             convergent: 'Zbieżny',
             constructive: 'Konstruktywny',
@@ -1122,6 +1130,7 @@ export default {
           anonymizedTooltip: 'Modellerna ser varandra under ett alias.',
           lengthCharacters_one: 'Längd: {{count}} tecken',
           lengthCharacters_other: 'Längd: {{count}} tecken',
+          cutAtTokenLimit: 'Svaret avbröts: modellen nådde sin gräns för utdatatokens.',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',
@@ -1248,6 +1257,7 @@ export default {
           anonymizedTooltip: 'Modellerne ser hinanden under et alias.',
           lengthCharacters_one: 'Længde: {{count}} tegn',
           lengthCharacters_other: 'Længde: {{count}} tegn',
+          cutAtTokenLimit: 'Svaret blev afbrudt: modellen nåede sin grænse for output-tokens.',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',
@@ -1372,6 +1382,7 @@ export default {
           anonymizedTooltip: 'Modellene ser hverandre under et alias.',
           lengthCharacters_one: 'Lengde: {{count}} tegn',
           lengthCharacters_other: 'Lengde: {{count}} tegn',
+          cutAtTokenLimit: 'Svaret ble avbrutt: modellen nådde grensen for utdata-tokens.',
           modeLabels: {
             convergent: 'Konvergent',
             constructive: 'Konstruktiv',

@@ -13,7 +13,7 @@ import { useUiStore } from './useUiStore';
 beforeEach(() => {
   vi.useFakeTimers();
   sessionStorage.clear();
-  useUiStore.setState({ backendAvailable: null, backendRecoveryTick: 0 });
+  useUiStore.setState({ backendAvailable: null, backendRecoveryTick: 0, serviceForeign: false });
 });
 afterEach(() => vi.useRealTimers());
 
@@ -61,6 +61,25 @@ describe('start-up: "checking" until the service answers or the supervisor\'s wi
     });
     return seen;
   }
+
+  test('another program on the port is told at once, not after the window', async () => {
+    inShellWithSecret();
+    const fetchMock = stubFetch();
+    fetchMock.mockImplementation(serviceHolding(null)); // answers, proves nothing
+    const states = recordStates();
+    const stop = startHealthPolling(probeService);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(useUiStore.getState()).toMatchObject({ serviceForeign: true, backendAvailable: false });
+    fetchMock.mockImplementation(serviceHolding(SHELL_SECRET)); // it left; the service came
+    await vi.advanceTimersByTimeAsync(3000);
+    await vi.waitFor(() => expect(useUiStore.getState().backendAvailable).toBe(true)); // the proof's crypto runs
+    stop();
+    expect(states).toEqual([false, true]);
+    expect(useUiStore.getState()).toMatchObject({ serviceForeign: false, backendRecoveryTick: 1 });
+    delete window.__QUILLASTRO_BRIDGE__;
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
 
   test('a service that starts listening after 5 s is never reported down', async () => {
     const states = recordStates();

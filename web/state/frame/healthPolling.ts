@@ -1,5 +1,6 @@
 import { invokeNative, isDesktopShell } from '@core/native';
 import { getServiceOrigin } from '@core/service/address';
+import { abortAfterPageTime } from '@core/service/pageTime';
 import { checkService, fetchService, isServiceUsable } from '@core/service/trust';
 import { useUiStore } from './useUiStore';
 
@@ -40,7 +41,8 @@ function writeSeen(): void {
  * A failed probe counts as "down" only once the service answered before in this
  * page session, or once the supervisor's start-up window has passed since polling
  * began; until then `backendAvailable` stays null ("checking"), since the service
- * is started alongside the page and takes a moment to listen.
+ * is started alongside the page and takes a moment to listen. A probe that met
+ * another program on the port counts as "down" at once.
  */
 export function startHealthPolling(
   probe: () => Promise<boolean>,
@@ -65,7 +67,9 @@ export function startHealthPolling(
       seen = true;
       writeSeen();
     }
-    const startingUp = !seen && previous !== true && Date.now() - startedAt < startupWindowMs;
+    // Another program answering on the port is known at once: no service is
+    // starting there, and a "checking" shown meanwhile would animate for nothing.
+    const startingUp = !seen && previous !== true && !store.serviceForeign && Date.now() - startedAt < startupWindowMs;
     if (!startingUp && previous !== available) store.setBackendAvailable(available);
     if (previous === false && available) store.incrementBackendRecoveryTick();
     timer = setTimeout(tick, intervalMs);
@@ -81,7 +85,7 @@ export function startHealthPolling(
 /** The service's health answer as the run's credential opens it: its status and why it is degraded. */
 async function readHealth(origin: string): Promise<Record<string, unknown> | null> {
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), HEALTH_PROBE_TIMEOUT_MS);
+  const cancelTimeout = abortAfterPageTime(controller, HEALTH_PROBE_TIMEOUT_MS);
   try {
     const response = await fetchService(
       origin,
@@ -94,7 +98,7 @@ async function readHealth(origin: string): Promise<Record<string, unknown> | nul
   } catch {
     return null;
   } finally {
-    clearTimeout(timer);
+    cancelTimeout();
   }
 }
 

@@ -4,6 +4,7 @@ import { useUiStore } from './useUiStore';
 function steps(overrides: Partial<Parameters<typeof startStartupHousekeeping>[0]> = {}) {
   return {
     invalidateStorageUsageCache: vi.fn(),
+    reconcileStoredSessions: vi.fn(async () => {}),
     recalculateGlobalMetrics: vi.fn(),
     runSessionMigration: vi.fn(async () => {}),
     cleanupOrphanedTurns: vi.fn(async () => 0),

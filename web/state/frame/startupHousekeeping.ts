@@ -1,11 +1,14 @@
 import { getStorageUsage, invalidateStorageUsageCache } from '@core/sessions/storageUsage';
 import type { StorageUsage } from '@core/sessions/types';
 import { cleanupOrphanedTurns, runSessionMigration } from '@state/sessions/migration';
+import { reconcileStoredSessions } from '@state/sessions/reconcile';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useUiStore } from './useUiStore';
 
 export interface HousekeepingSteps {
   invalidateStorageUsageCache: () => void;
+  /** The list of stored sessions in line with what storage holds; never rejects. */
+  reconcileStoredSessions: () => Promise<void>;
   recalculateGlobalMetrics: () => void;
   runSessionMigration: () => Promise<void>;
   /** Resolves with the number of sessions whose turn lists were removed. */
@@ -16,6 +19,8 @@ export interface HousekeepingSteps {
 
 const housekeeping: HousekeepingSteps = {
   invalidateStorageUsageCache,
+  reconcileStoredSessions: () =>
+    reconcileStoredSessions().catch((error) => console.error('[App] Error while checking stored sessions:', error)),
   recalculateGlobalMetrics: () => useMetricsStore.getState().recalculateGlobalMetrics(),
   runSessionMigration,
   cleanupOrphanedTurns,
@@ -26,8 +31,9 @@ export const STARTUP_DELAYS_MS = Object.freeze({ metrics: 100, migration: 200, c
 
 /**
  * Start-up housekeeping after the root has mounted: drop the storage-usage
- * cache, then three one-shot steps. Each failure is logged and never stops the
- * next step. Returns a cancel function for an unmount before they fire.
+ * cache and check the stored sessions' list at once, then three one-shot steps.
+ * Each failure is logged and never stops the next step. Returns a cancel
+ * function for an unmount before they fire.
  */
 export function startStartupHousekeeping(steps: HousekeepingSteps = housekeeping): () => void {
   try {
@@ -35,6 +41,7 @@ export function startStartupHousekeeping(steps: HousekeepingSteps = housekeeping
   } catch (error) {
     console.error('[App] Error while dropping the storage usage cache:', error);
   }
+  void steps.reconcileStoredSessions();
   const timers = [
     setTimeout(() => {
       try {

@@ -37,6 +37,12 @@ async function load(withDatabase = true) {
   return { ...sessions, ...actions, ...exports, ...views, ...alternating, ...ui, restore, restoreEncoded };
 }
 
+/** A turn of a two-model debate: a cross dialogue of any other number of models is refused. */
+const ofPair = (turn: Turn): Turn => ({
+  ...turn,
+  strategy_params: { ...turn.strategy_params, selected_models: ['gpt-4o', 'claude-sonnet-4-6'] },
+});
+
 function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unknown> = {}) {
   return {
     format: 'quillastro-session-snapshot',
@@ -49,8 +55,8 @@ function snapshotFile(strategyId = 'cross_dialogue', extra: Record<string, unkno
       updatedAt: '2026-01-01T09:00:00.000Z',
       strategyId,
       turnCount: 2,
-      turns: [makeTurn(1), makeTurn(0)],
-      config: { selectedModels: ['gpt-4o'], debateMode: 'balanced' },
+      turns: [makeTurn(1), makeTurn(0)].map(ofPair),
+      config: { selectedModels: ['gpt-4o', 'claude-sonnet-4-6'], debateMode: 'balanced' },
       ...extra,
     },
   };
@@ -200,7 +206,7 @@ describe('stored whole or refused', () => {
     expect(map.status === 'ok' ? Object.keys(map.envelope.state.sessions) : []).toEqual([]);
   };
   const turns = (count: number, chars: number) =>
-    Array.from({ length: count }, (_, i) => makeTurn(i, { text: 'w'.repeat(chars) }));
+    Array.from({ length: count }, (_, i) => ofPair(makeTurn(i, { text: 'w'.repeat(chars) })));
 
   test.each([
     ['55 short turns without the database', 'stored', turns(55, 100), false],
@@ -230,6 +236,27 @@ describe('stored whole or refused', () => {
     if (outcome === 'refused at once')
       expect(console.warn).not.toHaveBeenCalledWith(expect.stringContaining('Snapshot too large'));
     else await expect(importing).rejects.toThrow('seuls 50 tours sur 55');
+    expect(m.restore).not.toHaveBeenCalled();
+    await nothingStored(m);
+  });
+
+  test('a database that refuses the session (a full disk): refused, saying why, and nothing is listed', async () => {
+    const m = await load();
+    await m.sessionStorageAdapter.initDB();
+    const realTransaction = IDBDatabase.prototype.transaction;
+    vi.spyOn(IDBDatabase.prototype, 'transaction').mockImplementation(function (
+      this: IDBDatabase,
+      ...args: Parameters<IDBDatabase['transaction']>
+    ) {
+      if (args[1] === 'readwrite' && args[0] === 'sessionPayloads' && refuse) throw new Error('The disk is full.');
+      return realTransaction.apply(this, args);
+    });
+    let refuse = true;
+    const importing = m.importSessionSnapshot(snapshotFile());
+    await expect(importing).rejects.toThrow(
+      "La session importée n'a pas pu être enregistrée: The disk is full. Rien n'a été enregistré.",
+    );
+    refuse = false;
     expect(m.restore).not.toHaveBeenCalled();
     await nothingStored(m);
   });
@@ -308,7 +335,9 @@ describe('rename and delete reach both stores', () => {
       const m = await sessionInBothStores();
       m.useCrossDialogueStore.setState({ activeSessionId: 'both', turns: [makeTurn(0)] });
       m.useAlternatingDialogueStore.setState({ activeSessionId: 'other', turns: [makeTurn(0)] });
-      m.deleteHistorySession('both');
+      const deleting = m.deleteHistorySession('both');
+      await vi.advanceTimersByTimeAsync(0);
+      await deleting;
       expect(m.useSessionStore.getState().getSession('both')).toBeUndefined();
       expect(m.useMetricsStore.getState().getSession('both')).toBeUndefined();
       expect(m.useCrossDialogueStore.getState()).toMatchObject({ activeSessionId: null, turns: [] });

@@ -50,8 +50,12 @@ export function renameHistorySession(id: string, title: string): void {
   if (inMetricsStore(id)) useMetricsStore.getState().updateSession(id, { title: title.trim() });
 }
 
-export function deleteHistorySession(id: string): void {
-  if (inSessionStore(id)) useSessionStore.getState().deleteSession(id);
+/**
+ * Deletes a session from the history. Rejects, leaving it listed and stored, when
+ * storage still holds it (a full disk): what the page says is what a restart finds.
+ */
+export async function deleteHistorySession(id: string): Promise<void> {
+  if (inSessionStore(id)) await useSessionStore.getState().deleteSession(id);
   if (inMetricsStore(id)) {
     useMetricsStore.getState().deleteSession(id);
     try {
@@ -90,11 +94,26 @@ function partlyStored(session: SessionSnapshot): string | null {
   return null;
 }
 
-function removeUnsavedImport(id: string): void {
+/** Why the database refused a session that went to local storage instead, or null. */
+function databaseRefusalOf(id: string): string | null {
+  if (sessionStorageAdapter.loadAllMetas()[id]?.storageBackend === 'indexeddb') return null;
+  const refusal = sessionStorageAdapter.databaseRefusal(id);
+  if (refusal === undefined) return null;
+  const { name, message } = (refusal ?? {}) as { name?: unknown; message?: unknown };
+  return typeof message === 'string' && message ? message : String(name ?? refusal);
+}
+
+/** What an import that did not reach storage whole left: its entry, its copies. */
+async function removeUnsavedImport(id: string): Promise<void> {
   try {
-    useSessionStore.getState().deleteSession(id);
+    await useSessionStore.getState().deleteSession(id);
   } catch (cleanupError) {
-    console.warn(`${TAG} Unsaved import not removed:`, cleanupError);
+    // The database refused its delete as it refused its payload: what lists it goes all the same.
+    console.warn(`${TAG} Unsaved import: only its entries removed:`, cleanupError);
+    sessionStorageAdapter.forgetIndexEntries([id]);
+    useSessionStore.setState((s) => ({
+      sessions: Object.fromEntries(Object.entries(s.sessions).filter(([key]) => key !== id)),
+    }));
   }
 }
 
@@ -140,14 +159,22 @@ async function storeImport(
   try {
     await useSessionStore.getState().saveSession(session);
   } catch (error) {
-    removeUnsavedImport(id);
+    await removeUnsavedImport(id);
     const reason = error instanceof Error ? error.message : String(error);
     throw new Error(`La session importée n'a pas pu être enregistrée: ${reason}`, { cause: error });
   }
   const missing = partlyStored(session);
   if (missing) {
-    removeUnsavedImport(id);
+    await removeUnsavedImport(id);
     throw new ImportRefusal(`Import refusé: ${missing}. Rien n'a été enregistré.`);
+  }
+  // As every save: a copy in local storage after the database refused it is not
+  // trusted (a full disk loses it without a word), so the import is not taken.
+  const refusal = databaseRefusalOf(id);
+  if (refusal) {
+    await removeUnsavedImport(id);
+    const reason = refusal.replace(/\.$/, '');
+    throw new Error(`La session importée n'a pas pu être enregistrée: ${reason}. Rien n'a été enregistré.`);
   }
 
   let reply: RestoreSessionResponse | null = null;

@@ -110,7 +110,7 @@ export function exportInput(
   if (session && debateTurns > (session.turnCount ?? 0)) {
     session = snapshotWithTurns({ ...session, syntheses: syntheses.length > 0 ? syntheses : session.syntheses }, turns);
   } else if (session) {
-    session = withPerModelTotals(session, turns, syntheses);
+    session = withPerModelTotals(session, turns);
   }
   return {
     sessionId,

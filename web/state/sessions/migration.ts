@@ -307,7 +307,10 @@ export function cleanupDuplicateSessions(): CleanupReport {
       const newest = Date.parse(ordered[0].createdAt);
       if (!ordered.every((s) => Math.abs(newest - Date.parse(s.createdAt)) < CLEANUP_WINDOW_MS)) continue;
       for (const s of ordered.slice(1)) {
-        useSessionStore.getState().deleteSession(s.id);
+        useSessionStore
+          .getState()
+          .deleteSession(s.id)
+          .catch((error) => console.warn('[Cleanup] Duplicate session not removed:', s.id, error));
         report.removedFromSessionStore += 1;
         report.details.push({
           sessionId: s.id,

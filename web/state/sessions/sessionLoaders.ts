@@ -138,3 +138,24 @@ export async function saveSessionAndVerify(sessionId: string, snapshot: SessionS
     console.warn('[saveSessionAndVerify] View store sync failed:', error);
   }
 }
+
+/**
+ * Saves a session and resolves once the session database holds all of it. A copy
+ * in local storage after the database refused it is not trusted: the web engine
+ * writes local storage to disk later and a full disk loses it without a word.
+ * A copy cut to its last turns counts as storage full. Either way the turns stay held.
+ */
+export async function saveWholeSession(snapshot: SessionSnapshot): Promise<void> {
+  await useSessionStore.getState().saveSession(snapshot);
+  const backend = sessionStorageAdapter.loadAllMetas()[snapshot.id]?.storageBackend;
+  const refusal = sessionStorageAdapter.databaseRefusal(snapshot.id);
+  if (backend !== 'indexeddb' && refusal !== undefined) {
+    // The database's own error tells why (a DOMException is no Error in every engine).
+    throw typeof refusal === 'object' && refusal !== null ? refusal : new Error(String(refusal));
+  }
+  if (backend === 'localstorage-truncated') {
+    throw Object.assign(new Error(`Session ${snapshot.id} did not fit in storage whole`), {
+      name: 'QuotaExceededError',
+    });
+  }
+}

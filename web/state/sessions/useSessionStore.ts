@@ -31,7 +31,8 @@ export interface SessionStoreState {
    */
   saveSession: (snapshot: SessionSnapshot) => Promise<void>;
   renameSession: (id: string, title: string) => void;
-  deleteSession: (id: string) => void;
+  /** Resolves once storage no longer holds the session; rejects (the session stays, listed) when it still does. */
+  deleteSession: (id: string) => Promise<void>;
   cleanupOrphanedTurns: () => Promise<number>;
   getAllSessions: () => SessionSnapshot[];
   getSessionCount: () => number;
@@ -184,7 +185,17 @@ export const useSessionStore = create<SessionStoreState>()(
           });
         },
 
-        deleteSession: (id) => {
+        deleteSession: async (id) => {
+          // Storage first: a delete it refused leaves the session listed as it is stored.
+          try {
+            await sessionStorageAdapter.deleteSession(id);
+          } catch (error) {
+            console.error(`${TAG} Session not deleted; storage still holds it:`, id, error);
+            throw error;
+          } finally {
+            invalidateStorageUsageCache();
+            refreshUsageLater(100);
+          }
           try {
             purgeTurnsMiniCache(id);
           } catch (error) {
@@ -196,11 +207,6 @@ export const useSessionStore = create<SessionStoreState>()(
             return { sessions: rest };
           });
           deleteSessionTurns(id);
-          invalidateStorageUsageCache();
-          void sessionStorageAdapter
-            .deleteSession(id)
-            .catch((error) => console.warn(`${TAG} Adapter delete failed:`, error))
-            .finally(() => refreshUsageLater(100));
         },
 
         cleanupOrphanedTurns: async () => {

@@ -4,6 +4,7 @@ import { ClosingOverlay } from './ClosingOverlay';
 import { ErrorBoundary } from './ErrorBoundary';
 import { FileNotice } from './FileNotice';
 import { OrchestrationLayout } from './OrchestrationLayout';
+import { QuestionDialog } from './QuestionDialog';
 import { useAppCloseListener } from './useAppCloseListener';
 import { loadAfterFirstPaint } from '@core/frame/firstPaint';
 
@@ -47,6 +48,7 @@ export function App() {
         <OrchestrationLayout />
       </ErrorBoundary>
       <FileNotice />
+      <QuestionDialog />
       <ClosingOverlay />
     </>
   );

@@ -4,6 +4,8 @@ import type { StrategyId } from '@core/service/types';
 import { AppHeader } from './AppHeader';
 import { LeftSidebar } from './LeftSidebar';
 import { OrchestrationBar } from './OrchestrationBar';
+import { SessionOpeningNotice } from './SessionOpeningNotice';
+import { endOpening } from '@state/frame/sessionOpening';
 import { resetSessionViewStores } from '@state/views/sessionViewStores';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { DEFAULT_STRATEGY_ID } from '@core/strategies';
@@ -74,6 +76,10 @@ export function OrchestrationLayout() {
   const mainAreaRef = useRef<HTMLElement>(null);
   const loadGuardUntil = useRef(0);
   const shownStrategy = useRef(strategyId);
+  const loadedSessionIdRef = useRef(loadedSessionId);
+  useEffect(() => {
+    loadedSessionIdRef.current = loadedSessionId;
+  }, [loadedSessionId]);
 
   useEffect(() => {
     hydrateApiKeys().catch((error) => console.warn('[OrchestrationLayout] Key hydration failed:', error));
@@ -106,8 +112,14 @@ export function OrchestrationLayout() {
     (sessionId: string) => {
       setTimeout(() => {
         void loadSessionOrLog(sessionId).then((loaded) => {
-          if (!loaded) return;
+          if (!loaded) {
+            endOpening(sessionId);
+            return;
+          }
           loadGuardUntil.current = Date.now() + LOAD_GUARD_MS;
+          const sameScreen = !loaded.strategyId || loaded.strategyId === shownStrategy.current;
+          // The screen already shows it: nothing more will be opened.
+          if (sameScreen && loaded.sessionId === loadedSessionIdRef.current) endOpening(loaded.sessionId);
           if (loaded.strategyId) changeStrategy(loaded.strategyId);
           setLoadedSessionId(loaded.sessionId);
           setSelectedSessionId(loaded.sessionId);
@@ -117,7 +129,11 @@ export function OrchestrationLayout() {
     [changeStrategy],
   );
 
-  const onResetSession = useCallback(() => setLoadedSessionId(null), []);
+  // A new session: the history no longer marks the one left.
+  const onResetSession = useCallback(() => {
+    setLoadedSessionId(null);
+    setSelectedSessionId(null);
+  }, []);
 
   const View = strategyViews[strategyId];
   const loadingText = t(strategyLoadingKeys[strategyId] ?? 'orchestration:loading.strategy');
@@ -141,7 +157,8 @@ export function OrchestrationLayout() {
           onSelectSession={onSelectSession}
           onLoadSession={onLoadSession}
         />
-        <main ref={mainAreaRef} className="min-w-0 flex-1 overflow-hidden" data-strategy={strategyId}>
+        <main ref={mainAreaRef} className="relative min-w-0 flex-1 overflow-hidden" data-strategy={strategyId}>
+          <SessionOpeningNotice />
           <Suspense
             fallback={
               <div

@@ -10,6 +10,8 @@ import {
   exportSessionToDocx,
   loadTurnsForExport,
 } from '@state/history/sessionExports';
+import { ask } from '@state/frame/questions';
+import { beginOpening, endOpening, useSessionOpening } from '@state/frame/sessionOpening';
 import { deleteHistorySession, renameHistorySession } from '@state/history/sessionActions';
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
 import { useSessionStore } from '@state/sessions/useSessionStore';
@@ -25,7 +27,11 @@ export interface SessionHistoryProps {
 }
 
 const TAG = '[SessionHistory]';
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+// A storage error is a DOMException, which not every engine makes an Error.
+const errorText = (error: unknown) => {
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' && message ? message : String(error);
+};
 
 async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
   try {
@@ -55,20 +61,23 @@ interface RowActions {
   exportDocx: (sessionId: string) => unknown;
 }
 
-/** A row, drawn again only when its session, its selection or the list's actions change: five more rows draw five rows. */
+/** A row, drawn again only when its session, its selection, its opening or the list's actions change: five more rows draw five rows. */
 const HistoryRow = memo(function HistoryRow({
   entry,
   isSelected,
+  isOpening,
   actions,
 }: {
   entry: SessionHistoryEntry;
   isSelected: boolean;
+  isOpening: boolean;
   actions: RowActions;
 }) {
   return (
     <SessionHistoryItem
       session={entry}
       isSelected={isSelected}
+      isOpening={isOpening}
       onLoad={() => actions.load(entry)}
       onRename={(title) => actions.rename(entry, title)}
       onDelete={() => actions.remove(entry)}
@@ -84,6 +93,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   const { t } = useTranslation(['orchestration', 'common', 'errors']);
   const [shown, setShown] = useState(HISTORY_PAGE_SIZE);
   const { entries, mergedDuplicates } = useHistoryEntries();
+  const opening = useSessionOpening((s) => s.opening);
 
   // A session opened from the list draws its cards without waiting for their code.
   const listsSessions = entries.length > 0;
@@ -101,20 +111,32 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     }
   }, [entries, mergedDuplicates]);
 
-  const deleteRow = (entry: SessionHistoryEntry) => {
-    if (!window.confirm(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))) return;
-    deleteHistorySession(entry.id);
+  const askToDelete = (message: string) =>
+    ask({ message, act: t('common:questions.delete'), keep: t('common:questions.keep') });
+
+  const deleteRow = async (entry: SessionHistoryEntry) => {
+    if (!(await askToDelete(t('orchestration:sessionHistory.confirmations.delete', { preview: entry.preview }))))
+      return;
+    try {
+      await deleteHistorySession(entry.id);
+    } catch (error) {
+      // Storage still holds it: the row stays, and the user is told why.
+      window.alert(t('orchestration:sessionHistory.messages.deleteError', { error: errorText(error) }));
+      return;
+    }
     if (entry.id === selectedSessionId) onSelectSession(null);
   };
 
   const loadRow = async (entry: SessionHistoryEntry) => {
+    beginOpening(entry.id);
     const result = await loadForRow(entry.id);
     if (!result.success) {
+      endOpening(entry.id);
       const error = result.error
         ? translateStoredErrorMessage(result.error, (key, options) => t(key, options ?? {}) as string)
         : t('errors:sessionNotFoundOrCorrupted');
       window.alert(t('errors:sessionLoadFailed', { sessionId: entry.id, error }));
-      if (window.confirm(t('common:alerts.deleteSessionConfirm'))) deleteRow(entry);
+      if (await askToDelete(t('common:alerts.deleteSessionConfirm'))) await deleteRow(entry);
       return;
     }
     const notice = formatDeprecatedModelsNotice(findDeprecatedModels(result.snapshot?.config?.selectedModels ?? []));
@@ -166,7 +188,7 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     () => ({
       load: (entry) => void handlers.current.loadRow(entry),
       rename: (entry, title) => renameHistorySession(entry.id, title),
-      remove: (entry) => handlers.current.deleteRow(entry),
+      remove: (entry) => void handlers.current.deleteRow(entry),
       exportMarkdown: (id) => handlers.current.exportMarkdown(id),
       exportSnapshot: (id) => handlers.current.exportSnapshot(id),
       exportDocx: (id) => handlers.current.exportDocx(id),
@@ -190,7 +212,13 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     <ScrollArea className="h-full px-2 py-2" data-testid="session-history">
       <div className="flex flex-col gap-1">
         {entries.slice(0, shown).map((entry) => (
-          <HistoryRow key={entry.id} entry={entry} isSelected={entry.id === selectedSessionId} actions={actions} />
+          <HistoryRow
+            key={entry.id}
+            entry={entry}
+            isSelected={entry.id === selectedSessionId}
+            isOpening={entry.id === opening}
+            actions={actions}
+          />
         ))}
         {hidden > 0 && (
           <Tooltip compact content={t('orchestration:sessionHistory.buttons.showMore')} className="mt-1 flex w-full">

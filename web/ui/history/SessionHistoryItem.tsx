@@ -1,4 +1,4 @@
-import { Check, Clock, Pencil, Trash2, X } from 'lucide-react';
+import { Check, Clock, Loader2, Pencil, Trash2, X } from 'lucide-react';
 import { useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SessionHistoryEntry } from '@core/history/historyEntries';
@@ -10,6 +10,8 @@ import { ExportMenu } from '@ui/views/shared/ExportMenu';
 export interface SessionHistoryItemProps {
   session: SessionHistoryEntry;
   isSelected: boolean;
+  /** the session is being opened: the row says so until its screen shows it */
+  isOpening?: boolean;
   onLoad: () => void;
   onRename: (title: string) => void;
   onDelete: () => void;
@@ -68,6 +70,7 @@ function IconButton({
 export function SessionHistoryItem({
   session,
   isSelected,
+  isOpening = false,
   onLoad,
   onRename,
   onDelete,
@@ -118,16 +121,23 @@ export function SessionHistoryItem({
 
   const firstLine = (
     <div className="flex items-center gap-1 text-[10px] text-[#291934]">
-      <Clock className="h-3 w-3" aria-hidden />
+      {isOpening ? <Loader2 className="h-3 w-3 animate-spin" aria-hidden /> : <Clock className="h-3 w-3" aria-hidden />}
       <span>{day}</span>
       <span>{time}</span>
+      {isOpening && (
+        <span className="ml-1 italic text-[#8c8491]" role="status">
+          {t('orchestration:sessionHistory.labels.opening')}
+        </span>
+      )}
     </div>
   );
   const thirdLine = (
     <div className="truncate font-sans text-[10px] italic text-[#8c8491]" data-testid="history-row-details">
       {session.strategyId && (
         <>
-          <span className="not-italic font-medium">{getStrategyLabel(session.strategyId, session.strategyId)}</span>
+          <span className="not-italic font-medium">
+            {getStrategyLabel(session.strategyId, t('orchestration:sessionHistory.labels.unknownStrategy'))}
+          </span>
           {' | '}
         </>
       )}
@@ -144,6 +154,7 @@ export function SessionHistoryItem({
       data-testid="history-row"
       data-session-id={session.id}
       aria-current={isSelected || undefined}
+      aria-busy={isOpening || undefined}
     >
       {renaming ? (
         <div className="w-full px-2 py-[7px] text-left" onClick={stop}>

@@ -5,6 +5,8 @@ import type { SessionSnapshot } from '@core/sessions/types';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { makeTurn } from '@state/sessions/testing';
+import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
+import { QuestionDialog } from '@ui/frame/QuestionDialog';
 import { ExportMenu } from '@ui/views/shared/ExportMenu';
 import { SessionHistory } from './SessionHistory';
 import { gaugeAlert, gaugeColor } from './StorageCard';
@@ -93,21 +95,54 @@ test('renaming: Enter confirms, Escape cancels, and neither loads the session', 
   expect(p.onLoadSession).not.toHaveBeenCalled();
 });
 
-test('deleting asks first, and deselects the selected row', () => {
+test('deleting asks first, by the names of its two actions, and deselects the selected row', async () => {
   stores(2);
   const p = { ...props(), selectedSessionId: 's1' };
-  const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValueOnce(true);
-  render(<SessionHistory {...p} />);
+  render(
+    <>
+      <SessionHistory {...p} />
+      <QuestionDialog />
+    </>,
+  );
   const row = screen.getAllByTestId('history-row')[0];
   fireEvent.click(within(row).getByRole('button', { name: 'Delete this session' }));
+  const question = await screen.findByRole('alertdialog', {
+    name: 'Are you sure you want to delete this session? "Session 1" This action is irreversible.',
+  });
+  // The focus starts on the answer that changes nothing.
+  expect(within(question).getByRole('button', { name: 'Keep' })).toHaveFocus();
+  fireEvent.click(within(question).getByRole('button', { name: 'Keep' }));
+  await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
   expect(screen.getAllByTestId('history-row')).toHaveLength(2);
   fireEvent.click(within(row).getByRole('button', { name: 'Delete this session' }));
-  expect(confirm).toHaveBeenLastCalledWith(
-    'Are you sure you want to delete this session?\n\n"Session 1"\n\nThis action is irreversible.',
-  );
-  expect(screen.getAllByTestId('history-row')).toHaveLength(1);
+  fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+  await waitFor(() => expect(screen.getAllByTestId('history-row')).toHaveLength(1));
   expect(p.onSelectSession).toHaveBeenCalledWith(null);
   expect(p.onLoadSession).not.toHaveBeenCalled();
+});
+
+test('a delete that storage refuses leaves the row, selected, and says why', async () => {
+  stores(2);
+  const p = { ...props(), selectedSessionId: 's1' };
+  const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  vi.spyOn(sessionStorageAdapter, 'deleteSession').mockRejectedValue(
+    new DOMException('The disk is full.', 'UnknownError'),
+  );
+  render(
+    <>
+      <SessionHistory {...p} />
+      <QuestionDialog />
+    </>,
+  );
+  fireEvent.click(within(screen.getAllByTestId('history-row')[0]).getByRole('button', { name: 'Delete this session' }));
+  fireEvent.click(within(await screen.findByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+  await waitFor(() =>
+    expect(alert).toHaveBeenCalledWith('The session could not be deleted; it is still stored: The disk is full.'),
+  );
+  expect(screen.getAllByTestId('history-row')).toHaveLength(2);
+  expect(useSessionStore.getState().sessions.s1).toBeDefined();
+  expect(p.onSelectSession).not.toHaveBeenCalled();
 });
 
 test('loading a session with a withdrawn model shows the notice before it opens', async () => {
@@ -126,12 +161,21 @@ test('a session that cannot be loaded is reported and may be deleted', async () 
   useMetricsStore.setState({ sessions: [{ ...entry(0), sessionId: 'gone' } as never] });
   const p = props();
   const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
-  vi.spyOn(window, 'confirm').mockReturnValue(true);
-  render(<SessionHistory {...p} />);
+  render(
+    <>
+      <SessionHistory {...p} />
+      <QuestionDialog />
+    </>,
+  );
   fireEvent.click(screen.getByTestId('history-row-preview'));
   await waitFor(() => expect(alert).toHaveBeenCalled());
   expect(alert.mock.calls[0][0]).toMatch(/^Unable to load this session\.[\s\S]*gone/);
-  expect(useMetricsStore.getState().sessions).toEqual([]);
+  const offer = await screen.findByRole('alertdialog', { name: 'Do you want to delete this session from history?' });
+  fireEvent.click(within(offer).getByRole('button', { name: 'Delete' }));
+  // The delete procedure asks again.
+  await waitFor(() => expect(screen.getByRole('alertdialog')).not.toBe(offer));
+  fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete' }));
+  await waitFor(() => expect(useMetricsStore.getState().sessions).toEqual([]));
   expect(p.onLoadSession).not.toHaveBeenCalled();
 });
 
@@ -177,7 +221,7 @@ describe('export menu', () => {
     }
   });
 
-  test('Enter on the trigger opens it with the first item focused; arrows move, Enter chooses', async () => {
+  test('Enter on the trigger opens it with the first item focused; arrows move, Enter chooses and the focus goes back to the trigger', async () => {
     const user = userEvent.setup();
     const markdown = vi.fn();
     render(<ExportMenu onExportSnapshot={() => {}} onExportMarkdown={markdown} onExportDocx={() => {}} />);
@@ -189,6 +233,7 @@ describe('export menu', () => {
     await user.keyboard('{Enter}');
     expect(markdown).toHaveBeenCalledTimes(1);
     await waitFor(() => expect(screen.queryByTestId('export-menu')).toBeNull());
+    expect(screen.getByRole('button', { name: 'Export' })).toHaveFocus();
   });
 
   test('without a Word action there is no Word item; disabled, it does not open', () => {

@@ -1,4 +1,4 @@
-import type { ButtonHTMLAttributes } from 'react';
+import { useLayoutEffect, useRef, type ButtonHTMLAttributes, type FocusEvent } from 'react';
 import { mergeClassNames } from './mergeClassNames';
 
 export type ButtonVariant = 'default' | 'outline' | 'ghost' | 'launch';
@@ -24,9 +24,53 @@ export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
   size?: ButtonSize;
 }
 
-export function Button({ variant = 'default', size = 'default', className, type = 'button', ...props }: ButtonProps) {
+/**
+ * A button disabled while it has the focus (the action it started runs) takes
+ * the focus back once enabled again, unless another control took it meanwhile:
+ * the keyboard stays where it was used.
+ */
+function useFocusThroughDisable(disabled: boolean | undefined) {
+  const own = useRef<HTMLButtonElement | null>(null);
+  const held = useRef(false);
+  useLayoutEffect(() => {
+    const element = own.current;
+    if (!element) return;
+    if (!disabled) {
+      const now = document.activeElement;
+      if (held.current && (!now || now === document.body)) element.focus({ preventScroll: true });
+      held.current = false;
+      return;
+    }
+    if (document.activeElement === element) held.current = true;
+    const onFocusIn = (event: Event) => {
+      if (event.target !== element) held.current = false;
+    };
+    document.addEventListener('focusin', onFocusIn);
+    return () => document.removeEventListener('focusin', onFocusIn);
+  }, [disabled]);
+  // The engine drops the focus of a control as it is disabled.
+  const keepOnBlur = (event: FocusEvent<HTMLButtonElement>) => {
+    if (event.currentTarget.disabled) held.current = true;
+  };
+  return { own, keepOnBlur };
+}
+
+export function Button({
+  variant = 'default',
+  size = 'default',
+  className,
+  type = 'button',
+  onBlur,
+  ...props
+}: ButtonProps) {
+  const { own, keepOnBlur } = useFocusThroughDisable(props.disabled);
   return (
     <button
+      ref={own}
+      onBlur={(event) => {
+        keepOnBlur(event);
+        onBlur?.(event);
+      }}
       type={type}
       className={mergeClassNames(
         'inline-flex items-center justify-center gap-2 rounded-md font-medium whitespace-nowrap transition-colors',

@@ -8,3 +8,4 @@ export { Select, isChoosableOption, type SelectOption, type SelectProps } from '
 export { MODAL_OPENED_EVENT, Tooltip, type TooltipProps, type TooltipSide } from './Tooltip';
 export { Tabs, TabsList, TabsTrigger, TabsContent } from './Tabs';
 export { ScrollArea } from './ScrollArea';
+export { placeFloatingList, useFloatingPlacement } from './floatingList';

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { twMerge } from 'tailwind-merge';
-import { mergeClassNames, Select, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from './index';
+import { mergeClassNames, placeFloatingList, Select, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from './index';
 import { placeTooltip } from './Tooltip';
 
 test.each([
@@ -65,6 +65,45 @@ describe('Select', () => {
     fireEvent.click(screen.getByRole('option', { name: 'GPT B' }));
     expect(onValueChange).toHaveBeenCalledWith('gpt-b');
     expect(screen.queryByRole('listbox')).toBeNull();
+  });
+
+  test('a floating list is drawn over a clipped, scrolled box, inside the dialog that holds it', () => {
+    const onValueChange = vi.fn();
+    render(
+      <div role="dialog" aria-modal="true">
+        <div data-testid="body" style={{ height: 110, overflow: 'auto' }}>
+          <Select options={options} onValueChange={onValueChange} floating />
+        </div>
+      </div>,
+    );
+    fireEvent.click(screen.getByRole('combobox'));
+    const list = screen.getByRole('listbox');
+    expect(screen.getByTestId('body').contains(list)).toBe(false);
+    expect(screen.getByRole('dialog').contains(list)).toBe(true);
+    expect(list.style.position).toBe('fixed');
+    // Pressing inside the list does not close it as a press outside the select would.
+    fireEvent.pointerDown(screen.getByRole('option', { name: 'GPT B' }));
+    fireEvent.click(screen.getByRole('option', { name: 'GPT B' }));
+    expect(onValueChange).toHaveBeenCalledWith('gpt-b');
+    expect(screen.queryByRole('listbox')).toBeNull();
+  });
+
+  test.each([
+    [
+      'room below',
+      { top: 100, bottom: 130, left: 50, width: 200 },
+      0,
+      { top: 134, left: 50, width: 200, maxHeight: 400 },
+    ],
+    ['more room above', { top: 700, bottom: 730, left: 50, width: 200 }, 0, { bottom: 104, maxHeight: 400 }],
+    [
+      'wider than its trigger at the right edge',
+      { top: 100, bottom: 130, left: 900, width: 100 },
+      220,
+      { left: 772, width: 220 },
+    ],
+  ])('a floating list: %s', (_name, trigger, minWidth, expected) => {
+    expect(placeFloatingList(trigger, { width: 1000, height: 800 }, minWidth)).toMatchObject(expected);
   });
 
   test('a disabled select does not open', () => {

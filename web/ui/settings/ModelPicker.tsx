@@ -1,8 +1,8 @@
 // Model drop-down grouped by provider and ordered by price, with the model marks.
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type CSSProperties } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { useTranslation } from 'react-i18next';
-import { Icon, Tooltip, mergeClassNames } from '@ui/kit';
+import { Icon, Tooltip, mergeClassNames, useFloatingPlacement } from '@ui/kit';
 import {
   getModelDisplayName,
   getModelWarning,
@@ -33,34 +33,6 @@ export interface ModelPickerProps {
   size?: 'default' | 'lg';
 }
 
-const GAP = 4;
-const EDGE = 8;
-
-/** Where the list goes: below the trigger unless there is clearly more room above. */
-export function placeModelList(
-  trigger: { top: number; bottom: number; left: number; width: number },
-  viewport: { width: number; height: number },
-): CSSProperties {
-  const limit = viewport.width < 768 ? 280 : 400;
-  const below = viewport.height - trigger.bottom;
-  const above = trigger.top;
-  const openAbove = below < limit && above > below;
-  if (openAbove) {
-    return {
-      left: trigger.left,
-      width: trigger.width,
-      bottom: viewport.height - trigger.top + GAP,
-      maxHeight: Math.min(above - EDGE, limit),
-    };
-  }
-  return {
-    left: trigger.left,
-    width: trigger.width,
-    top: trigger.bottom + GAP,
-    maxHeight: Math.min(below - EDGE, limit),
-  };
-}
-
 export function ModelPicker({
   models,
   value,
@@ -81,8 +53,8 @@ export function ModelPicker({
   const { t } = useTranslation('common');
   const apiKeys = useSettingsStore((s) => s.apiKeys);
   const [open, setOpen] = useState(false);
-  const [position, setPosition] = useState<CSSProperties | null>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
+  const position = useFloatingPlacement(open, triggerRef);
   const listRef = useRef<HTMLDivElement>(null);
 
   const labelOf = (id: string) => (getModelLabel ? getModelLabel(id) : getModelDisplayName(id, models));
@@ -94,21 +66,6 @@ export function ModelPicker({
     );
     return groupByProvider(offered).map(([provider, group]) => [provider, sortByAverageCost(group)] as const);
   }, [models, excludedModelIds, includeOllama]);
-
-  useLayoutEffect(() => {
-    if (!open || !triggerRef.current) return;
-    const place = () => {
-      const rect = triggerRef.current?.getBoundingClientRect();
-      if (rect) setPosition(placeModelList(rect, { width: window.innerWidth, height: window.innerHeight }));
-    };
-    place();
-    window.addEventListener('resize', place);
-    window.addEventListener('scroll', place, true);
-    return () => {
-      window.removeEventListener('resize', place);
-      window.removeEventListener('scroll', place, true);
-    };
-  }, [open]);
 
   useEffect(() => {
     if (!open) return;
@@ -135,11 +92,12 @@ export function ModelPicker({
         onClick={() => !disabled && setOpen((o) => !o)}
         className={mergeClassNames(
           'flex w-full items-center justify-between gap-2 rounded-md bg-white px-3 text-left text-sm',
-          size === 'lg' ? 'h-11 border-2 border-border' : 'h-10 border border-border',
+          size === 'lg' ? 'min-h-11 border-2 border-border py-1.5' : 'min-h-10 border border-border py-1.5',
           disabled ? 'cursor-not-allowed opacity-50' : 'cursor-pointer',
         )}
       >
-        <span className={mergeClassNames('truncate', !triggerText && 'text-muted-foreground')}>
+        {/* A model's name wraps in a narrow picker: it is never cut. */}
+        <span className={mergeClassNames('min-w-0 [overflow-wrap:anywhere]', !triggerText && 'text-muted-foreground')}>
           {triggerText || placeholder}
         </span>
         <Icon
@@ -217,7 +175,7 @@ export function ModelPicker({
                             providerUsable && !selected && 'hover:bg-[#e8e6ea]',
                           )}
                         >
-                          <span className="min-w-0 flex-1 truncate">{labelOf(model.id)}</span>
+                          <span className="min-w-0 flex-1 [overflow-wrap:anywhere]">{labelOf(model.id)}</span>
                           {web && <WebAccessIcon label={t('common:modelWebAccess.badge')} />}
                           {reasoning && <ReasoningIcon label={t('common:modelReasoning.badge')} />}
                           {showRoleBadge && roleLabel && selected && (

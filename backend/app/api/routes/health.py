@@ -25,7 +25,11 @@ async def health(
     if nonce is not None and not security.valid_nonce(nonce):
         raise HTTPException(400, "Nonce invalide : 32 à 128 chiffres hexadécimaux minuscules.")
     # The answer to the page's challenge: it proves this service holds the run's secret.
-    proof = {"proof": security.proof_for(nonce)} if nonce is not None and security.SECRET is not None else {}
+    proof = (
+        {"proof": security.proof_for(nonce), "start": security.START}
+        if nonce is not None and security.SECRET is not None
+        else {}
+    )
     if http is not None and not http.prepared:
         # The page is up and calls providers next: the HTTP library loads
         # now, after this answer, neither during start-up nor in a turn.

@@ -8,7 +8,7 @@ from datetime import datetime, timezone
 from typing import Optional
 
 from ... import metrics
-from .execution import ModelCall, ModelOutcome
+from .execution import OUTPUT_LIMIT_REACHED, ModelCall, ModelOutcome
 
 
 def now_iso() -> str:
@@ -33,9 +33,13 @@ def model_output(outcome: ModelOutcome) -> dict:
         "provider": outcome.provider,
     }
     if outcome.fallback:
+        # The answer shown later names who wrote it, and why the asked model did not.
         out["fallback_model_id"] = outcome.served_model
+        out["fallback_reason"] = outcome.fallback["reason"]
     if outcome.web_search:
         out["web_search"] = outcome.web_search
+    if outcome.cut and outcome.ok:
+        out[OUTPUT_LIMIT_REACHED] = True
     return out
 
 
@@ -202,6 +206,8 @@ def synthesis_turn(
     }
     if outcome.reasoning:
         fields["synthesis_reasoning"] = outcome.reasoning
+    if outcome.cut:
+        fields[f"synthesis_{OUTPUT_LIMIT_REACHED}"] = True
     step = _step(
         "synthesis",
         outcome.model_id,

@@ -15,6 +15,8 @@ from ...providers import ChatRequest, HttpClient, ProviderError
 log = logging.getLogger("quillastro.execution")
 
 Emit = Callable[[dict], Awaitable[None]]
+# Set on an answer, and on its model_response event, that stopped at the output-token limit.
+OUTPUT_LIMIT_REACHED = "output_limit_reached"
 
 
 @dataclass
@@ -43,6 +45,8 @@ class ModelOutcome:
     latency_ms: int = 0
     cost_eur: float = 0.0
     web_search: Optional[str] = None
+    # The answer stopped at the output-token limit: its text is a beginning.
+    cut: bool = False
     error: Optional[str] = None
     error_type: Optional[str] = None
     is_quota_error: bool = False
@@ -158,6 +162,7 @@ async def run_model(
     outcome.tokens_in = reply.tokens_in
     outcome.tokens_out = reply.tokens_out
     outcome.web_search = reply.web_search
+    outcome.cut = reply.cut
     outcome.latency_ms = int((time.perf_counter() - started) * 1000)
     outcome.cost_eur = cost_eur(outcome.served_model, provider, reply.tokens_in, reply.tokens_out)
     if emit and stream_answer:
@@ -174,5 +179,7 @@ async def run_model(
             event["reasoning"] = outcome.reasoning
         if outcome.web_search:
             event["web_search"] = outcome.web_search
+        if outcome.cut:
+            event[OUTPUT_LIMIT_REACHED] = True
         await emit(event)
     return outcome

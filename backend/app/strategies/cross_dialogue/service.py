@@ -105,6 +105,7 @@ class CrossDialogue:
             turns = state.unique_turns(turns, kept)
             config, seed = self._restored_config(given_state, turns)
             if turns or seed:
+                self.info.check_restored_model_count(len(config.get("selected_models") or []))
                 await off_loop(
                     self.store.replace, Session(session_id, self.info.id, config, turns, {} if turns else seed)
                 )

@@ -10,7 +10,7 @@ import logging
 from typing import Optional
 
 from ...sessions import Session
-from ..common import OrchestrationError, StrategyInfo
+from ..common import StrategyInfo
 from ..cross_dialogue import router
 from ..cross_dialogue.execution import ModelCall, ModelOutcome
 from ..cross_dialogue.prompts import rotation
@@ -19,11 +19,6 @@ from ..cross_dialogue.state import unique_ids
 from . import prompts, state
 
 log = logging.getLogger("quillastro.cross_trilogue")
-
-RESTORE_NOT_THREE = (
-    "Restauration impossible pour la stratégie {} : trois modèles attendus, "
-    "{} trouvé(s) dans les tours et l'état transmis."
-)
 
 
 class CrossTrilogue(CrossDialogue):
@@ -117,7 +112,5 @@ class CrossTrilogue(CrossDialogue):
             or (named if len(named) == state.MODEL_COUNT else config.get("selected_models"))
             or []
         )
-        if (turns or seed) and len(models) != state.MODEL_COUNT:
-            raise OrchestrationError(RESTORE_NOT_THREE.format(self.info.id, len(models)))
         config["selected_models"] = models
         return config, seed

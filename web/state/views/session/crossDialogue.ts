@@ -22,6 +22,7 @@ import {
   type RequestFallbacks,
 } from '@core/debate/crossDialogue';
 import {
+  analysesKeptAsRecords,
   buildCrossSnapshot,
   loadCrossSnapshot,
   mergeAnalyses,
@@ -229,6 +230,9 @@ function crossAdapter(variant: CrossVariant): CrossAdapter {
       return { form: { ...state.form, summaryModelId: chosen } };
     },
     restoreState: (state) => (adaptive ? (state.strategyState ?? lastStrategyStateInTurns(state.turns) ?? null) : null),
+    // The service's state of the last result still tells of the cancelled entry (its analysis, its
+    // summary): the state the remaining last turn carries takes its place.
+    afterCancel: () => ({ strategyState: null }),
 
     buildSnapshot: (state, stored, deps) => {
       if (state.turns.length === 0) return null;
@@ -279,7 +283,7 @@ function crossAdapter(variant: CrossVariant): CrossAdapter {
           configCardOpen: false,
         },
         strategyState: view.strategyState ?? null,
-        storedAnalyses: view.analyses,
+        storedAnalyses: analysesKeptAsRecords(view.analyses, turns),
       };
     },
 

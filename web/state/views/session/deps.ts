@@ -4,10 +4,12 @@ import { generateSessionId } from '@core/debate/sessionUtils';
 import { backendApi, restoreSession } from '@core/service/sessions';
 import { createSnapshotMirror } from '@core/service/snapshotMirror';
 import { runOrchestrationStream } from '@core/service/stream';
-import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import type { SessionSnapshot } from '@core/sessions/types';
+import { ask } from '@state/frame/questions';
 import { useUiStore } from '@state/frame/useUiStore';
-import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
+import { loadSessionUnified, loadSessionUnifiedAsync, saveWholeSession } from '@state/sessions/sessionLoaders';
+
+export { saveWholeSession };
 import { deleteLastTurn } from '@state/sessions/sessionRestore';
 import { useOrchestrationStore } from '@state/sessions/useOrchestrationStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
@@ -36,27 +38,6 @@ export async function findStoredSession(sessionId: string): Promise<SessionSnaps
     turns: legacy.turns,
     config: entry?.config ?? {},
   } as SessionSnapshot;
-}
-
-/**
- * Saves a session and resolves once the session database holds all of it. A copy
- * in local storage after the database refused it is not trusted: the web engine
- * writes local storage to disk later and a full disk loses it without a word.
- * A copy cut to its last turns counts as storage full. Either way the turns stay held.
- */
-export async function saveWholeSession(snapshot: SessionSnapshot): Promise<void> {
-  await useSessionStore.getState().saveSession(snapshot);
-  const backend = sessionStorageAdapter.loadAllMetas()[snapshot.id]?.storageBackend;
-  const refusal = sessionStorageAdapter.databaseRefusal(snapshot.id);
-  if (backend !== 'indexeddb' && refusal !== undefined) {
-    // The database's own error tells why (a DOMException is no Error in every engine).
-    throw typeof refusal === 'object' && refusal !== null ? refusal : new Error(String(refusal));
-  }
-  if (backend === 'localstorage-truncated') {
-    throw Object.assign(new Error(`Session ${snapshot.id} did not fit in storage whole`), {
-      name: 'QuotaExceededError',
-    });
-  }
 }
 
 /** The services shared by every screen's session: which sessions the service holds, which are unsaved. */
@@ -112,7 +93,7 @@ export function defaultSessionDeps(): SessionDeps {
     translate: (key, params) => String(i18n.t(key, params as never)),
     locale: currentLanguage,
     newSessionId: generateSessionId,
-    confirm: (text) => globalThis.confirm?.(text) ?? false,
+    confirm: ask,
     setRunning: (running) => useOrchestrationStore.setState({ isRunning: running }),
     serviceSessions,
     unsaved: unsavedSessions,

@@ -1,7 +1,23 @@
 // The session lifecycle, step by step, for each of the four debate strategies.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetSessionViewStores } from '@state/views/sessionViewStores';
-import { flush, harness, SECRET, storedSession, STRATEGIES, SUBJECT, type Harness } from './testing';
+import { buildEvolutionData } from '@core/debate/metricsCharts';
+import { countDebateTurns } from '@core/debate/synthesisTurn';
+import { lastEntryName } from '@core/session/turns';
+import { crossDialoguePlain } from './crossDialogue';
+import { numberedEntries } from './engine';
+import { guardPageClose } from './unsavedSessions';
+import {
+  analysisTurn,
+  debateTurn,
+  flush,
+  harness,
+  SECRET,
+  storedSession,
+  STRATEGIES,
+  SUBJECT,
+  type Harness,
+} from './testing';
 
 type Action = 'continue' | 'analysis' | 'cancel';
 const ACTIONS: Action[] = ['continue', 'analysis', 'cancel'];
@@ -259,6 +275,22 @@ const ROWS: [string, (h: Harness) => Promise<void>][] = [
     },
   ],
   [
+    'a cancel question answered after the screen moved on removes nothing',
+    async (h) => {
+      await h.opened('s', [h.turn(0), h.turn(1)]);
+      let answer: (yes: boolean) => void = () => undefined;
+      h.setAnswer(() => new Promise((resolve) => (answer = resolve)));
+      const cancelling = h.driver.cancelLastTurn();
+      await h.opened('t', [h.turn(0), h.turn(1), h.turn(2)]);
+      answer(true);
+      await cancelling;
+      await flush();
+      expect(h.deps.deleteLastTurn).not.toHaveBeenCalled();
+      expect(h.driver.state()).toMatchObject({ sessionId: 't', activity: 'idle' });
+      expect(h.driver.state().turns).toHaveLength(3);
+    },
+  ],
+  [
     'the bytes of a continue do not grow with the session',
     async (h) => {
       await h.opened(
@@ -301,6 +333,33 @@ const ROWS: [string, (h: Harness) => Promise<void>][] = [
       await continuing;
       expect(h.driver.state()).toMatchObject({ error: null, activity: 'idle' });
       expect(h.driver.state().turns).toHaveLength(3);
+    },
+  ],
+  [
+    'closing asks first while a turn or an analysis runs, and no more once it is stored',
+    async (h) => {
+      const page = new EventTarget();
+      guardPageClose(h.deps.unsaved, page as unknown as Window);
+      const asks = () => {
+        const event = new Event('beforeunload', { cancelable: true });
+        page.dispatchEvent(event);
+        return event.defaultPrevented;
+      };
+      await h.opened('s', [h.turn(0), h.turn(1)]);
+      expect(asks()).toBe(false);
+      for (const [start, result] of [
+        [() => h.driver.continueTurn(), h.turn(2)],
+        [() => h.driver.analyse(), h.analysis(3)],
+      ] as const) {
+        const running = start();
+        await flush();
+        h.lastStream().answer(h.c.models[0]);
+        expect(asks()).toBe(true);
+        h.lastStream().complete(result);
+        await running;
+        expect(h.stored.get('s')?.turns.at(-1)).toEqual(result);
+        expect(asks()).toBe(false);
+      }
     },
   ],
   [
@@ -351,6 +410,41 @@ describe('cross dialogue screens', () => {
       await h.driver.newSession();
       expect(h.driver.state().form).toMatchObject({ selectedModels: c.models });
       h.driver.dispose();
+    },
+  );
+});
+
+describe('numbering past the part a screen shows', () => {
+  // The plain cross screen shows the last 50 entries; an analysis sits just inside or just outside them.
+  const c = STRATEGIES.find((s) => s.strategyId === 'cross_dialogue')!;
+  const cap = crossDialoguePlain.shownCap!;
+  it.each([49, 50, 51, 61].flatMap((n) => [[n, 'inside'] as const, [n, 'outside'] as const]))(
+    '%i turns, an analysis just %s: cards, analysis, cancel question and charts give one number',
+    (n, where) => {
+      const total = n + 1;
+      const hidden = Math.max(0, total - cap);
+      // The analysis's position in the list: the first shown entry, or the last hidden one.
+      const at = Math.max(1, where === 'inside' ? hidden : hidden - 1);
+      const debate = Array.from({ length: n }, (_, i) => debateTurn(c, i));
+      const analysis = { ...analysisTurn(c, at), turn_index: at - 1 };
+      const turns = [...debate.slice(0, at).map((t, i) => ({ ...t, turn_index: i })), analysis];
+      turns.push(...debate.slice(at).map((t, i) => ({ ...t, turn_index: at + i })));
+      const { entries, before } = numberedEntries({ turns, provisional: null }, cap);
+
+      expect(entries).toHaveLength(Math.min(total, cap));
+      expect(countDebateTurns(turns)).toBe(n);
+      // The last card: the (n-1)th cross turn, as the cancel question names it and the charts count it.
+      expect(before.at(-1)).toEqual({ debate: n - 1, analyses: 1 });
+      expect(lastEntryName(turns)).toEqual({ kind: 'turn', number: n - 1 });
+      expect(buildEvolutionData(turns).at(-1)?.turn).toBe(n);
+      const shownAnalysis = entries.indexOf(analysis);
+      if (shownAnalysis >= 0) {
+        // "Analysis 1, after turn n° at-1": the turns before it in the session, not on screen.
+        expect(before[shownAnalysis]).toEqual({ debate: at, analyses: 0 });
+      } else {
+        expect(where === 'outside' && hidden > 0).toBe(true);
+      }
+      expect(before[0].debate).toBe(turns.slice(0, total - entries.length).filter((t) => t !== analysis).length);
     },
   );
 });

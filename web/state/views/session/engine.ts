@@ -2,6 +2,7 @@
 // save, load, resets and disposal, one action at a time. An adapter says what its
 // strategy family does differently; a screen reads the engine's state.
 import { createStore } from 'zustand/vanilla';
+import { entriesBefore } from '@core/debate/crossDialogue';
 import { countDebateTurns } from '@core/debate/synthesisTurn';
 import { describeRestoreError, isSessionDirty } from '@core/debate/sessionUtils';
 import { truncateResponseTextsForLogging } from '@core/service/logging';
@@ -181,6 +182,15 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
    * after space returns stores everything. A refused snapshot is held in memory.
    */
   async function store_(snapshot: SessionSnapshot): Promise<SaveFailure | null> {
+    const done = deps.unsaved.begin();
+    try {
+      return await storeNow(snapshot);
+    } finally {
+      done();
+    }
+  }
+
+  async function storeNow(snapshot: SessionSnapshot): Promise<SaveFailure | null> {
     for (const waiting of deps.unsaved.all()) {
       if (waiting.id === snapshot.id || deleted.has(waiting.id)) continue;
       try {
@@ -301,11 +311,14 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
     }
     const turnIndex = nextTurnIndex(sent.state.turns);
     const live = () => streaming === me && !abandoned() && shown(sent.id);
+    // Paid answers are on their way: until the turn is stored, closing asks first.
+    const done = deps.unsaved.begin();
     return new Promise<Settle>((resolve) => {
       let settled = false;
       const finish = (outcome: Settle) => {
         if (settled) return;
         settled = true;
+        done();
         if (streaming === me) dropProvisional();
         resolve(outcome);
       };
@@ -524,10 +537,19 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
   }
 
   async function cancelLastTurn(): Promise<void> {
+    const asked = get();
+    if (!mayStart('cancel', asked.activity, asked.turns)) return;
+    const name = lastEntryName(asked.turns);
+    if (!name) return;
+    const removing = await deps.confirm({
+      message: t('errors:sessionEntries.confirmCancel', { entry: entryText(name, t) }),
+      act: t('common:questions.remove'),
+      keep: t('common:questions.keep'),
+    });
+    // The page went on while the question was open: only the entry named is removed.
     const state = get();
+    if (!removing || state.sessionId !== asked.sessionId || state.turns !== asked.turns) return;
     if (!mayStart('cancel', state.activity, state.turns)) return;
-    const name = lastEntryName(state.turns);
-    if (!name || !deps.confirm(t('errors:sessionEntries.confirmCancel', { entry: entryText(name, t) }))) return;
     const h = hold('cancel');
     const id = state.sessionId;
     try {
@@ -713,4 +735,18 @@ export function shownEntries<F extends SessionForm, C>(
 ): Turn[] {
   const turns = cap !== null && state.turns.length > cap ? state.turns.slice(-cap) : state.turns;
   return withProvisional(turns, state.provisional);
+}
+
+/**
+ * The entries a screen lists, each with the debate turns and analyses the whole
+ * session holds before it: a card is numbered in the session, whatever part of it
+ * is shown, as the cancel question and the charts number it.
+ */
+export function numberedEntries<F extends SessionForm, C>(
+  state: Pick<SessionState<F, C>, 'turns' | 'provisional'>,
+  cap: number | null,
+): { entries: Turn[]; before: { debate: number; analyses: number }[] } {
+  const all = withProvisional(state.turns, state.provisional);
+  const entries = shownEntries(state, cap);
+  return { entries, before: entriesBefore(all).slice(all.length - entries.length) };
 }

@@ -191,6 +191,22 @@ export function storedSession(c: StrategyCase, id: string, turns: Turn[], title 
   };
 }
 
+/** The form a trilogue's configuration panel launches with. */
+export function trilogueLaunchForm(models: string[]): TriloguePanelForm {
+  return {
+    selectedModels: models,
+    subject: SUBJECT,
+    maxInputTokens: 3000,
+    maxOutputTokens: 1000,
+    enableSummary: false,
+    summaryModelId: null,
+    maxSummaryTokens: 1500,
+    debateMode: 'balanced',
+    adaptiveTemperature: true,
+    generationParams: {},
+  };
+}
+
 /** The fake service, storage and settings of one test. */
 export function harness(c: StrategyCase) {
   const streams: Pending[] = [];
@@ -201,6 +217,7 @@ export function harness(c: StrategyCase) {
   const running: boolean[] = [];
   const slowLoads = new Map<string, Promise<void>>();
   let deleteReply: () => Promise<DeleteLastTurnResponse> = async () => ({ deleted_turn_index: 0 });
+  let answer: () => Promise<boolean> = async () => true;
   let storageFull = false;
   const serviceHolds = new Map<string, number>();
 
@@ -266,9 +283,9 @@ export function harness(c: StrategyCase) {
       let n = 0;
       return () => `new-${++n}`;
     })(),
-    confirm: (text) => {
-      confirms.push(text);
-      return true;
+    confirm: ({ message }) => {
+      confirms.push(message);
+      return answer();
     },
     setRunning: (on) => running.push(on),
     serviceSessions: new Set(),
@@ -276,18 +293,7 @@ export function harness(c: StrategyCase) {
   };
 
   const driver: Driver = driverFor(c, deps);
-  const panelForm: TriloguePanelForm = {
-    selectedModels: c.models,
-    subject: SUBJECT,
-    maxInputTokens: 3000,
-    maxOutputTokens: 1000,
-    enableSummary: false,
-    summaryModelId: null,
-    maxSummaryTokens: 1500,
-    debateMode: 'balanced',
-    adaptiveTemperature: true,
-    generationParams: {},
-  };
+  const panelForm = trilogueLaunchForm(c.models);
 
   const h = {
     c,
@@ -301,6 +307,7 @@ export function harness(c: StrategyCase) {
     running,
     serviceHolds,
     setDeleteReply: (reply: () => Promise<DeleteLastTurnResponse>) => (deleteReply = reply),
+    setAnswer: (next: () => Promise<boolean>) => (answer = next),
     setStorageFull: (full: boolean) => (storageFull = full),
     slowLoad: (id: string) => {
       let release!: () => void;

@@ -10,6 +10,7 @@ import { currentAdaptiveMetrics } from '@core/session/metrics';
 import { sessionTitle } from '@core/session/saving';
 import { debateTurnsOf, normalizeTurnList } from '@core/session/turns';
 import type { SessionSnapshot } from '@core/sessions/types';
+import { LEGACY_STRATEGY_ID } from '@core/strategies';
 import {
   buildTrilogueLaunchRequest,
   checkTrilogueLaunch,
@@ -223,7 +224,9 @@ function trilogueAdapter(variant: TrilogueVariantId): TrilogueAdapter {
       return snapshot && { ...snapshot, title: sessionTitle(stored, snapshot.title) };
     },
     readSnapshot: (snapshot): ReadSession<TrilogueForm, TrilogueConfiguration> | null => {
-      if (snapshot.strategyId && snapshot.strategyId !== strategyId) return null;
+      // A session an earlier version kept without a strategy opens here when its turns are trilogue turns.
+      if (snapshot.strategyId && snapshot.strategyId !== strategyId && snapshot.strategyId !== LEGACY_STRATEGY_ID)
+        return null;
       const turns = turnsOfSnapshot(snapshot, strategyId);
       if (turns.length === 0 || (adaptive && mixesStrategies(turns))) return null;
       const stored = snapshot.strategy_specific_state as Record<string, unknown> | undefined;

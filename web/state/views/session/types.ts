@@ -17,6 +17,7 @@ import type { Activity } from '@core/session/activity';
 import type { SaveFailure, SaveStatus, StoredTotals } from '@core/session/saving';
 import type { SessionSnapshot, SynthesisRecord } from '@core/sessions/types';
 import type { FallbackInfo } from '@core/trilogue/pivot';
+import type { Question } from '@state/frame/questions';
 import type { collectRunApiKeys } from '@state/settings/runKeys';
 import type { SettingsState } from '@state/settings/settingsStore';
 import type { UnsavedSessions } from './unsavedSessions';
@@ -172,7 +173,8 @@ export interface SessionDeps {
   translate: TranslateFn;
   locale: () => string;
   newSessionId: () => string;
-  confirm: (text: string) => boolean;
+  /** asks a yes-or-no question; resolves true for its action */
+  confirm: (question: Question) => Promise<boolean>;
   /** whether a request holds the shown session (the strategy picker follows it) */
   setRunning: (running: boolean) => void;
   /** the sessions the service is known to hold as the page does */

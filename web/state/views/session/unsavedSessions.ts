@@ -1,6 +1,7 @@
 // Sessions whose last save did not reach storage. Their snapshots stay here, in
-// memory, until a later save stores them; while any is held, closing the page
-// asks first.
+// memory, until a later save stores them. The work whose result storage does not
+// hold yet (a running turn, whose answers are paid for, and a save) is counted
+// here too: while either is there, closing the page asks first.
 import type { SaveFailure } from '@core/session/saving';
 import type { SessionSnapshot } from '@core/sessions/types';
 
@@ -13,11 +14,16 @@ export interface UnsavedSessions {
   failure: (sessionId: string) => SaveFailure | undefined;
   all: () => SessionSnapshot[];
   subscribe: (listener: Listener) => () => void;
+  /** Counts a request or a save until its result is in storage; the returned call ends it (once). */
+  begin: () => () => void;
+  /** whether leaving the page now would lose turns: some are held unsaved, or still on their way */
+  atRisk: () => boolean;
 }
 
 export function createUnsavedSessions(): UnsavedSessions {
   const held = new Map<string, { snapshot: SessionSnapshot; failure: SaveFailure }>();
   const listeners = new Set<Listener>();
+  let running = 0;
   const changed = () => listeners.forEach((listener) => listener());
   return {
     hold: (snapshot, failure) => {
@@ -34,6 +40,16 @@ export function createUnsavedSessions(): UnsavedSessions {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+    begin: () => {
+      running += 1;
+      let ended = false;
+      return () => {
+        if (ended) return;
+        ended = true;
+        running -= 1;
+      };
+    },
+    atRisk: () => held.size > 0 || running > 0,
   };
 }
 
@@ -41,12 +57,14 @@ export function createUnsavedSessions(): UnsavedSessions {
 export const unsavedSessions = createUnsavedSessions();
 
 /**
- * While turns are held unsaved, leaving the page asks first: the browser shows its
- * confirmation, and the program's window asks before it closes.
+ * While turns are held unsaved or a turn is on its way, leaving the page asks
+ * first: the browser shows its confirmation, and the program's window asks before
+ * it closes. (The window's question holds the page: a turn that completes
+ * meanwhile is kept once the user stays.)
  */
 export function guardPageClose(unsaved: UnsavedSessions, target: Pick<Window, 'addEventListener'> = globalThis): void {
   target.addEventListener('beforeunload', (event: BeforeUnloadEvent) => {
-    if (unsaved.all().length === 0) return;
+    if (!unsaved.atRisk()) return;
     event.preventDefault();
     // Engines that ask only when a text is set.
     event.returnValue = '';

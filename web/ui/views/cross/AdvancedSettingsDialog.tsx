@@ -168,6 +168,8 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
               className="w-[200px]"
               getOptionTooltip={(option) => summaryTooltip(option.value)}
               {...modelSelectStyles.grouped}
+              floating
+              aria-label={t('strategies:crossDialogue.view.placeholders.chooseSummaryModel')}
             />
             <span style={strategyViewStyles.smallLabel}>
               {t('strategies:crossDialogue.view.labels.maxTokensShort')}
@@ -209,15 +211,16 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
               >
                 <button
                   type="button"
-                  className="flex w-full items-center justify-between text-left"
+                  className="flex w-full items-center justify-between gap-3 text-left"
                   onClick={() => setTableOpen((o) => !o)}
+                  data-testid="cross-temperature-table-toggle"
                 >
-                  <span className="flex items-center gap-2" style={strategyViewStyles.label}>
+                  <span className="flex min-w-0 items-center gap-2" style={strategyViewStyles.label}>
                     <TemperatureIcon className="h-4 w-4" />
                     {t(`${keys}.messages.generationParams.temperatureConfigTitle`)}
                     <HelpTooltip content={t(`${keys}.messages.generationParams.temperatureConfigTooltip`)} />
                   </span>
-                  <span className="flex items-center gap-1 text-xs">
+                  <span className="flex shrink-0 items-center gap-1 text-xs">
                     {tableOpen
                       ? t(`${keys}.messages.generationParams.hide`)
                       : t(`${keys}.messages.generationParams.show`)}
@@ -326,6 +329,7 @@ export function AdvancedSettingsDialog({ session, onClose }: { session: CrossSes
                                       setOverride(modelId, mode, { thinkingLevel: level as ThinkingLevel })
                                     }
                                     size="sm"
+                                    floating
                                     aria-label={`${modelId} ${mode} thinking`}
                                   />
                                   <span className="text-muted-foreground">

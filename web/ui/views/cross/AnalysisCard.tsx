@@ -5,6 +5,7 @@ import { synthesisModeIconUrl } from '@core/debate/modes';
 import type { SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
+import { CutAnswerNote } from '@ui/views/shared/CutAnswerNote';
 import { MarkdownText } from '@ui/views/shared/MarkdownText';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 import { formatMoney, intlLocale } from '@core/localeFormat';
@@ -83,6 +84,7 @@ function AnalysisCardImpl({ turn, adaptive, analysesBefore, turnsBefore }: Analy
       <div className="text-black">
         <MarkdownText text={sp.synthesis_text ?? ''} />
       </div>
+      {sp.synthesis_output_limit_reached === true && <CutAnswerNote />}
       {sp.synthesis_reasoning?.trim() && (
         <details className="mt-2 border-t pt-2">
           <summary className="flex cursor-pointer items-center gap-1 text-xs">

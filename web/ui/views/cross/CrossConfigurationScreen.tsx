@@ -178,8 +178,8 @@ export function CrossConfigurationScreen({ session }: { session: CrossSession })
           )}
         </div>
         {cardOpen && (
-          <div className="flex flex-col gap-3 p-4">
-            <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+          <div className="@container flex flex-col gap-3 p-4">
+            <div className="grid grid-cols-1 gap-3 @md:grid-cols-2">
               {letters.map((letter, position) => (
                 <label key={letter} className="flex flex-col gap-1" data-testid={`cross-slot-${letter}`}>
                   <span style={strategyViewStyles.label}>

@@ -9,6 +9,7 @@ import { formatMoney, formatNumber } from '@core/localeFormat';
 import { sessionTotals } from '@core/session/metrics';
 import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
+import { ModelFacts } from '@ui/views/shared/SessionInfoLine';
 
 export function CrossSessionFacts({ session }: { session: CrossSession }) {
   const { t, i18n } = useTranslation(['strategies']);
@@ -22,9 +23,7 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
   const count = countDebateTurns(turns);
   const language = i18n.language || 'fr-FR';
   const format = (n: number | undefined) => formatNumber(n ?? 0, language);
-  const modelsText = selected
-    .map((id) => `${modelAliasLabel(id, selected, t)} : ${getModelDisplayName(id, models)}`)
-    .join(' | ');
+  const modelLabels = selected.map((id) => `${modelAliasLabel(id, selected, t)} : ${getModelDisplayName(id, models)}`);
   return (
     <>
       <span>
@@ -35,9 +34,7 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
         })}
       </span>
       <span>|</span>
-      <span data-fact="models" title={modelsText}>
-        {modelsText}
-      </span>
+      <ModelFacts labels={modelLabels} />
       <span>|</span>
       <span>
         {format(metrics.tokens_total_cumulative)} tokens ({format(metrics.tokens_in_cumulative)} in /{' '}

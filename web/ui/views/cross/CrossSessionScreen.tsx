@@ -10,7 +10,6 @@ import {
   SYNTHESIS_SEPARATOR_VALUE,
   normalizeSynthesisMode,
 } from '@core/debate/modes';
-import { entriesBefore } from '@core/debate/crossDialogue';
 import { isSynthesisPseudoTurn, type SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { extractTurnMetrics } from '@core/debate/turnMetrics';
 import { sessionTotals } from '@core/session/metrics';
@@ -19,7 +18,7 @@ import { getModelDisplayName } from '@core/models/catalogue';
 import { isProviderHeaderValue } from '@core/models/pricing';
 import type { Turn } from '@core/service/types';
 import { describeStoredError } from '@i18n/storedErrors';
-import { shownEntries } from '@state/views/session/engine';
+import { numberedEntries } from '@state/views/session/engine';
 import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Button, Icon, Select } from '@ui/kit';
@@ -43,7 +42,7 @@ import {
 import { SynthesisTemperatureInline } from '@ui/views/shared/SynthesisTemperatureInline';
 import { TurnCard } from '@ui/views/shared/TurnCard';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
-import { scrollEntryIntoView } from '@ui/views/shared/scrollToEntry';
+import { scrollNewestIntoView } from '@ui/views/shared/scrollToEntry';
 import { useServiceDown } from '@ui/views/shared/useServiceDown';
 import { AnalysisCard } from './AnalysisCard';
 import { CrossMetricsBlock } from './CrossMetricsBlock';
@@ -99,8 +98,9 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
     session.setForm({ intervention: '', focusOnly: false }),
   );
 
-  const entries = useMemo(
-    () => shownEntries({ turns, provisional: streamingTurn }, session.adapter.shownCap),
+  // Each entry with what the whole session holds before it: its number and the analysis card's counts.
+  const { entries, before: counts } = useMemo(
+    () => numberedEntries({ turns, provisional: streamingTurn }, session.adapter.shownCap),
     [turns, streamingTurn, session],
   );
   const provisional = streamingTurn !== null;
@@ -124,7 +124,7 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
     const timer = setTimeout(() => {
       const cards = listEndRef.current?.parentElement?.querySelectorAll<HTMLElement>('[data-turn-entry]');
       const last = cards?.[cards.length - 1];
-      if (last) stop = scrollEntryIntoView(last);
+      if (last) stop = scrollNewestIntoView(last);
     }, 300);
     return () => {
       clearTimeout(timer);
@@ -134,9 +134,6 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
 
   const analysisModels = models.filter((m) => m.enabled && (adaptive ? m.modelType !== 'dialogue' : true));
   const modeOptions = synthesisModeOptions((mode) => t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`));
-
-  // What comes before each entry: its number and the analysis card's counts.
-  const counts = useMemo(() => entriesBefore(entries), [entries]);
 
   const entryCount = entries.length;
   // Kept the same while the entries and their configuration are: the cards drawn are not drawn again when the rest of the screen changes.

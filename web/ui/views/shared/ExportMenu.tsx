@@ -123,9 +123,16 @@ export function ExportMenu({
 
   const run = (action: () => unknown) => async (event: ReactMouseEvent) => {
     event.stopPropagation();
+    // Chosen from the keyboard: once the menu is gone, the keyboard goes on from its trigger.
+    const fromKeyboard = event.detail === 0;
     try {
       await action();
       close();
+      if (fromKeyboard) {
+        const now = document.activeElement;
+        if (!now || now === document.body || menuRef.current?.contains(now))
+          triggerRef.current?.querySelector('button')?.focus();
+      }
     } catch (error) {
       // The menu stays open so that the choice can be made again.
       console.warn('[ExportMenu] Export action failed:', error);

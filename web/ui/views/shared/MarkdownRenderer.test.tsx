@@ -1,5 +1,6 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import '@i18n';
+import { keptParse } from '@core/markdown/pieces';
 import * as native from '@core/native';
 import { MarkdownErrorBoundary, MarkdownRenderer } from './MarkdownRenderer';
 
@@ -137,5 +138,32 @@ describe('MarkdownErrorBoundary', () => {
     );
     expect(screen.queryByText('fine now')).toBeNull();
     expect(container.firstElementChild).toHaveClass('prose', 'c');
+  });
+});
+
+describe('long texts', () => {
+  it('parses a text thick with marks off the page, showing its place meanwhile', async () => {
+    const text = Array.from({ length: 400 }, (_, i) => `- **Point ${i}**: said`).join('\n');
+    const { container } = render(<MarkdownRenderer text={text} />);
+    expect(container.querySelector('[aria-busy=true]')).not.toBeNull();
+    await waitFor(() => expect(container.querySelectorAll('li')).toHaveLength(400));
+  });
+
+  it('parses a long text as far as it is shown, and more at each "Show more"', async () => {
+    const paragraph = 'The argument rests on evidence that neither model has weighed. '.repeat(10);
+    const text = `${paragraph}\n\n`.repeat(15_000);
+    const { container } = render(<MarkdownRenderer text={text} />);
+    const more = () => screen.getByTestId('markdown-show-more') as HTMLButtonElement;
+    await waitFor(() => expect(more().disabled).toBe(false));
+    const first = keptParse(text)!;
+    expect(first.next).toBeLessThan(text.length / 4);
+    const count = () => container.querySelectorAll('p').length;
+    const shown = count();
+    const label = more().textContent;
+    fireEvent.click(more());
+    await waitFor(() => expect(more().disabled).toBe(false));
+    expect(count()).toBeGreaterThan(shown);
+    expect(more().textContent).not.toBe(label);
+    expect(keptParse(text)!.next).toBeLessThan(text.length / 2);
   });
 });

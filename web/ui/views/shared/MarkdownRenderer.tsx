@@ -1,12 +1,14 @@
 // Model answers, summaries and analyses shown as Markdown. The HTML comes from
 // core/markdown, parsed once per text (links checked, images never fetched, raw
-// HTML shown as text); a link opens in the user's browser, never in the window.
-// A long text is parsed off the page's thread and shown collapsed: its beginning,
-// a piece at a time, and more at each "Show more", each piece laid out only when
-// it nears the screen.
+// HTML shown as text) in pieces of bounded size; a link opens in the user's
+// browser, never in the window. A text that could take long to parse is parsed
+// off the page's thread; a long one is shown collapsed: its beginning, a piece at
+// a time, and more at each "Show more", parsed as it is asked for, each piece
+// laid out only when it nears the screen.
 import {
   Component,
   memo,
+  useCallback,
   useEffect,
   useMemo,
   useState,
@@ -17,7 +19,7 @@ import {
 } from 'react';
 import { useTranslation } from 'react-i18next';
 import { estimatedTextHeight } from '@core/markdown/estimate';
-import { keptPieces, OFF_THREAD_CHARS, piecesNow, piecesOffThread } from '@core/markdown/pieces';
+import { keptParse, parsedNow, parsedOffThread, parseFurther, type ParsedText } from '@core/markdown/pieces';
 import { safeLogger } from '@core/debate/sessionUtils';
 import { openExternalUrl } from '@core/native';
 import { mergeClassNames } from '@ui/kit';
@@ -58,36 +60,45 @@ function openLink(event: MouseEvent<HTMLElement>) {
   if (event.type === 'click' || event.button === 1) void openExternalUrl(link.getAttribute('href') ?? '');
 }
 
-/** The pieces of a text: at once for a usual one, from the worker for a long one (null meanwhile). */
-function useMarkdownPieces(text: string): readonly string[] | null {
-  const now = useMemo(() => (text.length < OFF_THREAD_CHARS ? piecesNow(text) : (keptPieces(text) ?? null)), [text]);
-  const [late, setLate] = useState<{ text: string; pieces?: readonly string[]; error?: unknown } | null>(null);
+/** HTML handed out per frame while a long text is added, so that no frame has much to take in: one piece. */
+const STEP_CHARS = 24_000;
+/** HTML shown of a long text before "Show more", and added by each. */
+const SHOWN_CHARS = 96_000;
+
+/**
+ * A text's pieces: at once for a usual one, from the worker for one that could
+ * take long (null meanwhile), parsed as far as `want` asks; and `want`.
+ */
+function useParsedText(text: string): [ParsedText | null, (html: number) => void] {
+  const now = useMemo(() => (parsedOffThread(text) ? (keptParse(text) ?? null) : parsedNow(text)), [text]);
+  const [late, setLate] = useState<{ text: string; parsed?: ParsedText; error?: unknown } | null>(null);
+  const [wanted, setWanted] = useState({ text, html: SHOWN_CHARS });
+  const want = useCallback((html: number) => setWanted({ text, html }), [text]);
+  const wantedHtml = wanted.text === text ? wanted.html : SHOWN_CHARS;
+  const parsed = late?.text === text && late.parsed && late.parsed.next >= (now?.next ?? 0) ? late.parsed : now;
   useEffect(() => {
-    if (now) return;
+    if (parsed && (parsed.next >= text.length || parsed.html >= wantedHtml)) return;
     let current = true;
-    piecesOffThread(text).then(
-      (pieces) => current && setLate({ text, pieces }),
+    parseFurther(text, wantedHtml, parsed ?? undefined).then(
+      (further) => current && setLate({ text, parsed: further }),
       (error: unknown) => current && setLate({ text, error }),
     );
     return () => {
       current = false;
     };
-  }, [now, text]);
-  if (now) return now;
-  if (late?.text !== text) return null;
+  }, [parsed, text, wantedHtml]);
   // Thrown here so that the boundary shows the text.
-  if (late.error !== undefined) throw late.error;
-  return late.pieces ?? null;
+  if (late?.text === text && late.error !== undefined) throw late.error;
+  return [parsed, want];
 }
 
-/** HTML handed out per frame while a long text is added, so that no frame has much to take in. */
-const STEP_CHARS = 48_000;
-/** HTML shown of a long text before "Show more", and added by each. */
-const SHOWN_CHARS = 96_000;
-
+// A piece is drawn within its own box (content-visibility), which would cut the
+// numbers of a long list, drawn left of it: its box reaches that far.
 const pieceStyle = (html: string): CSSProperties => ({
   contentVisibility: 'auto',
   containIntrinsicSize: `auto ${estimatedTextHeight(html.length / 2)}px`,
+  marginInlineStart: '-3rem',
+  paddingInlineStart: '3rem',
 });
 
 /** How many pieces fit in `chars` characters of HTML from `from` on (at least one). */
@@ -98,36 +109,53 @@ function piecesWithin(pieces: readonly string[], from: number, chars: number): n
   return next;
 }
 
-/** A long text's pieces, added a few per frame up to the part shown; each is laid out only near the screen. */
-function ProgressivePieces({ pieces, textLength }: { pieces: readonly string[]; textLength: number }) {
+/**
+ * A long text's pieces, added a few per frame up to the part shown, which grows
+ * by SHOWN_CHARS of HTML at each "Show more" (parsed then when it is not yet);
+ * each piece is laid out only near the screen.
+ */
+function ProgressivePieces({
+  parsed,
+  textLength,
+  want,
+}: {
+  parsed: ParsedText;
+  textLength: number;
+  want: (html: number) => void;
+}) {
   const { t, i18n } = useTranslation('orchestration');
-  const [limit, setLimit] = useState(() => piecesWithin(pieces, 0, SHOWN_CHARS));
+  const { pieces } = parsed;
+  const [wanted, setWanted] = useState(SHOWN_CHARS);
+  const limit = Math.max(1, piecesWithin(pieces, 0, wanted));
   const [shown, setShown] = useState(1);
   useEffect(() => {
     if (shown >= limit) return;
     const frame = requestAnimationFrame(() => setShown(Math.min(limit, piecesWithin(pieces, shown, STEP_CHARS))));
     return () => cancelAnimationFrame(frame);
   }, [shown, limit, pieces]);
+  const done = parsed.next >= textLength;
+  const ready = done || parsed.html >= wanted;
+  useEffect(() => {
+    if (!ready) want(wanted);
+  }, [ready, wanted, want]);
   const waiting = pieces.slice(shown, limit).reduce((sum, piece) => sum + piece.length, 0);
-  const shownChars = Math.round(
-    (textLength * pieces.slice(0, limit).reduce((s, p) => s + p.length, 0)) / pieces.reduce((s, p) => s + p.length, 0),
-  );
   const format = new Intl.NumberFormat(i18n.language || 'fr-FR');
+  const shownHtml = pieces.slice(0, limit).reduce((sum, piece) => sum + piece.length, 0);
   return (
     <>
       {pieces.slice(0, shown).map((html, i) => (
         <div key={i} style={pieceStyle(html)} dangerouslySetInnerHTML={{ __html: html }} />
       ))}
       {waiting > 0 && <div aria-busy="true" style={{ height: estimatedTextHeight(waiting / 2) }} />}
-      {limit < pieces.length && (
+      {(limit < pieces.length || !done) && (
         <button
           type="button"
           className="mt-2 rounded-md border border-border bg-white px-3 py-1 text-xs text-[#291934] hover:bg-muted"
           data-testid="markdown-show-more"
-          disabled={shown < limit}
-          onClick={() => setLimit(piecesWithin(pieces, limit, SHOWN_CHARS))}
+          disabled={shown < limit || !ready}
+          onClick={() => setWanted(shownHtml + SHOWN_CHARS)}
         >
-          {t('orchestration:sessionHistory.buttons.showMore')} ({format.format(shownChars)} /{' '}
+          {t('orchestration:sessionHistory.buttons.showMore')} ({format.format(parsed.ends[limit - 1] ?? 0)} /{' '}
           {format.format(textLength)})
         </button>
       )}
@@ -136,20 +164,24 @@ function ProgressivePieces({ pieces, textLength }: { pieces: readonly string[]; 
 }
 
 function MarkdownBody({ text, classes }: { text: string; classes: string }) {
-  const pieces = useMarkdownPieces(text);
-  if (!pieces) return <div className={classes} aria-busy="true" style={{ height: estimatedTextHeight(text.length) }} />;
-  if (pieces.length === 1)
+  const [parsed, want] = useParsedText(text);
+  if (!parsed || parsed.pieces.length === 0) {
+    // A long text is shown collapsed: its place is held for what will show of it.
+    const height = estimatedTextHeight(Math.min(text.length, SHOWN_CHARS / 2));
+    return <div className={classes} aria-busy="true" style={{ height }} />;
+  }
+  if (parsed.pieces.length === 1 && parsed.next >= text.length)
     return (
       <div
         className={classes}
         onClick={openLink}
         onAuxClick={openLink}
-        dangerouslySetInnerHTML={{ __html: pieces[0] }}
+        dangerouslySetInnerHTML={{ __html: parsed.pieces[0] }}
       />
     );
   return (
     <div className={classes} onClick={openLink} onAuxClick={openLink}>
-      <ProgressivePieces pieces={pieces} textLength={text.length} />
+      <ProgressivePieces parsed={parsed} textLength={text.length} want={want} />
     </div>
   );
 }

@@ -1,7 +1,7 @@
 // Pieces of the card under a session's turns, shared by the cross dialogue and
 // trilogue views: the card itself, its error, the intervention box, the launch
 // buttons and the analysis section.
-import type { ReactNode, RefObject } from 'react';
+import { useEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { useTranslation } from 'react-i18next';
 import {
   offeredSynthesisModes,
@@ -82,11 +82,18 @@ export function NextTurnCard({
 }
 
 export function NextTurnError({ testId, children }: { testId: string; children: ReactNode }) {
+  const ref = useRef<HTMLDivElement>(null);
+  // Written under the list, often below the fold: the failure is brought into view.
+  useEffect(() => {
+    ref.current?.scrollIntoView?.({ behavior: 'smooth', block: 'nearest' });
+  }, [children]);
   return (
     <div
+      ref={ref}
       role="alert"
       className="rounded-md border border-red-300 bg-red-50 p-3 text-sm text-red-700"
       data-testid={testId}
+      data-next-turn-error
     >
       {children}
     </div>

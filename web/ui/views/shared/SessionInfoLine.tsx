@@ -28,9 +28,9 @@ export function SessionInfoLine({
       className="sticky top-0 z-20"
       style={{ backgroundColor: strategyViewStyles.colors.stickyBackground, paddingTop: 0, paddingBottom: 11 }}
     >
-      {/* One line: the models, the longest fact, give way (cut with an ellipsis), the figures never. */}
+      {/* The facts wrap onto further lines rather than being cut; each stays whole where it fits. */}
       <div
-        className="flex items-center gap-x-2 overflow-hidden whitespace-nowrap [&>*]:shrink-0 [&>[data-fact=models]]:min-w-0 [&>[data-fact=models]]:shrink [&>[data-fact=models]]:truncate"
+        className="flex flex-wrap items-center gap-x-2 gap-y-0.5 [&>*]:min-w-0 [&>*]:[overflow-wrap:anywhere]"
         style={{
           marginLeft: 15,
           marginRight: 15,
@@ -50,6 +50,20 @@ export function SessionInfoLine({
         )}
       </div>
     </div>
+  );
+}
+
+/** The session's models as facts of the line: each name whole, the list wrapping between them. */
+export function ModelFacts({ labels, separator = '|' }: { labels: readonly string[]; separator?: string }) {
+  return (
+    <span data-fact="models" className="inline-flex min-w-0 flex-wrap items-center gap-x-2 gap-y-0.5">
+      {labels.map((label, index) => (
+        <span key={index} className="inline-flex gap-x-2">
+          {index > 0 && <span aria-hidden>{separator}</span>}
+          <span className="[overflow-wrap:anywhere]">{label}</span>
+        </span>
+      ))}
+    </span>
   );
 }
 

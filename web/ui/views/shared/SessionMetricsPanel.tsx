@@ -288,32 +288,38 @@ function SessionMetricsPanelImpl({
           )}
 
           {detailsOpen && (
-            <table className="w-full border-collapse" data-testid="session-metrics-table">
-              <thead>
-                <tr className="text-left text-[#8c8491]">
-                  <th />
-                  <th>{t('metrics:cost')} (€)</th>
-                  <th>{t('metrics:tokensIn')}</th>
-                  <th>{t('metrics:tokensOut')}</th>
-                  <th>{t('metrics:total')}</th>
-                </tr>
-              </thead>
-              <tbody>
-                {rows.map((row) => (
-                  <tr
-                    key={row.key}
-                    className={row.bold ? 'font-semibold text-[#291934]' : undefined}
-                    data-row={row.key}
-                  >
-                    <td className={row.sub ? 'pl-4 text-muted-foreground' : undefined}>{row.label}</td>
-                    <td>{euros(row.cost)}</td>
-                    <td>{row.tokensIn === null ? '—' : format(row.tokensIn)}</td>
-                    <td>{row.tokensOut === null ? '—' : format(row.tokensOut)}</td>
-                    <td>{format(row.total)}</td>
+            // Figures never run into one another: the columns keep a gap, and a card too narrow scrolls them.
+            <div className="overflow-x-auto">
+              <table
+                className="w-full border-collapse [&_td]:pr-2 [&_th]:pr-2 [&_td:not(:first-child)]:whitespace-nowrap"
+                data-testid="session-metrics-table"
+              >
+                <thead>
+                  <tr className="text-left text-[#8c8491]">
+                    <th />
+                    <th>{t('metrics:cost')} (€)</th>
+                    <th>{t('metrics:tokensIn')}</th>
+                    <th>{t('metrics:tokensOut')}</th>
+                    <th>{t('metrics:total')}</th>
                   </tr>
-                ))}
-              </tbody>
-            </table>
+                </thead>
+                <tbody>
+                  {rows.map((row) => (
+                    <tr
+                      key={row.key}
+                      className={row.bold ? 'font-semibold text-[#291934]' : undefined}
+                      data-row={row.key}
+                    >
+                      <td className={row.sub ? 'pl-4 text-muted-foreground' : undefined}>{row.label}</td>
+                      <td>{euros(row.cost)}</td>
+                      <td>{row.tokensIn === null ? '—' : format(row.tokensIn)}</td>
+                      <td>{row.tokensOut === null ? '—' : format(row.tokensOut)}</td>
+                      <td>{format(row.total)}</td>
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            </div>
           )}
         </div>
       )}

@@ -41,6 +41,25 @@ afterEach(async () => {
 });
 
 describe('TurnCard', () => {
+  it('says under a cut answer, in the interface language, that it stopped at the output-token limit', async () => {
+    await i18n.changeLanguage('fr-FR');
+    render(
+      <TurnCard
+        turn={turn([
+          { model_id: 'gpt-4o', response_text: 'Début', output_limit_reached: true },
+          { model_id: 'claude-sonnet-4-6', response_text: 'Entière' },
+        ])}
+        isInitialTurn={false}
+        config={config}
+      />,
+    );
+    const [cut, whole] = screen.getAllByTestId('turn-response');
+    expect(within(cut).getByRole('note').textContent).toBe(
+      'Réponse coupée : le modèle a atteint sa limite de tokens de sortie.',
+    );
+    expect(within(whole).queryByRole('note')).toBeNull();
+  });
+
   it('shows the answers in model order, the streaming one with a spinner, and pads a missing model', async () => {
     render(
       <TurnCard
@@ -65,6 +84,31 @@ describe('TurnCard', () => {
     expect(screen.getByTestId('turn-mode-badge').textContent).toBe('Tone : Balanced');
     // The Markdown renderer loads with the first card that needs it: its first import takes a while on a busy machine.
     expect((await screen.findByText('now', {}, { timeout: 10_000 })).tagName).toBe('STRONG');
+  });
+
+  it('an answer written by a stand-in names it, with the reason on hover', async () => {
+    render(
+      <TurnCard
+        turn={turn([
+          {
+            model_id: 'gpt-4o',
+            response_text: 'Mini wrote this',
+            fallback_model_id: 'gpt-4o-mini',
+            fallback_reason: 'openai gpt-4o: HTTP 503',
+          },
+          { model_id: 'claude-sonnet-4-6', response_text: 'Claude wrote this', fallback_model_id: 'claude-sonnet-4-6' },
+        ])}
+        isInitialTurn={false}
+        config={config}
+      />,
+    );
+    const [asked, own] = screen.getAllByTestId('turn-response');
+    const mark = within(asked).getByText('Answered by GPT-4o mini');
+    expect(within(own).queryByTestId('answer-substitute')).toBeNull();
+    mark.closest<HTMLElement>('[tabindex]')!.focus();
+    expect((await screen.findByRole('tooltip')).textContent).toBe(
+      'GPT-4o did not answer (openai gpt-4o: HTTP 503); GPT-4o mini answered in its place.',
+    );
   });
 
   it('the initial turn has neither badge nor targets, and is numbered by its index', () => {

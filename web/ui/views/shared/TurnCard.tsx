@@ -22,7 +22,9 @@ import { formatMoney, formatNumber } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
+import { CutAnswerNote } from './CutAnswerNote';
 import { MarkdownText } from './MarkdownText';
+import { SubstituteMark } from './SubstituteMark';
 
 export interface TurnCardProps {
   turn: Turn;
@@ -44,10 +46,27 @@ function tokensText(
   return `${format(i + o)} tokens (${format(i)} in / ${format(o)} out)`;
 }
 
+/**
+ * Figures written as their groups ("1 801 tokens", "(1 234 in / 567 out)", "| 0,0123 €"):
+ * a narrow card wraps the line between groups, never inside one, and nothing runs out of it.
+ */
+function FigureGroups({ text }: { text: string }) {
+  const groups = text.split(/ (?=\(|\| )/);
+  return (
+    <>
+      {groups.map((group, index) => (
+        <span key={index} className="whitespace-nowrap">
+          {index > 0 ? ` ${group}` : group}
+        </span>
+      ))}
+    </>
+  );
+}
+
 function ModelLabel({ label, anonymised, t }: { label: string; anonymised: boolean; t: Translate }) {
   return (
     <span className="inline-flex items-center gap-1 min-w-0">
-      <span className="font-semibold italic text-[#8c8491] whitespace-nowrap">{label}</span>
+      <span className="font-semibold italic text-[#8c8491] [overflow-wrap:anywhere]">{label}</span>
       {anonymised && (
         <Tooltip variant="header" side="top" content={t('strategies:crossDialogue.turnCard.anonymizedTooltip')}>
           <EyeOff
@@ -96,9 +115,16 @@ function ResponseBox({
           <div className="flex flex-wrap items-center gap-x-2 gap-y-0.5 text-sm">
             <ModelLabel label={label} anonymised={!!config.anonymizationEnabled || label.includes(':')} t={t} />
             {target && (
-              <span className="whitespace-nowrap text-[11px] font-light italic text-[#8c8491]">
+              <span className="text-[11px] font-light italic text-[#8c8491] [overflow-wrap:anywhere]">
                 → {labelOf(target)}
               </span>
+            )}
+            {response.substitute && !response.streaming && (
+              <SubstituteMark
+                substitute={response.substitute}
+                askedName={getModelDisplayName(response.modelId, models)}
+                nameOf={(id) => getModelDisplayName(id, models)}
+              />
             )}
           </div>
           {response.systemPrompt && (
@@ -108,12 +134,12 @@ function ResponseBox({
           )}
         </div>
         {hasFigures && (
-          <div
-            className="ml-auto whitespace-nowrap text-[11px] italic text-[#291934]"
-            data-testid="turn-response-figures"
-          >
-            {tokensText(response.tokensIn, response.tokensOut, format)}
-            {(response.costEur ?? 0) > 0 && ` | ${money(response.costEur)}`}
+          <div className="ml-auto text-right text-[11px] italic text-[#291934]" data-testid="turn-response-figures">
+            <FigureGroups
+              text={`${tokensText(response.tokensIn, response.tokensOut, format)}${
+                (response.costEur ?? 0) > 0 ? ` | ${money(response.costEur)}` : ''
+              }`}
+            />
           </div>
         )}
       </div>
@@ -129,6 +155,7 @@ function ResponseBox({
       ) : (
         <>
           <MarkdownText text={response.responseText} className="text-black text-sm" />
+          {response.cut && <CutAnswerNote />}
           {response.responseText !== '' && (
             <>
               <hr className="my-2 border-border" />
@@ -205,7 +232,7 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
 
   return (
     <div
-      className="rounded-lg p-4 shadow-sm"
+      className="@container rounded-lg p-4 shadow-sm"
       style={{
         backgroundColor: '#f5f6f4',
         opacity: invalid ? 0.7 : undefined,
@@ -252,10 +279,12 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
           </span>
         )}
         {metrics && (
-          <span className="ml-auto text-[11px] italic text-[#291934]" data-testid="turn-metrics">
-            {`${format(metrics.tokens_total_turn)} tokens (${format(metrics.tokens_in_total_turn)} in / ${format(
-              metrics.tokens_out_total_turn,
-            )} out) | ${money(metrics.cost_eur_turn)}`}
+          <span className="ml-auto text-right text-[11px] italic text-[#291934]" data-testid="turn-metrics">
+            <FigureGroups
+              text={`${format(metrics.tokens_total_turn)} tokens (${format(metrics.tokens_in_total_turn)} in / ${format(
+                metrics.tokens_out_total_turn,
+              )} out) | ${money(metrics.cost_eur_turn)}`}
+            />
           </span>
         )}
       </div>
@@ -273,7 +302,8 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
       {responses.length === 0 ? (
         <p className="py-4 text-center text-sm text-muted-foreground">Aucune réponse disponible pour ce tour</p>
       ) : (
-        <div className="grid grid-cols-1 gap-3 md:grid-cols-2">
+        // Two columns when the card (not the window) is wide enough: with both sidebars open it may be narrow.
+        <div className="grid grid-cols-1 gap-3 @lg:grid-cols-2">
           {responses.map((response) => (
             <ResponseBox
               key={response.modelId}

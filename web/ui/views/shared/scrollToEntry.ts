@@ -45,3 +45,16 @@ export function scrollEntryIntoView(entry: HTMLElement): () => void {
   for (const kind of kinds) document.addEventListener(kind, stop, { capture: true, passive: true });
   return stop;
 }
+
+/**
+ * Brings the newest entry into view, or, when the request failed, the error under
+ * the list instead: it says why no entry came. Gives the function that stops following.
+ */
+export function scrollNewestIntoView(last: HTMLElement): () => void {
+  const error = last.closest('[data-main-scroll]')?.querySelector<HTMLElement>('[data-next-turn-error]');
+  if (error) {
+    error.scrollIntoView?.({ behavior: 'smooth', block: 'nearest' });
+    return () => {};
+  }
+  return scrollEntryIntoView(last);
+}

@@ -263,7 +263,7 @@ export function TrilogueConfigurationPanel({ variant, launching, error, onLaunch
         <SessionReadinessIndicator variant="strategyHeader" />
       </div>
 
-      <Card className="flex flex-col gap-3 p-4">
+      <Card className="@container flex flex-col gap-3 p-4">
         <div className="flex items-center justify-between">
           <span className="text-sm font-semibold">{t('common:labels.configurationSession')}</span>
           {expanded ? (
@@ -342,7 +342,7 @@ export function TrilogueConfigurationPanel({ variant, launching, error, onLaunch
         )}
         {expanded && (
           <>
-            <div className="grid gap-3 sm:grid-cols-3">
+            <div className="grid gap-3 @2xl:grid-cols-3">
               {letters.map((letter, i) => (
                 <label key={letter} className="flex flex-col gap-1 text-xs" data-testid={`trilogue-slot-${letter}`}>
                   {t('strategies:crossDialogue.turnCard.modelAlias', { letter })}
@@ -497,6 +497,7 @@ export function TrilogueConfigurationPanel({ variant, launching, error, onLaunch
                       return `in : ${formatPricePer1k(price.costPerTokenIn, language)} · out : ${formatPricePer1k(price.costPerTokenOut, language)}`;
                     }}
                     className="w-64"
+                    floating
                     aria-label={t('strategies:crossDialogue.view.placeholders.chooseSummaryModel')}
                   />
                   <span className="text-xs">{t('strategies:crossDialogue.view.labels.maxTokensShort')}</span>
@@ -538,12 +539,14 @@ export function TrilogueConfigurationPanel({ variant, launching, error, onLaunch
                     >
                       <button
                         type="button"
-                        className="flex w-full items-center justify-between text-xs"
+                        className="flex w-full items-center justify-between gap-3 text-left text-xs"
                         onClick={() => setTableOpen(!tableOpen)}
                         data-testid="trilogue-generation-toggle"
                       >
-                        {t('strategies:crossTrilogueAdaptive.view.messages.generationParams.temperatureConfigTitle')}
-                        <span className="flex items-center gap-1">
+                        <span className="min-w-0">
+                          {t('strategies:crossTrilogueAdaptive.view.messages.generationParams.temperatureConfigTitle')}
+                        </span>
+                        <span className="flex shrink-0 items-center gap-1">
                           {tableOpen
                             ? t('strategies:crossTrilogueAdaptive.view.messages.generationParams.hide')
                             : t('strategies:crossTrilogueAdaptive.view.messages.generationParams.show')}

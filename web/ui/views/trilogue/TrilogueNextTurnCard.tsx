@@ -187,69 +187,72 @@ export function TrilogueNextTurnCard({
             icon: synthesisModeIconUrl(mode),
           }))}
         >
-          <div className="grid grid-cols-1 items-center gap-2 sm:grid-cols-3">
-            {adaptive && !compact ? (
-              <ModelPicker
-                models={analysisModels}
-                value={form.analysisModelId}
-                onValueChange={(id) =>
-                  session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })
+          {/* Three columns only when the card is wide enough for them, whatever the window. */}
+          <div className="@container">
+            <div className="grid grid-cols-1 items-center gap-2 @lg:grid-cols-3">
+              {adaptive && !compact ? (
+                <ModelPicker
+                  models={analysisModels}
+                  value={form.analysisModelId}
+                  onValueChange={(id) =>
+                    session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })
+                  }
+                  placeholder={t('strategies:crossDialogue.view.placeholders.selectSummaryModel')}
+                  showWebBadge={false}
+                  showReasoningBadge
+                  includeOllama={false}
+                  disabled={listsDisabled}
+                />
+              ) : (
+                <Select
+                  options={buildGroupedModelOptions(adaptive ? analysisModels : models, (id) => nameOf(id))}
+                  value={form.analysisModelId ?? undefined}
+                  onValueChange={(id) =>
+                    session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })
+                  }
+                  placeholder={t('strategies:crossDialogue.view.placeholders.selectModel')}
+                  disabled={listsDisabled}
+                  aria-label={t('strategies:crossDialogue.view.placeholders.selectModel')}
+                />
+              )}
+              <div className="flex items-center gap-2">
+                <Select
+                  options={modeOptions}
+                  value={form.analysisMode}
+                  onValueChange={(mode) => {
+                    if (mode !== SYNTHESIS_SEPARATOR_VALUE)
+                      session.setForm({ analysisMode: normalizeSynthesisMode(mode) });
+                  }}
+                  disabled={listsDisabled}
+                  aria-label={t('orchestration:synthesisSectionTitle', "Génération d'analyse")}
+                />
+                <SynthesisTemperatureInline
+                  modelId={form.analysisModelId}
+                  mode={form.analysisMode}
+                  globalParams={globalSynthesis}
+                  sessionParams={form.sessionSynthesisParams}
+                  onSessionParamsChange={(next) => session.setForm({ sessionSynthesisParams: next })}
+                  disabled={listsDisabled}
+                />
+              </div>
+              <LaunchButton
+                testId="trilogue-analyse"
+                disabled={generateDisabled}
+                restoring={restoring && !compact}
+                busy={analysing || (compact && restoring)}
+                busyLabel={
+                  adaptive
+                    ? t('strategies:crossTrilogueAdaptive.view.messages.generating')
+                    : t('strategies:crossDialogue.view.messages.generatingSynthesis')
                 }
-                placeholder={t('strategies:crossDialogue.view.placeholders.selectSummaryModel')}
-                showWebBadge={false}
-                showReasoningBadge
-                includeOllama={false}
-                disabled={listsDisabled}
-              />
-            ) : (
-              <Select
-                options={buildGroupedModelOptions(adaptive ? analysisModels : models, (id) => nameOf(id))}
-                value={form.analysisModelId ?? undefined}
-                onValueChange={(id) =>
-                  session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })
+                label={
+                  adaptive
+                    ? t('strategies:crossTrilogueAdaptive.view.messages.generateButton')
+                    : t('strategies:crossDialogue.view.messages.generateButton')
                 }
-                placeholder={t('strategies:crossDialogue.view.placeholders.selectModel')}
-                disabled={listsDisabled}
-                aria-label={t('strategies:crossDialogue.view.placeholders.selectModel')}
-              />
-            )}
-            <div className="flex items-center gap-2">
-              <Select
-                options={modeOptions}
-                value={form.analysisMode}
-                onValueChange={(mode) => {
-                  if (mode !== SYNTHESIS_SEPARATOR_VALUE)
-                    session.setForm({ analysisMode: normalizeSynthesisMode(mode) });
-                }}
-                disabled={listsDisabled}
-                aria-label={t('orchestration:synthesisSectionTitle', "Génération d'analyse")}
-              />
-              <SynthesisTemperatureInline
-                modelId={form.analysisModelId}
-                mode={form.analysisMode}
-                globalParams={globalSynthesis}
-                sessionParams={form.sessionSynthesisParams}
-                onSessionParamsChange={(next) => session.setForm({ sessionSynthesisParams: next })}
-                disabled={listsDisabled}
+                onClick={() => void session.analyse()}
               />
             </div>
-            <LaunchButton
-              testId="trilogue-analyse"
-              disabled={generateDisabled}
-              restoring={restoring && !compact}
-              busy={analysing || (compact && restoring)}
-              busyLabel={
-                adaptive
-                  ? t('strategies:crossTrilogueAdaptive.view.messages.generating')
-                  : t('strategies:crossDialogue.view.messages.generatingSynthesis')
-              }
-              label={
-                adaptive
-                  ? t('strategies:crossTrilogueAdaptive.view.messages.generateButton')
-                  : t('strategies:crossDialogue.view.messages.generateButton')
-              }
-              onClick={() => void session.analyse()}
-            />
           </div>
         </AnalysisSection>
       )}

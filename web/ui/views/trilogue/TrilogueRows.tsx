@@ -9,7 +9,9 @@ import type { Turn } from '@core/service/types';
 import { turnBadges, type FallbackInfo, type TrilogueItem, type TrilogueItemLookup } from '@core/trilogue/pivot';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
+import { CutAnswerNote } from '@ui/views/shared/CutAnswerNote';
 import { MarkdownText } from '@ui/views/shared/MarkdownText';
+import { SubstituteMark } from '@ui/views/shared/SubstituteMark';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 
 export type RegisterRef = (turnIndex: number, element: HTMLElement | null) => void;
@@ -129,6 +131,11 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
           {item.targets && item.targets.length > 0 && (
             <span className="ml-1 font-normal">→ {item.targets.map(nameOf).join(' + ')}</span>
           )}
+          {item.substitute && item.status === 'ok' && (
+            <span className="ml-1 inline-flex">
+              <SubstituteMark substitute={item.substitute} askedName={modelName} nameOf={nameOf} />
+            </span>
+          )}
         </span>
         {metricsText && <span className="text-[11px] text-[#8c8491]">{metricsText}</span>}
       </div>
@@ -150,6 +157,7 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
           ) : (
             <MarkdownText text={item.response_text} className="text-sm text-black" />
           )}
+          {item.status === 'ok' && item.cut && <CutAnswerNote />}
           <span className="mt-2 text-[11px] text-[#8c8491]">
             {t('strategies:crossDialogue.turnCard.lengthCharacters', { count: [...item.response_text].length })}
           </span>
@@ -413,6 +421,7 @@ export const TrilogueSynthesisRow = memo(function TrilogueSynthesisRow({
       </div>
       <hr className="border-[#8c8491]" />
       <MarkdownText text={p.synthesis_text} className="text-sm text-black" />
+      {p.synthesis_output_limit_reached === true && <CutAnswerNote />}
       {typeof p.synthesis_reasoning === 'string' && p.synthesis_reasoning.trim() && (
         <Reasoning text={p.synthesis_reasoning} />
       )}

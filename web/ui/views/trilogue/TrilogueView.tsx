@@ -23,7 +23,7 @@ import { Icon } from '@ui/kit';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
-import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
+import { ModelFacts, SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
 import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
@@ -34,7 +34,7 @@ import { TrilogueNextTurnCard } from './TrilogueNextTurnCard';
 import { TrilogueSynthesisRow, TrilogueTurnRow } from './TrilogueRows';
 import { TrilogueTabbedLayout } from './TrilogueTabbedLayout';
 import { countsBefore } from './rowCounts';
-import { scrollEntryIntoView } from '@ui/views/shared/scrollToEntry';
+import { scrollNewestIntoView } from '@ui/views/shared/scrollToEntry';
 
 const NARROW_BELOW_PX = 768;
 
@@ -150,7 +150,7 @@ export function TrilogueView({
         const entries = endRef.current?.parentElement?.querySelectorAll<HTMLElement>('[data-turn-index]');
         const last = entries?.[entries.length - 1];
         // The new turn's start, under the sticky session line, not the middle of an answer.
-        if (last) stop = scrollEntryIntoView(last);
+        if (last) stop = scrollNewestIntoView(last);
       },
       !adaptive && provisional ? 150 : 300,
     );
@@ -198,9 +198,7 @@ export function TrilogueView({
         ),
       ).length
     : trilogue.length;
-  const modelsText = selected
-    .map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`)
-    .join(' • ');
+  const modelLabels = selected.map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`);
   const facts = (
     <>
       <span>
@@ -211,9 +209,7 @@ export function TrilogueView({
         })}
       </span>
       <span>|</span>
-      <span data-fact="models" title={modelsText}>
-        {modelsText}
-      </span>
+      <ModelFacts labels={modelLabels} separator="•" />
       <span>|</span>
       <span>
         {format(cumulative.tokens_total_cumulative)} tokens ({format(cumulative.tokens_in_cumulative)} in /{' '}

@@ -1,0 +1,46 @@
+import { render, screen } from '@testing-library/react';
+import i18n from '@i18n';
+import type { SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
+import { AnalysisCard } from '@ui/views/cross/AnalysisCard';
+import { TrilogueSynthesisRow } from '@ui/views/trilogue/TrilogueRows';
+
+function analysis(cut: boolean): SynthesisPseudoTurn {
+  return {
+    turn_index: 2,
+    strategy_params: {
+      action: 'generate_synthesis',
+      synthesis_text: 'Synthèse : d’abord',
+      synthesis_model_id: 'gpt-4o',
+      synthesis_mode: 'balanced',
+      ...(cut ? { synthesis_output_limit_reached: true } : {}),
+    },
+  };
+}
+
+const views = [
+  [
+    'the cross analysis card',
+    (turn: SynthesisPseudoTurn) => <AnalysisCard turn={turn} adaptive analysesBefore={0} turnsBefore={2} />,
+  ],
+  [
+    'the trilogue analysis row',
+    (turn: SynthesisPseudoTurn) => (
+      <TrilogueSynthesisRow
+        turn={turn}
+        synthesisIndex={1}
+        highlightedTurnIndex={null}
+        getModelDisplayName={(id) => id}
+      />
+    ),
+  ],
+] as const;
+
+beforeEach(() => i18n.changeLanguage('en-US'));
+
+describe.each(views)('%s', (_name, view) => {
+  it.each([true, false])('says whether the analysis was cut at the output-token limit (%s)', (cut) => {
+    render(view(analysis(cut)));
+    const notes = screen.queryAllByRole('note').map((note) => note.textContent);
+    expect(notes).toEqual(cut ? ['Answer cut off: the model reached its output-token limit.'] : []);
+  });
+});
