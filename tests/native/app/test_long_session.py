@@ -6,7 +6,7 @@ import os
 import sys
 import unittest
 
-from harness import Sandbox, wait_for
+from harness import SERVICE_PORT, Sandbox, http_get, wait_for
 from test_cross_dialogue import reload_page
 
 EXE = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ["QUILLASTRO_EXE"]
@@ -78,7 +78,11 @@ class LongSession(unittest.TestCase):
     def test_opened_at_its_end_and_drawn_where_scrolled(self):
         sb = Sandbox(EXE)
         self.addCleanup(sb.close)
+        # With the service up: a session it cannot restore shows its failure instead, under the list.
+        sb.link_project_service()
         sb.start_with_webdriver()
+        self.assertTrue(wait_for(lambda: http_get(f"http://127.0.0.1:{SERVICE_PORT}/health"), 60, 0.2),
+                        "the service does not answer")
         sb.script(STORE, stored_session())
         reload_page(sb)
         self.assertTrue(wait_for(lambda: sb.script("return !!document.querySelector('[data-testid=history-row]')"),

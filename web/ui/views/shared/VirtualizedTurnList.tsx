@@ -411,4 +411,3 @@ function TurnList<T = Turn>({
 export const VirtualizedTurnList = memo(TurnList) as typeof TurnList;
 
 export default VirtualizedTurnList;
-
