@@ -3,11 +3,11 @@
 // stores nothing.
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { i18n } from '@i18n';
-import type { SessionSnapshot } from '@core/sessions/types';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { makeTurn } from '@state/sessions/testing';
 import { SessionHistory } from './SessionHistory';
+import { entry, props } from './testing';
 
 const drawn: string[] = [];
 vi.mock('./SessionHistoryItem', async (original) => {
@@ -22,31 +22,6 @@ vi.mock('./SessionHistoryItem', async (original) => {
 });
 
 vi.setConfig({ testTimeout: 30_000 });
-
-function entry(i: number, extra: Partial<SessionSnapshot> = {}): SessionSnapshot {
-  const at = new Date(Date.UTC(2026, 0, i + 1)).toISOString();
-  return {
-    id: `s${i}`,
-    title: `Session ${i}`,
-    createdAt: at,
-    updatedAt: at,
-    strategyId: 'cross_dialogue',
-    turnCount: 2,
-    turns: [],
-    config: {},
-    tokens_total: 1234,
-    tokens_in: 0,
-    tokens_out: 0,
-    cost_total: 0.5,
-    latency_total: 0,
-    tokens_per_model: {},
-    cost_per_model: {},
-    latency_per_model: {},
-    ...extra,
-  };
-}
-
-const props = () => ({ selectedSessionId: null, onSelectSession: vi.fn(), onLoadSession: vi.fn() });
 
 beforeEach(async () => {
   localStorage.clear();
