@@ -64,7 +64,6 @@ const note = (...what) => console.error(`[${new Date().toISOString().slice(11, 1
 const stall = (durations) => durations.reduce((sum, d) => sum + Math.max(0, d - FRAME_MS), 0);
 
 try {
-  const results = [];
   for (const turns of sizes) {
     for (const [name, engine] of Object.entries(engines)) {
       note(name, turns, 'turns: storing the session');
@@ -80,15 +79,28 @@ try {
         positions,
         open: { view: [], floor: [], first: [] },
         scroll: { view: [], floor: [] },
+        failed: [],
       };
       let writes = [];
       for (let round = 0; round < rounds; round += 1) {
+        let skip = false;
         for (const which of round % 2 ? ['floor', 'view'] : ['view', 'floor']) {
+          if (skip) continue;
           note(name, turns, 'turns, round', round, which);
           if (which === 'view') {
             await readyApp(engine);
             const opened = await engine.evaluate(openFirstRow, turns - 1);
-            if (opened.error) throw new Error(`${name} view: ${opened.error}`);
+            // Told with the figures rather than ending the run: the other pairs still count.
+            if (opened.error) {
+              note(name, turns, 'turns, round', round, 'view:', opened.error);
+              figures.failed.push(opened.error);
+              if (figures.open.floor.length > figures.open.view.length) {
+                figures.open.floor.pop();
+                figures.scroll.floor.pop();
+              }
+              skip = true;
+              continue;
+            }
             figures.open.view.push(opened.ms);
             figures.open.first.push(opened.firstMs);
             writes = opened.writes;
@@ -110,44 +122,46 @@ try {
         loads.push(load());
       }
       figures.writes = writes;
-      results.push(figures);
+      // Printed as soon as measured: a later size or engine that fails loses nothing.
+      report(figures);
     }
-  }
-
-  console.log(
-    `Stored session of two ~2,500-character answers per turn, opened from its history row and scrolled ` +
-      `(min/median/max of ${rounds} interleaved runs; load average ${Math.min(...loads).toFixed(1)}–${Math.max(...loads).toFixed(1)}):`,
-  );
-  for (const f of results) {
-    const ratios = f.open.view.map((v, i) => v / f.open.floor[i]);
-    console.log(`  ${f.name}, ${f.turns} turns`);
-    console.log(
-      `    open until fully shown: view ${spread(f.open.view)} ms (first answer ${spread(f.open.first)} ms), ` +
-        `floor ${spread(f.open.floor)} ms; ratio ${spread(ratios, 2)} (goal 1.5 or less)`,
-    );
-    console.log(`      turns on screen, drawn by both: ${f.positions.join(', ')}`);
-    console.log(`      storage written by opening: ${f.writes.length === 0 ? 'nothing (goal)' : f.writes.join('; ')}`);
-    const stalls = (runs) => runs.map((r) => stall(r.durations));
-    const frames = (runs) => runs.map((r) => median(r.durations));
-    const viewStall = stalls(f.scroll.view);
-    const floorStall = stalls(f.scroll.floor);
-    console.log(
-      `    scroll top to bottom and back in ${SCROLL_FRAMES} frames: total stall view ${spread(viewStall)} ms, ` +
-        `floor ${spread(floorStall)} ms; ratio ${spread(
-          viewStall.map((v, i) => v / Math.max(1, floorStall[i])),
-          2,
-        )} (goal 1.2 or less)`,
-    );
-    console.log(
-      `      median frame view ${spread(frames(f.scroll.view))} ms, floor ${spread(frames(f.scroll.floor))} ms; ` +
-        `frames painting a placeholder at the middle: view ${spread(f.scroll.view.map((r) => r.empty))}, ` +
-        `floor ${spread(f.scroll.floor.map((r) => r.empty))} (goal 0); column height view ` +
-        `${f.scroll.view[0].height} px, floor ${f.scroll.floor[0].height} px`,
-    );
   }
 } finally {
   await close();
   await served.close();
+}
+
+function report(f) {
+  console.log(
+    `Stored session of two ~2,500-character answers per turn, opened from its history row and scrolled ` +
+      `(min/median/max of ${f.open.view.length} interleaved pairs; load average ${Math.min(...loads).toFixed(1)}–${Math.max(...loads).toFixed(1)}):`,
+  );
+  const ratios = f.open.view.map((v, i) => v / f.open.floor[i]);
+  console.log(`  ${f.name}, ${f.turns} turns`);
+  console.log(
+    `    open until fully shown: view ${spread(f.open.view)} ms (first answer ${spread(f.open.first)} ms), ` +
+      `floor ${spread(f.open.floor)} ms; ratio ${spread(ratios, 2)} (goal 1.5 or less)`,
+  );
+  console.log(`      turns on screen, drawn by both: ${f.positions.join(', ')}`);
+  console.log(`      storage written by opening: ${f.writes.length === 0 ? 'nothing (goal)' : f.writes.join('; ')}`);
+  const stalls = (runs) => runs.map((r) => stall(r.durations));
+  const frames = (runs) => runs.map((r) => median(r.durations));
+  const viewStall = stalls(f.scroll.view);
+  const floorStall = stalls(f.scroll.floor);
+  console.log(
+    `    scroll top to bottom and back in ${SCROLL_FRAMES} frames: total stall view ${spread(viewStall)} ms, ` +
+      `floor ${spread(floorStall)} ms; ratio ${spread(
+        viewStall.map((v, i) => v / Math.max(1, floorStall[i])),
+        2,
+      )} (goal 1.2 or less)`,
+  );
+  console.log(
+    `      median frame view ${spread(frames(f.scroll.view))} ms, floor ${spread(frames(f.scroll.floor))} ms; ` +
+      `frames painting a placeholder at the middle: view ${spread(f.scroll.view.map((r) => r.empty))}, ` +
+      `floor ${spread(f.scroll.floor.map((r) => r.empty))} (goal 0); column height view ` +
+      `${f.scroll.view[0]?.height} px, floor ${f.scroll.floor[0]?.height} px`,
+  );
+  if (f.failed.length) console.log(`      view runs not fully shown (left out of the pairs): ${f.failed.join('; ')}`);
 }
 
 // One streamed answer at the size of a 200-turn session (Chromium, React profiler, the components' page).

@@ -247,7 +247,14 @@ export function openFirstRow(last) {
     const frame = () => {
       if (done) return;
       if (performance.now() - start > 120_000) {
-        finish({ error: 'not fully shown within 2 minutes' });
+        // What stayed on screen tells why.
+        const state = measure();
+        const alert = document.querySelector('[data-main-scroll] [role="alert"]')?.textContent?.slice(0, 80);
+        finish({
+          error:
+            `not fully shown within 2 minutes (last entry ${state.lastTop ?? 'not drawn'} px from the column's top, ` +
+            `entries in view ${state.positions.join(', ') || 'none'}${alert ? `; alert "${alert}"` : ''})`,
+        });
         return;
       }
       if (!observer && document.querySelector('[data-main-scroll] [data-list-entry]')) {
@@ -317,6 +324,7 @@ const sorted = (values) => [...values].sort((a, b) => a - b);
 export const median = (values) => sorted(values)[Math.floor(values.length / 2)];
 /** min/median/max */
 export const spread = (values, digits = 0) => {
+  if (values.length === 0) return 'none';
   const s = sorted(values);
   return `${s[0].toFixed(digits)}/${median(s).toFixed(digits)}/${s.at(-1).toFixed(digits)}`;
 };
