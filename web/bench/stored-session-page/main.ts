@@ -8,6 +8,7 @@ import '../../styles.css';
 import MarkdownIt from 'markdown-it';
 import type { Turn } from '../../core/service/types';
 import type { SessionMeta, SessionSnapshot } from '../../core/sessions/types';
+import { sessionStorageAdapter } from '../../core/sessions/sessionStorageAdapter';
 import { sessionMapWritten } from '../../state/sessions/compressedSessionStorage';
 import { useSessionStore } from '../../state/sessions/useSessionStore';
 
@@ -128,12 +129,12 @@ async function clearStorage(): Promise<void> {
 
 /**
  * Leaves in storage one session of `turns` turns (the newest), and `others` small
- * sessions beside it, each as the program stores it. Resolves with its id.
+ * sessions beside it, each as the program stores it (index entry, map entry, database record). Resolves with its id.
  */
 async function storeSessions({ turns, others = 0 }: { turns: number; others?: number }): Promise<string> {
   await clearStorage();
   for (let i = 0; i < others; i += 1) {
-    // Listed only: an index entry and a map entry, as a session whose payload is in the database has.
+    // An index entry and a map entry, as a session whose payload is in the database has.
     const s = snapshot(`other-${i}`, 0, i);
     s.turnCount = 12;
     s.title = `Session ${i}: ${answer(i, 60).replace(/[#*\n]/g, '')}`;
@@ -144,6 +145,11 @@ async function storeSessions({ turns, others = 0 }: { turns: number; others?: nu
     for (const [id, s] of Object.entries(useSessionStore.getState().sessions)) metas[id] = indexEntryOf(s);
     localStorage.setItem(METAS_KEY, JSON.stringify(metas));
     await sessionMapWritten();
+    // Their payloads too: the start drops from the list a session no storage holds.
+    for (const id of Object.keys(metas)) {
+      const { config } = useSessionStore.getState().sessions[id];
+      await sessionStorageAdapter.savePayloadToIndexedDB(id, { turns: [], config });
+    }
   }
   const id = turns > 0 ? 'stored-session' : '';
   if (turns > 0) await useSessionStore.getState().saveSession(snapshot(id, turns, others + 1));
