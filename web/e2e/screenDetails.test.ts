@@ -467,9 +467,9 @@ for (const width of [1150, 1400]) {
       await expect(page.getByText(`${title}, turn 1 of gemini-2.5-pro:`)).toBeVisible({ timeout: 20_000 });
       await page.waitForTimeout(500);
       const line = page.locator('#session-info-line');
-      // Whole names, whatever space the language puts before its colon.
+      // Whole names, as the catalogue writes them, whatever space the language puts before its colon.
       for (const name of names)
-        await expect(line.getByText(new RegExp(`^${name.replace(' : ', '\\s*:\\s*')}$`, 'i'))).toBeVisible();
+        await expect(line.getByText(new RegExp(`^${name.replace(' : ', '\\s*:\\s*')}$`))).toBeVisible();
       expect(await overflowing(page), `${title} at ${width} px`).toEqual([]);
     }
   });
