@@ -441,6 +441,69 @@ async function overflowing(page: Page): Promise<string[]> {
   });
 }
 
+/** Separators of the session line that open or close one of its lines, as the eye sees them. */
+async function strandedSeparators(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const line = document.getElementById('session-info-line');
+    if (!line) return ['no session line'];
+    const isMark = (e: Element) => e.children.length === 0 && /^[|•]$/.test((e.textContent ?? '').trim());
+    const glyph = (node: Node) => {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      return [...range.getClientRects()].filter((r) => r.width > 0);
+    };
+    // What the eye sees of a mark: its glyph, where the point at its middle hits the mark itself.
+    const seen = (e: Element) =>
+      glyph(e).filter((r) => {
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !!hit && (hit === e || e.contains(hit));
+      });
+    const words: DOMRect[] = [];
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.textContent?.trim() || isMark(node.parentElement!)) continue;
+      words.push(...glyph(node));
+    }
+    const found: string[] = [];
+    for (const mark of [...line.querySelectorAll('*')].filter(isMark)) {
+      for (const r of seen(mark)) {
+        const middle = r.left + r.width / 2;
+        const onLine = words.filter((w) => w.top < r.bottom - 2 && w.bottom > r.top + 2);
+        if (!onLine.some((w) => w.right <= middle)) found.push(`"${mark.textContent}" opens a line`);
+        if (!onLine.some((w) => w.left >= middle)) found.push(`"${mark.textContent}" closes a line`);
+      }
+    }
+    return found;
+  });
+}
+
+test('at every window width, no line of the session line begins or ends with a separator', async ({ newPage }) => {
+  const page = await newPage({ locale: 'fr-FR' });
+  const cross = storedSession('s-cross', 'Un débat croisé', 'cross_dialogue_adaptive', 'cross_dialogue_adaptive', [
+    'claude-sonnet-4-5-20250929',
+    'gemini-3.1-flash-lite-preview',
+  ]);
+  const trilogue = storedSession('s-tri', 'Un trilogue', 'cross_trilogue', 'cross_trilogue', [
+    'claude-opus-4-5-20251101',
+    'gemini-3.1-pro-preview',
+    'gpt-4o-mini',
+  ]);
+  await withStored(page, [cross, trilogue], 1150, 'fr-FR');
+  await page.getByTestId('settings-toggle').click();
+  await expect(page.getByTestId('right-sidebar')).toBeVisible();
+  for (const title of ['Un débat croisé', 'Un trilogue']) {
+    await rowOf(page, title).getByTestId('history-row-preview').click();
+    await expect(page.locator('#session-info-line')).toContainText(title === 'Un trilogue' ? 'GPT-4o mini' : 'Gemini');
+    const found: string[] = [];
+    for (let width = 1150; width <= 1900; width += 10) {
+      await page.setViewportSize({ width, height: 900 });
+      for (const problem of await strandedSeparators(page)) found.push(`${title} at ${width} px: ${problem}`);
+    }
+    expect(found).toEqual([]);
+    await page.setViewportSize({ width: 1150, height: 900 });
+  }
+});
+
 for (const width of [1150, 1400]) {
   test(`at ${width} px with both sidebars, every line stays inside its card and no model name is cut`, async ({
     newPage,

@@ -30,7 +30,8 @@ import { Icon } from '@ui/kit';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
-import { ModelFacts, SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
+import { ModelFacts, SessionFact } from '@ui/views/shared/SessionFacts';
+import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
 import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
@@ -206,25 +207,22 @@ export function TrilogueView({
   const modelLabels = selected.map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`);
   const facts = (
     <>
-      <span>
+      <SessionFact>
         {t(`${keys}.messages.sessionTurnsOnly`, {
           turns: format(turnCount),
           count: turnCount,
           turnsPlural: turnCount > 1 ? 's' : '',
         })}
-      </span>
-      <span>|</span>
+      </SessionFact>
       <ModelFacts labels={modelLabels} separator="•" />
-      <span>|</span>
-      <span>
+      <SessionFact>
         {format(cumulative.tokens_total_cumulative)} tokens ({format(cumulative.tokens_in_cumulative)} in /{' '}
         {format(cumulative.tokens_out_cumulative)} out)
-      </span>
-      <span>|</span>
-      <span>
+      </SessionFact>
+      <SessionFact>
         {adaptive ? '' : `${t('strategies:crossTrilogue.view.messages.costLabel')} `}
         {formatMoney(cumulative.cost_eur_cumulative, language)}
-      </span>
+      </SessionFact>
     </>
   );
 
