@@ -9,6 +9,7 @@ import {
   exportTimeline,
   formatDecimal,
   formatExportDate,
+  insteadOfText,
   perModelRows,
   recordFromPseudoTurn,
   responsesOf,
@@ -389,6 +390,8 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
               spacing: { before: 100, after: 40 },
             }),
           );
+        const instead = insteadOfText(response, t);
+        if (instead) metricLine([instead]);
         const parts: string[] = [];
         if (response.tokensIn !== undefined || response.tokensOut !== undefined) {
           parts.push(`${((response.tokensIn ?? 0) + (response.tokensOut ?? 0)).toLocaleString()} tokens`);

@@ -9,6 +9,7 @@ import {
   formatDecimal,
   formatExportDate,
   formatNumber,
+  insteadOfText,
   isSynthesisPseudoTurn,
   paramsOf,
   perModelRows,
@@ -214,6 +215,8 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
         lines.push(`### ${L('turn.responses', 'Réponses des modèles')}`, '');
         for (const response of responses) {
           lines.push(`#### ${oneLine(response.model)}`, '');
+          const instead = insteadOfText(response, t);
+          if (instead) lines.push(`*${oneLine(instead)}*`, '');
           const parts: string[] = [];
           if (response.tokensIn !== undefined || response.tokensOut !== undefined) {
             parts.push(`${formatNumber((response.tokensIn ?? 0) + (response.tokensOut ?? 0), language)} tokens`);

@@ -1,6 +1,7 @@
 // The two JSON forms of a session (the snapshot that the import reads back and
 // the analysis record), and the choice of turns an export works from.
 import { debateModeDivergenceTable } from '@core/debate/modes';
+import { substituteOf } from '@core/debate/substitute';
 import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { computeCumulativeMetricsFromTurns, outputsOf, stepsOf } from '@core/debate/turnMetrics';
 import type { Turn } from '@core/service/types';
@@ -166,7 +167,16 @@ export interface AnalysisTurnEntry {
   debateMode: string;
   debate_pillar: number;
   adaptive_metrics?: { interaction_depths: number[] };
-  responses?: { model_id: string; response_text: string; length: number }[];
+  responses?: AnalysisResponse[];
+}
+
+/** One answer of a turn: `model_id` wrote it; `asked_model_id`, when set, was asked and did not answer. */
+export interface AnalysisResponse {
+  model_id: string;
+  asked_model_id?: string;
+  fallback_reason?: string;
+  response_text: string;
+  length: number;
 }
 
 export interface AnalysisSynthesisEntry {
@@ -292,7 +302,7 @@ export function buildAnalysisExport(session: SessionSnapshot | undefined, now: D
     const divergenceParam = finite(p.divergence_level) ?? finite(p.divergenceLevel);
     let adaptiveMetrics: { interaction_depths: number[] } | undefined;
     let lastDivergence: number | undefined;
-    const responses: { model_id: string; response_text: string; length: number }[] = [];
+    const responses: AnalysisResponse[] = [];
     for (const step of stepsOf(turn)) {
       const metrics = isObject(step.output_payload?.metrics) ? step.output_payload.metrics : undefined;
       if (adaptive && metrics && isObject(metrics.adaptive_metrics)) {
@@ -308,10 +318,23 @@ export function buildAnalysisExport(session: SessionSnapshot | undefined, now: D
       }
       for (const output of outputsOf(step.output_payload)) {
         const text = typeof output.response_text === 'string' ? output.response_text : '';
-        const model = typeof output.model_id === 'string' ? output.model_id : '';
-        if (!text || !model) continue;
+        const asked = typeof output.model_id === 'string' ? output.model_id : '';
+        if (!text || !asked) continue;
+        // Named as the screens name it: the model that wrote it, and the one asked beside it.
+        const substitute = substituteOf(output as Record<string, unknown>);
+        const model = substitute?.modelId ?? asked;
         if (responses.some((r) => r.model_id === model && r.response_text === text)) continue;
-        responses.push({ model_id: model, response_text: text, length: text.length });
+        responses.push(
+          substitute
+            ? compact({
+                model_id: model,
+                asked_model_id: asked,
+                fallback_reason: substitute.reason,
+                response_text: text,
+                length: text.length,
+              })
+            : { model_id: model, response_text: text, length: text.length },
+        );
       }
     }
     const mode =
