@@ -5,6 +5,7 @@ import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import type { SynthesisRecord } from '@core/sessions/types';
 import { sessionStrategyId, sessionTitle, type SessionExportInput } from './markdown';
 import {
+  analysisAuthor,
   debateTurnCount,
   exportTimeline,
   formatDecimal,
@@ -416,7 +417,10 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
       `${label}${numberPart}  (${L('synthesis.afterTurn', 'après Tour')} ${Math.max(0, printed - 1)})`,
       ANALYSIS,
     );
-    fact(L('synthesis.model', 'Modèle'), typeof record.model_id === 'string' ? record.model_id : '');
+    const author = analysisAuthor(record, item.turn);
+    fact(L('synthesis.model', 'Modèle'), author.model);
+    const instead = insteadOfText(author, t);
+    if (instead) metricLine([instead]);
     fact(L('synthesis.date', 'Date'), date(record.timestamp));
     const parts: string[] = [];
     const tokensIn = num(record.tokens_in);

@@ -1,7 +1,7 @@
 // The two JSON forms of a session (the snapshot that the import reads back and
 // the analysis record), and the choice of turns an export works from.
 import { debateModeDivergenceTable } from '@core/debate/modes';
-import { substituteOf } from '@core/debate/substitute';
+import { analysisSubstitute, substituteOf } from '@core/debate/substitute';
 import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { computeCumulativeMetricsFromTurns, outputsOf, stepsOf } from '@core/debate/turnMetrics';
 import type { Turn } from '@core/service/types';
@@ -148,7 +148,10 @@ const ANALYSED_STRATEGIES = new Set([
 const ADAPTIVE_STRATEGIES = new Set(['cross_dialogue_adaptive', 'cross_trilogue_adaptive']);
 
 export interface AnalysisSynthesis {
+  /** the model that wrote the analysis; `asked_model_id`, when set, was asked and did not answer */
   model_id: string;
+  asked_model_id?: string;
+  fallback_reason?: string;
   synthesis_text: string;
   synthesis_mode?: string;
   synthesis_number?: number;
@@ -220,8 +223,12 @@ export interface SessionAnalysisExport {
 
 function pseudoSynthesis(turn: Turn): AnalysisSynthesis {
   const p = paramsOf(turn);
+  const asked = typeof p.synthesis_model_id === 'string' ? p.synthesis_model_id : '';
+  // Named as the screens name it: the model that wrote it, and the one asked beside it.
+  const substitute = analysisSubstitute(turn);
   return {
-    model_id: typeof p.synthesis_model_id === 'string' ? p.synthesis_model_id : '',
+    model_id: substitute?.modelId ?? asked,
+    ...(substitute ? { asked_model_id: asked, fallback_reason: substitute.reason } : {}),
     synthesis_text: typeof p.synthesis_text === 'string' ? p.synthesis_text : '',
     synthesis_mode: p.synthesis_mode as string | undefined,
     synthesis_number: p.synthesis_number as number | undefined,

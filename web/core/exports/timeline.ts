@@ -1,7 +1,7 @@
 // What the Markdown and Word exports share: the analysis records, the order in
 // which turns and analyses are printed, and what is read from each turn.
 import { debateModeDivergenceTable, debateModeFromDivergence, type DebateMode } from '@core/debate/modes';
-import { substituteOf } from '@core/debate/substitute';
+import { analysisSubstitute, substituteOf } from '@core/debate/substitute';
 import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { stepsOf } from '@core/debate/turnMetrics';
 import type { ModelOutput, Turn } from '@core/service/types';
@@ -75,7 +75,15 @@ function recordKey(record: { synthesis_number?: unknown; timestamp?: unknown }):
 
 export type TimelineItem =
   | { type: 'turn'; turn: Turn; sortKey: number; timestamp: number; originalIndex: number }
-  | { type: 'synthesis'; synthesis?: SynthesisRecord; sortKey: number; timestamp: number; originalIndex: number };
+  | {
+      type: 'synthesis';
+      synthesis?: SynthesisRecord;
+      /** the analysis's pseudo-turn, when it has one */
+      turn?: Turn;
+      sortKey: number;
+      timestamp: number;
+      originalIndex: number;
+    };
 
 export interface TimelineOptions {
   /** Word: every item made from a turn takes that turn's `created_at` as its time. */
@@ -124,7 +132,7 @@ export function exportTimeline(
         ? p.synthesis_timestamp
         : turn.created_at;
     const timestamp = millis(options.timeFromTurnCreatedAt ? turn.created_at : ownTime);
-    items.push({ type: 'synthesis', synthesis: record, sortKey, timestamp, originalIndex: position });
+    items.push({ type: 'synthesis', synthesis: record, turn, sortKey, timestamp, originalIndex: position });
   });
 
   records.forEach((record, position) => {
@@ -192,8 +200,20 @@ export function responsesOf(turn: Turn): ExportResponse[] {
   return responses;
 }
 
+/** The model that wrote an analysis, and the one asked when the fallback wrote it in its place (from its pseudo-turn). */
+export function analysisAuthor(
+  record: SynthesisRecord,
+  turn: Turn | undefined,
+): Pick<ExportResponse, 'model' | 'insteadOf'> {
+  const asked = text(record.model_id) ?? '';
+  const substitute = analysisSubstitute(turn);
+  return substitute
+    ? { model: substitute.modelId, insteadOf: { model: asked, reason: substitute.reason } }
+    : { model: asked };
+}
+
 /** The note under an answer the fallback wrote: who was asked, why it did not answer, who did. */
-export function insteadOfText(response: ExportResponse, t: Translate): string | undefined {
+export function insteadOfText(response: Pick<ExportResponse, 'model' | 'insteadOf'>, t: Translate): string | undefined {
   const asked = response.insteadOf;
   if (!asked) return undefined;
   return asked.reason

@@ -20,7 +20,7 @@ export function plainPartEnd(text: string, from: number, size = PLAIN_PART_CHARS
 /** The text's first parts, as many as fit in `chars` characters (one at least), in order. */
 export function plainParts(text: string, chars: number, size = PLAIN_PART_CHARS): string[] {
   const parts: string[] = [];
-  for (let at = 0; at < text.length; ) {
+  for (let at = 0; at < text.length;) {
     const end = plainPartEnd(text, at, size);
     if (parts.length > 0 && end > chars) break;
     parts.push(text.slice(at, end));

@@ -58,10 +58,7 @@ vi.mock('@state/sessions/sessionLoaders', async (original) => ({
 
 function gate(sessionId: string): () => Promise<void> {
   let open!: () => void;
-  gates.set(
-    sessionId,
-    new Promise<void>((resolve) => (open = resolve)),
-  );
+  gates.set(sessionId, new Promise<void>((resolve) => (open = resolve)));
   return async () => {
     await act(async () => {
       open();

@@ -109,7 +109,9 @@ function fakeService(strategy: Strategy, fallback: Fallback | null = null) {
                   tokens_out: 20,
                   latency_ms: 100,
                   cost_eur: ANSWER_COST,
-                  ...(fallback && i === 0 ? { fallback_model_id: fallback.standIn, fallback_reason: fallback.reason } : {}),
+                  ...(fallback && i === 0
+                    ? { fallback_model_id: fallback.standIn, fallback_reason: fallback.reason }
+                    : {}),
                 },
               ],
               metrics: figures(10 * models.length, 20 * models.length, ANSWER_COST * models.length),
@@ -167,6 +169,7 @@ function fakeService(strategy: Strategy, fallback: Fallback | null = null) {
                     tokens_out: 60,
                     latency_ms: 100,
                     cost_eur: ANALYSIS_COST,
+                    ...(fallback ? { fallback_model_id: fallback.standIn, fallback_reason: fallback.reason } : {}),
                   },
                 ],
                 metrics: figures(40, 60, ANALYSIS_COST),
@@ -479,6 +482,7 @@ describe.each(STRATEGIES)('%s', (strategy) => {
   test('an answer the fallback wrote: every copy names the model that wrote it, and counts its figures as the screen does', async () => {
     const p = await page(strategy, FALLBACK);
     await p.turns(2);
+    await p.analyse();
     const asked = modelsOf(strategy)[0];
     const id = p.state().sessionId;
     const copies = await p.copies(id);
@@ -489,15 +493,22 @@ describe.each(STRATEGIES)('%s', (strategy) => {
     const md = copies.markdown.split('\n');
     for (const turn of [0, 1]) {
       const at = md.findIndex((line) => line.startsWith(written(turn)));
-      const heading = md.slice(0, at).findLast((line) => line.startsWith('#### '));
+      const heading = md
+        .slice(0, at)
+        .reverse()
+        .find((line) => line.startsWith('#### '));
       expect(heading).toBe(`#### ${FALLBACK.standIn}`);
       expect(md.slice(md.lastIndexOf(heading!, at), at)).toContain(`*${note}*`);
     }
     expect(md).not.toContain(`#### ${asked}`);
+    // The analysis too, written by the same stand-in.
+    const model = md.findIndex((line) => line.startsWith('**Model:**'));
+    expect(md.slice(model, model + 2)).toEqual([`**Model:** ${FALLBACK.standIn}`, `*${note}*`]);
     // Word: the turn heading and the answer's own heading name it, with the same note.
     const word = copies.word.text.split('\n');
     expect(word.filter((line) => line.includes(`—  ${FALLBACK.standIn} + `))).toHaveLength(2);
-    expect(word).toContain(note);
+    expect(word.filter((line) => line === note)).toHaveLength(3);
+    expect(word).toContain(`Model : ${FALLBACK.standIn}`);
     expect(word).not.toContain(asked);
     // The analysis record: the answer's model wrote it, the model asked is named beside it.
     const responses = (copies.copy?.turns ?? []).flatMap((e) => (e.type === 'turn' ? (e.responses ?? []) : []));
@@ -508,11 +519,13 @@ describe.each(STRATEGIES)('%s', (strategy) => {
     });
     expect(responses.filter((r) => r.response_text.startsWith(`Answer of ${asked} `))).toEqual([standIn, standIn]);
     expect(responses.filter((r) => r.model_id === asked)).toEqual([]);
+    const analyses = (copies.copy?.turns ?? []).flatMap((e) => (e.type === 'synthesis' ? [e.synthesis] : []));
+    expect(analyses).toEqual([standIn]);
     // The snapshot file keeps the record as stored, which the import and the screens read the same way.
     const outputs = (copies.json?.snapshot.turns ?? []).flatMap((t) =>
       t.cycles.flatMap((c) => c.steps.flatMap((st) => st.output_payload?.outputs ?? [])),
     );
-    expect(outputs.filter((o) => o.fallback_model_id === FALLBACK.standIn)).toHaveLength(2);
+    expect(outputs.filter((o) => o.fallback_model_id === FALLBACK.standIn)).toHaveLength(3);
     // The figures per model are the screen's.
     expectCopiesTellTheScreen(copies, p.screen(), []);
   });

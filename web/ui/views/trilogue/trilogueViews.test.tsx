@@ -237,7 +237,9 @@ describe('TrilogueConfigurationPanel', () => {
       let index = 0;
       stream.mockReset();
       stream.mockImplementation(async (_request, _answer, onComplete: (result: object) => void) =>
-        onComplete({ turn: { ...turn(index, { action: index++ ? 'continue' : 'initial' }, {}), strategy_id: strategy } }),
+        onComplete({
+          turn: { ...turn(index, { action: index++ ? 'continue' : 'initial' }, {}), strategy_id: strategy },
+        }),
       );
       useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
       // Narrow: the adaptive view shows its compact card, with the same list as the plain one.
