@@ -477,20 +477,35 @@ async function strandedSeparators(page: Page): Promise<string[]> {
   });
 }
 
-test('at every window width, no line of the session line begins or ends with a separator', async ({ newPage }) => {
+/** A French page at `width` px holding a cross dialogue and a trilogue of these models, both sidebars open. */
+async function crossAndTrilogue(
+  newPage: (options: { locale: string }) => Promise<Page>,
+  width: number,
+  crossModels: readonly string[],
+  trilogueModels: readonly string[],
+): Promise<Page> {
   const page = await newPage({ locale: 'fr-FR' });
-  const cross = storedSession('s-cross', 'Un débat croisé', 'cross_dialogue_adaptive', 'cross_dialogue_adaptive', [
-    'claude-sonnet-4-5-20250929',
-    'gemini-3.1-flash-lite-preview',
-  ]);
-  const trilogue = storedSession('s-tri', 'Un trilogue', 'cross_trilogue', 'cross_trilogue', [
-    'claude-opus-4-5-20251101',
-    'gemini-3.1-pro-preview',
-    'gpt-4o-mini',
-  ]);
-  await withStored(page, [cross, trilogue], 1150, 'fr-FR');
+  const cross = storedSession(
+    's-cross',
+    'Un débat croisé',
+    'cross_dialogue_adaptive',
+    'cross_dialogue_adaptive',
+    crossModels,
+  );
+  const trilogue = storedSession('s-tri', 'Un trilogue', 'cross_trilogue', 'cross_trilogue', trilogueModels);
+  await withStored(page, [cross, trilogue], width, 'fr-FR');
   await page.getByTestId('settings-toggle').click();
   await expect(page.getByTestId('right-sidebar')).toBeVisible();
+  return page;
+}
+
+test('at every window width, no line of the session line begins or ends with a separator', async ({ newPage }) => {
+  const page = await crossAndTrilogue(
+    newPage,
+    1150,
+    ['claude-sonnet-4-5-20250929', 'gemini-3.1-flash-lite-preview'],
+    ['claude-opus-4-5-20251101', 'gemini-3.1-pro-preview', 'gpt-4o-mini'],
+  );
   for (const title of ['Un débat croisé', 'Un trilogue']) {
     await rowOf(page, title).getByTestId('history-row-preview').click();
     await expect(page.locator('#session-info-line')).toContainText(title === 'Un trilogue' ? 'GPT-4o mini' : 'Gemini');
@@ -508,19 +523,12 @@ for (const width of [1150, 1400]) {
   test(`at ${width} px with both sidebars, every line stays inside its card and no model name is cut`, async ({
     newPage,
   }) => {
-    const page = await newPage({ locale: 'fr-FR' });
-    const cross = storedSession('s-cross', 'Un débat croisé', 'cross_dialogue_adaptive', 'cross_dialogue_adaptive', [
-      'claude-sonnet-4-6',
-      'gemini-2.5-pro',
-    ]);
-    const trilogue = storedSession('s-tri', 'Un trilogue', 'cross_trilogue', 'cross_trilogue', [
-      'claude-sonnet-4-6',
-      'gemini-2.5-pro',
-      'gpt-4o-mini',
-    ]);
-    await withStored(page, [cross, trilogue], width, 'fr-FR');
-    await page.getByTestId('settings-toggle').click();
-    await expect(page.getByTestId('right-sidebar')).toBeVisible();
+    const page = await crossAndTrilogue(
+      newPage,
+      width,
+      ['claude-sonnet-4-6', 'gemini-2.5-pro'],
+      ['claude-sonnet-4-6', 'gemini-2.5-pro', 'gpt-4o-mini'],
+    );
 
     for (const [title, names] of [
       ['Un débat croisé', ['Modèle A : Claude 4.6 Sonnet', 'Modèle B : Gemini 2.5 Pro']],

@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { UnifiedLoadResult } from '@core/sessions/types';
+import { makeSnapshot } from '@state/sessions/testing';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { useUiStore } from '@state/frame/useUiStore';
 import { OrchestrationLayout } from './OrchestrationLayout';
@@ -67,31 +68,14 @@ function gate(sessionId: string): () => Promise<void> {
   };
 }
 
-const stored = (id: string, title: string) => ({
-  id,
-  title,
-  createdAt: '2026-01-02T10:00:00.000Z',
-  updatedAt: '2026-01-02T10:00:00.000Z',
-  strategyId: 'cross_dialogue_adaptive',
-  turnCount: 1,
-  turns: [],
-  config: {},
-  tokens_total: 0,
-  tokens_in: 0,
-  tokens_out: 0,
-  cost_total: 0,
-  latency_total: 0,
-  tokens_per_model: {},
-  cost_per_model: {},
-  latency_per_model: {},
-});
-
 beforeEach(() => {
   gates.clear();
   localStorage.clear();
   vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('[]', { status: 200 }));
   useUiStore.setState({ leftSidebarOpen: true });
-  useSessionStore.setState({ sessions: { a: stored('a', 'Session A'), b: stored('b', 'Session B') } });
+  useSessionStore.setState({
+    sessions: { a: makeSnapshot('a', [], { title: 'Session A' }), b: makeSnapshot('b', [], { title: 'Session B' }) },
+  });
 });
 afterEach(() => vi.restoreAllMocks());
 
