@@ -178,6 +178,25 @@ test('a session opened from the history while a slow turn runs says so at once, 
   await page.getByTestId('cross-new-session').click();
   await expect(page.getByTestId('cross-subject')).toBeVisible();
   await expect(page.locator('[data-testid="history-row"][aria-current="true"]')).toHaveCount(0);
+
+  // A row clicked, then "New session" in the same moment: the new session stays, however late the opening settles.
+  await first.getByTestId('history-row-preview').click();
+  await expect(page.getByText('Second 1.')).toBeVisible({ timeout: 30_000 });
+  await expect(rowOf(page, 'A slow second debate')).toBeVisible({ timeout: 30_000 });
+  await page.evaluate(() => {
+    const row = [...document.querySelectorAll<HTMLElement>('[data-testid="history-row"]')].find((r) =>
+      r.innerText.includes('A slow second debate'),
+    );
+    row!.querySelector<HTMLElement>('[data-testid="history-row-preview"]')!.click();
+    document.querySelector<HTMLElement>('[data-testid="cross-new-session"]')!.click();
+  });
+  await expect(page.getByTestId('cross-subject')).toBeVisible({ timeout: 20_000 });
+  // The opening would have landed by now.
+  await page.waitForTimeout(2000);
+  await expect(page.getByTestId('cross-subject')).toBeVisible();
+  await expect(page.getByText('Late 1.')).toHaveCount(0);
+  await expect(page.getByTestId('session-opening')).toHaveCount(0);
+  await expect(page.locator('[data-testid="history-row"][aria-current="true"]')).toHaveCount(0);
 });
 
 test('the cancel question names its two actions; keeping keeps the entry, removing removes it', async ({
