@@ -42,7 +42,8 @@ const SCROLL_FRAMES = 120;
 const FRAME_MS = 1000 / 60;
 const SETTLE_MS = 2000;
 
-const served = await serveInterfaceAndFloor();
+// With the service, as the program opens a stored session with it.
+const served = await serveInterfaceAndFloor({ withService: true });
 const { engines, close } = await openEngines(engineNames, served.floor);
 const loads = [load()];
 

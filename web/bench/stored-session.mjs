@@ -1,9 +1,9 @@
 // What the session benchmarks share: the built interface and the floor's page
 // served on one origin (so both read the same storage), and the page-side timers
 // that both run the same way.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { createServer, request } from 'node:http';
 import { loadavg, tmpdir } from 'node:os';
 import { dirname, extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,7 +30,7 @@ const types = {
  * addresses and a function that stops the server; `origins` more servers of the
  * same files give as many more origins, each with storage of its own.
  */
-export async function serveInterfaceAndFloor({ headScript = '', origins = 1 } = {}) {
+export async function serveInterfaceAndFloor({ headScript = '', origins = 1, withService = false } = {}) {
   // Built apart from web/dist, which the program embeds and other runs may be serving.
   const distDir = mkdtempSync(join(tmpdir(), 'quillastro-interface-'));
   const built = spawnSync(
@@ -51,6 +51,8 @@ export async function serveInterfaceAndFloor({ headScript = '', origins = 1 } = 
   });
   const serve = (req, res) => {
     const pathname = new URL(req.url ?? '/', 'http://x').pathname;
+    // The service's paths go to it, as the interface's own server sends them.
+    if (withService && (pathname.startsWith('/api/') || pathname === '/health')) return toService(req, res);
     const [root, rest] = pathname.startsWith('/floor/') ? [floorDir, pathname.slice(6)] : [distDir, pathname];
     const path = normalize(join(root, rest.endsWith('/') ? `${rest}index.html` : rest));
     if (!path.startsWith(root)) return res.writeHead(403).end();
@@ -67,18 +69,77 @@ export async function serveInterfaceAndFloor({ headScript = '', origins = 1 } = 
   const servers = [];
   for (let i = 0; i < origins; i += 1) {
     const server = createServer(serve);
-    await new Promise((done) => server.listen(0, '127.0.0.1', done));
+    // With the service, the first origin is the one it lets a browser without its secret call.
+    await new Promise((done) => server.listen(withService && i === 0 ? SERVICE_ORIGIN_PORT : 0, '127.0.0.1', done));
     servers.push(server);
   }
-  const bases = servers.map((server) => `http://127.0.0.1:${server.address().port}`);
+  const bases = servers.map((server, i) =>
+    withService && i === 0 ? `http://localhost:${SERVICE_ORIGIN_PORT}` : `http://127.0.0.1:${server.address().port}`,
+  );
+  const service = withService ? await startService() : null;
   return {
     app: `${bases[0]}/index.html`,
     floor: `${bases[0]}/floor/index.html`,
     origins: bases.map((base) => ({ app: `${base}/index.html`, floor: `${base}/floor/index.html` })),
     close: async () => {
+      await service?.stop();
       for (const server of servers) await new Promise((done) => server.close(done));
       rmSync(floorDir, { recursive: true, force: true });
       rmSync(distDir, { recursive: true, force: true });
+    },
+  };
+}
+
+const SERVICE_ORIGIN_PORT = 3000;
+
+function toService(req, res) {
+  const forward = request(
+    { host: '127.0.0.1', port: 8000, path: req.url, method: req.method, headers: req.headers },
+    (answer) => {
+      res.writeHead(answer.statusCode ?? 502, answer.headers);
+      answer.pipe(res);
+    },
+  );
+  forward.on('error', () => res.writeHead(502).end());
+  req.pipe(forward);
+}
+
+/**
+ * The project's service on its port, open (no secret) as for the browser tests, with
+ * a data folder of its own: the interface opening a stored session hands it to the
+ * service as the program does, rather than showing that the service cannot be reached.
+ */
+async function startService() {
+  const backendDir = join(webDir, '..', 'backend');
+  const dataDir = mkdtempSync(join(tmpdir(), 'quillastro-bench-data-'));
+  const child = spawn(
+    join(backendDir, 'venv', 'bin', 'python'),
+    ['-m', 'uvicorn', 'app.main:app', '--host', '127.0.0.1', '--port', '8000', '--log-level', 'warning'],
+    {
+      cwd: backendDir,
+      env: { ...process.env, QUILLASTRO_DATA_DIR: dataDir, QUILLASTRO_SERVICE_SECRET: '' },
+      stdio: 'inherit',
+    },
+  );
+  for (let waited = 0; ; waited += 200) {
+    if (child.exitCode !== null) throw new Error(`the service exited with ${child.exitCode}`);
+    if (
+      await fetch('http://127.0.0.1:8000/health').then(
+        (r) => r.ok,
+        () => false,
+      )
+    )
+      break;
+    if (waited > 30_000) throw new Error('the service does not answer');
+    await pause(200);
+  }
+  return {
+    stop: async () => {
+      if (child.exitCode === null) {
+        child.kill('SIGTERM');
+        await new Promise((done) => child.once('exit', done));
+      }
+      rmSync(dataDir, { recursive: true, force: true });
     },
   };
 }
