@@ -14,6 +14,8 @@ import {
   writeSnapshotMap,
 } from './storageCodec';
 import { readSessionEntry } from './sessionMapEntries';
+import { turnData } from './turnData';
+import { SESSION_DB } from './turnWork';
 import type { PerModelTotals, SessionMeta, SessionPayload, SessionSnapshot, StorageBackend } from './types';
 
 const TAG = '[SessionStorageAdapter]';
@@ -173,9 +175,9 @@ function transactionDone(tx: IDBTransaction): Promise<void> {
 }
 
 export class SessionStorageAdapter {
-  readonly dbName = 'quillastro-sessions';
-  readonly dbVersion = 1;
-  readonly storeName = 'sessionPayloads';
+  readonly dbName = SESSION_DB.name;
+  readonly dbVersion = SESSION_DB.version;
+  readonly storeName = SESSION_DB.store;
   readonly metasKey = SESSION_METAS_KEY;
   readonly snapshotsKey = SESSION_SNAPSHOTS_KEY;
   db: IDBDatabase | null = null;
@@ -340,11 +342,18 @@ export class SessionStorageAdapter {
 
   // ---- database payloads ----
 
+  /**
+   * Written by the turn worker where it runs: copying a long session into the
+   * database holds the thread that does it for a long time, and the worker is
+   * sent only what it does not hold already.
+   */
   async savePayloadToIndexedDB(id: string, payload: Omit<SessionPayload, 'id'>): Promise<void> {
+    if (await turnData.put(id, payload)) return;
     const tx = await this.transaction('readwrite');
     const done = transactionDone(tx);
     tx.objectStore(this.storeName).put({ ...payload, id });
     await done;
+    turnData.wroteHere(id, payload);
   }
 
   async loadPayloadFromIndexedDB(id: string): Promise<Omit<SessionPayload, 'id'> | null> {
@@ -357,6 +366,8 @@ export class SessionStorageAdapter {
     const record = await requestResult<SessionPayload | undefined>(tx.objectStore(this.storeName).get(id));
     if (!record) return null;
     const { id: _key, ...payload } = record;
+    // The next write sends only what differs from it, unless a write may be landing meanwhile.
+    if (!this.isWriting(id)) turnData.readHere(id, payload);
     return payload;
   }
 
@@ -631,6 +642,7 @@ export class SessionStorageAdapter {
       const done = transactionDone(tx);
       tx.objectStore(this.storeName).delete(id);
       await done;
+      turnData.wroteHere(id);
     });
     this.forgetIndexEntries([id]);
   }
