@@ -15,7 +15,7 @@ import {
 } from './storageCodec';
 import { readSessionEntry } from './sessionMapEntries';
 import { turnData } from './turnData';
-import { SESSION_DB } from './turnWork';
+import { openSessionDatabase, SESSION_DB } from './turnWork';
 import type { PerModelTotals, SessionMeta, SessionPayload, SessionSnapshot, StorageBackend } from './types';
 
 const TAG = '[SessionStorageAdapter]';
@@ -192,30 +192,19 @@ export class SessionStorageAdapter {
   initDB(): Promise<IDBDatabase> {
     if (this.db) return Promise.resolve(this.db);
     if (this.openRequest) return this.openRequest;
-    this.openRequest = new Promise<IDBDatabase>((resolve, reject) => {
-      if (typeof indexedDB === 'undefined') {
-        reject(new Error('IndexedDB is not available'));
-        return;
-      }
-      const request = indexedDB.open(this.dbName, this.dbVersion);
-      request.onupgradeneeded = () => {
-        const db = request.result;
-        if (!db.objectStoreNames.contains(this.storeName)) db.createObjectStore(this.storeName, { keyPath: 'id' });
-      };
-      request.onsuccess = () => {
-        const db = request.result;
+    this.openRequest = openSessionDatabase()
+      .then((db) => {
         // The browser may close the connection (storage cleared, a crash of its database
         // process); the next call then opens a new one instead of failing for the whole run.
         db.onclose = () => this.forgetConnection(db);
         this.db = db;
-        resolve(db);
-      };
-      request.onerror = () => reject(request.error ?? new Error('IndexedDB open failed'));
-    }).catch((error: unknown) => {
-      // The failed request stays cached: the database counts as unavailable for this run.
-      console.error(`${TAG} IndexedDB unavailable:`, error);
-      throw error;
-    });
+        return db;
+      })
+      .catch((error: unknown) => {
+        // The failed request stays cached: the database counts as unavailable for this run.
+        console.error(`${TAG} IndexedDB unavailable:`, error);
+        throw error;
+      });
     return this.openRequest;
   }
 

@@ -58,7 +58,8 @@ const sameMarks = (a: string[], b: string[]) => a.length === b.length && a.every
 /** The records kept after a write, for the next one to build on; another is read back from the database. */
 const RECORDS_KEPT = 2;
 
-function openDatabase(): Promise<IDBDatabase> {
+/** Opens the session database, making its store on first use. */
+export function openSessionDatabase(): Promise<IDBDatabase> {
   return new Promise((resolve, reject) => {
     if (typeof indexedDB === 'undefined') {
       reject(new Error('IndexedDB is not available'));
@@ -83,7 +84,7 @@ function errorOf(error: unknown): WorkError {
 }
 
 /** The worker's handler of the page's messages; `post` answers the page. */
-export function turnWork(post: Post, open: () => Promise<IDBDatabase> = openDatabase) {
+export function turnWork(post: Post, open: () => Promise<IDBDatabase> = openSessionDatabase) {
   const streams = new Map<number, EventLines>();
   const texts = new Map<number, string>();
   const numbers = new Map<string, number>();
