@@ -178,6 +178,25 @@ test('a session opened from the history while a slow turn runs says so at once, 
   await page.getByTestId('cross-new-session').click();
   await expect(page.getByTestId('cross-subject')).toBeVisible();
   await expect(page.locator('[data-testid="history-row"][aria-current="true"]')).toHaveCount(0);
+
+  // A row clicked, then "New session" in the same moment: the new session stays, however late the opening settles.
+  await first.getByTestId('history-row-preview').click();
+  await expect(page.getByText('Second 1.')).toBeVisible({ timeout: 30_000 });
+  await expect(rowOf(page, 'A slow second debate')).toBeVisible({ timeout: 30_000 });
+  await page.evaluate(() => {
+    const row = [...document.querySelectorAll<HTMLElement>('[data-testid="history-row"]')].find((r) =>
+      r.innerText.includes('A slow second debate'),
+    );
+    row!.querySelector<HTMLElement>('[data-testid="history-row-preview"]')!.click();
+    document.querySelector<HTMLElement>('[data-testid="cross-new-session"]')!.click();
+  });
+  await expect(page.getByTestId('cross-subject')).toBeVisible({ timeout: 20_000 });
+  // The opening would have landed by now.
+  await page.waitForTimeout(2000);
+  await expect(page.getByTestId('cross-subject')).toBeVisible();
+  await expect(page.getByText('Late 1.')).toHaveCount(0);
+  await expect(page.getByTestId('session-opening')).toHaveCount(0);
+  await expect(page.locator('[data-testid="history-row"][aria-current="true"]')).toHaveCount(0);
 });
 
 test('the cancel question names its two actions; keeping keeps the entry, removing removes it', async ({
@@ -441,23 +460,94 @@ async function overflowing(page: Page): Promise<string[]> {
   });
 }
 
+/** Separators of the session line that open or close one of its lines, as the eye sees them. */
+async function strandedSeparators(page: Page): Promise<string[]> {
+  return page.evaluate(() => {
+    const line = document.getElementById('session-info-line');
+    if (!line) return ['no session line'];
+    const isMark = (e: Element) => e.children.length === 0 && /^[|•]$/.test((e.textContent ?? '').trim());
+    const glyph = (node: Node) => {
+      const range = document.createRange();
+      range.selectNodeContents(node);
+      return [...range.getClientRects()].filter((r) => r.width > 0);
+    };
+    // What the eye sees of a mark: its glyph, where the point at its middle hits the mark itself.
+    const seen = (e: Element) =>
+      glyph(e).filter((r) => {
+        const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !!hit && (hit === e || e.contains(hit));
+      });
+    const words: DOMRect[] = [];
+    const walker = document.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.textContent?.trim() || isMark(node.parentElement!)) continue;
+      words.push(...glyph(node));
+    }
+    const found: string[] = [];
+    for (const mark of [...line.querySelectorAll('*')].filter(isMark)) {
+      for (const r of seen(mark)) {
+        const middle = r.left + r.width / 2;
+        const onLine = words.filter((w) => w.top < r.bottom - 2 && w.bottom > r.top + 2);
+        if (!onLine.some((w) => w.right <= middle)) found.push(`"${mark.textContent}" opens a line`);
+        if (!onLine.some((w) => w.left >= middle)) found.push(`"${mark.textContent}" closes a line`);
+      }
+    }
+    return found;
+  });
+}
+
+/** A French page at `width` px holding a cross dialogue and a trilogue of these models, both sidebars open. */
+async function crossAndTrilogue(
+  newPage: (options: { locale: string }) => Promise<Page>,
+  width: number,
+  crossModels: readonly string[],
+  trilogueModels: readonly string[],
+): Promise<Page> {
+  const page = await newPage({ locale: 'fr-FR' });
+  const cross = storedSession(
+    's-cross',
+    'Un débat croisé',
+    'cross_dialogue_adaptive',
+    'cross_dialogue_adaptive',
+    crossModels,
+  );
+  const trilogue = storedSession('s-tri', 'Un trilogue', 'cross_trilogue', 'cross_trilogue', trilogueModels);
+  await withStored(page, [cross, trilogue], width, 'fr-FR');
+  await page.getByTestId('settings-toggle').click();
+  await expect(page.getByTestId('right-sidebar')).toBeVisible();
+  return page;
+}
+
+test('at every window width, no line of the session line begins or ends with a separator', async ({ newPage }) => {
+  const page = await crossAndTrilogue(
+    newPage,
+    1150,
+    ['claude-sonnet-4-5-20250929', 'gemini-3.1-flash-lite-preview'],
+    ['claude-opus-4-5-20251101', 'gemini-3.1-pro-preview', 'gpt-4o-mini'],
+  );
+  for (const title of ['Un débat croisé', 'Un trilogue']) {
+    await rowOf(page, title).getByTestId('history-row-preview').click();
+    await expect(page.locator('#session-info-line')).toContainText(title === 'Un trilogue' ? 'GPT-4o mini' : 'Gemini');
+    const found: string[] = [];
+    for (let width = 1150; width <= 1900; width += 10) {
+      await page.setViewportSize({ width, height: 900 });
+      for (const problem of await strandedSeparators(page)) found.push(`${title} at ${width} px: ${problem}`);
+    }
+    expect(found).toEqual([]);
+    await page.setViewportSize({ width: 1150, height: 900 });
+  }
+});
+
 for (const width of [1150, 1400]) {
   test(`at ${width} px with both sidebars, every line stays inside its card and no model name is cut`, async ({
     newPage,
   }) => {
-    const page = await newPage({ locale: 'fr-FR' });
-    const cross = storedSession('s-cross', 'Un débat croisé', 'cross_dialogue_adaptive', 'cross_dialogue_adaptive', [
-      'claude-sonnet-4-6',
-      'gemini-2.5-pro',
-    ]);
-    const trilogue = storedSession('s-tri', 'Un trilogue', 'cross_trilogue', 'cross_trilogue', [
-      'claude-sonnet-4-6',
-      'gemini-2.5-pro',
-      'gpt-4o-mini',
-    ]);
-    await withStored(page, [cross, trilogue], width, 'fr-FR');
-    await page.getByTestId('settings-toggle').click();
-    await expect(page.getByTestId('right-sidebar')).toBeVisible();
+    const page = await crossAndTrilogue(
+      newPage,
+      width,
+      ['claude-sonnet-4-6', 'gemini-2.5-pro'],
+      ['claude-sonnet-4-6', 'gemini-2.5-pro', 'gpt-4o-mini'],
+    );
 
     for (const [title, names] of [
       ['Un débat croisé', ['Modèle A : Claude 4.6 Sonnet', 'Modèle B : Gemini 2.5 Pro']],
@@ -467,9 +557,9 @@ for (const width of [1150, 1400]) {
       await expect(page.getByText(`${title}, turn 1 of gemini-2.5-pro:`)).toBeVisible({ timeout: 20_000 });
       await page.waitForTimeout(500);
       const line = page.locator('#session-info-line');
-      // Whole names, whatever space the language puts before its colon.
+      // Whole names, as the catalogue writes them, whatever space the language puts before its colon.
       for (const name of names)
-        await expect(line.getByText(new RegExp(`^${name.replace(' : ', '\\s*:\\s*')}$`, 'i'))).toBeVisible();
+        await expect(line.getByText(new RegExp(`^${name.replace(' : ', '\\s*:\\s*')}$`))).toBeVisible();
       expect(await overflowing(page), `${title} at ${width} px`).toEqual([]);
     }
   });

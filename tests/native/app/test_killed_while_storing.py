@@ -96,23 +96,16 @@ class KilledWhileStoring(unittest.TestCase):
     def new_session_typed(self):
         """A new session of the models chosen before, its subject typed."""
         sb = self.sb
-        launch_shown = "return !!document.querySelector('[data-testid=cross-launch]')"
-
-        def new_session():
-            # A session opened just before may be shown again after a first press: pressed again then.
-            if not sb.script(launch_shown):
-                sb.press("[data-testid=cross-new-session]", 2)
-            return wait_for(lambda: sb.script(launch_shown), 3, 0.1)
-        self.assertTrue(wait_for(new_session, 60, 0.1), "no new session")
+        self.assertTrue(sb.press("[data-testid=cross-new-session]", 60), "no new session")
+        self.assertTrue(wait_for(lambda: sb.script("return !!document.querySelector('[data-testid=cross-launch]')"),
+                                 30, 0.1), "no new session")
         # "New session" saves the session left first when it must, then empties the form: typed after that.
         value = "const e = document.querySelector('[data-testid=cross-subject]'); return e && e.value"
         typed = lambda: sb.script(value) == SUBJECT
 
         def type_subject():
-            current = sb.script(value)
-            if current is None:  # a session opened just before is shown again: once more
-                sb.press("[data-testid=cross-new-session]", 1)
-            elif current == "":
+            # The new session stays: a session opened just before does not come back over it.
+            if sb.script(value) == "":
                 sb.type_into("[data-testid=cross-subject]", SUBJECT)
             wait_for(lambda: False, 0.5)
             return typed()

@@ -1,5 +1,7 @@
 // The model that wrote an answer when the service's fallback stood in for the
 // one asked: the stored answer names it (`fallback_model_id`) and says why.
+import type { Turn } from '@core/service/types';
+import { outputsOf, stepsOf } from './turnMetrics';
 
 export interface Substitute {
   /** the model that wrote the answer */
@@ -14,4 +16,15 @@ export function substituteOf(output: Record<string, unknown>): Substitute | unde
   if (typeof served !== 'string' || served.trim() === '' || served === output.model_id) return undefined;
   const reason = output.fallback_reason;
   return typeof reason === 'string' && reason.trim() !== '' ? { modelId: served, reason } : { modelId: served };
+}
+
+/** The stand-in that wrote an analysis, read from its pseudo-turn's answer; analyses kept only as records tell none. */
+export function analysisSubstitute(turn: object | null | undefined): Substitute | undefined {
+  for (const step of stepsOf(turn as Turn)) {
+    for (const output of outputsOf(step.output_payload)) {
+      const found = output.error ? undefined : substituteOf(output as Record<string, unknown>);
+      if (found) return found;
+    }
+  }
+  return undefined;
 }

@@ -5,10 +5,12 @@ import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import type { SynthesisRecord } from '@core/sessions/types';
 import { sessionStrategyId, sessionTitle, type SessionExportInput } from './markdown';
 import {
+  analysisAuthor,
   debateTurnCount,
   exportTimeline,
   formatDecimal,
   formatExportDate,
+  insteadOfText,
   perModelRows,
   recordFromPseudoTurn,
   responsesOf,
@@ -389,6 +391,8 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
               spacing: { before: 100, after: 40 },
             }),
           );
+        const instead = insteadOfText(response, t);
+        if (instead) metricLine([instead]);
         const parts: string[] = [];
         if (response.tokensIn !== undefined || response.tokensOut !== undefined) {
           parts.push(`${((response.tokensIn ?? 0) + (response.tokensOut ?? 0)).toLocaleString()} tokens`);
@@ -413,7 +417,10 @@ async function buildSessionDocument(input: SessionExportInput, docx: typeof impo
       `${label}${numberPart}  (${L('synthesis.afterTurn', 'après Tour')} ${Math.max(0, printed - 1)})`,
       ANALYSIS,
     );
-    fact(L('synthesis.model', 'Modèle'), typeof record.model_id === 'string' ? record.model_id : '');
+    const author = analysisAuthor(record, item.turn);
+    fact(L('synthesis.model', 'Modèle'), author.model);
+    const instead = insteadOfText(author, t);
+    if (instead) metricLine([instead]);
     fact(L('synthesis.date', 'Date'), date(record.timestamp));
     const parts: string[] = [];
     const tokensIn = num(record.tokens_in);

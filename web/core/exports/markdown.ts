@@ -2,6 +2,7 @@
 import type { Turn } from '@core/service/types';
 import type { SessionMetricsEntry, SessionSnapshot, SynthesisRecord } from '@core/sessions/types';
 import {
+  analysisAuthor,
   completeRecord,
   debateTurnCount,
   divergenceLabel,
@@ -9,6 +10,7 @@ import {
   formatDecimal,
   formatExportDate,
   formatNumber,
+  insteadOfText,
   isSynthesisPseudoTurn,
   paramsOf,
   perModelRows,
@@ -126,13 +128,23 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
     lines.push(field(L('header.modelsDialogue', 'Modèles (dialogue/trilogue)'), oneLine(models.join(', '))));
 
   const records = markdownRecords(input, nowIso);
+  const timeline = exportTimeline(input.turns, records, {
+    nowIso,
+    onBuiltFromTurn: (turn) => console.warn('[exportMarkdown] Analysis rebuilt from its pseudo-turn:', turn.turn_index),
+  });
+  // An analysis is named by the model that wrote it, which its pseudo-turn tells.
+  const pseudoTurnOf = new Map<SynthesisRecord, Turn>();
+  for (const item of timeline)
+    if (item.type === 'synthesis' && item.synthesis && item.turn) pseudoTurnOf.set(item.synthesis, item.turn);
+  const authorOf = (record: SynthesisRecord) => analysisAuthor(record, pseudoTurnOf.get(record));
   if (records.length > 0) {
     const byMode = new Map<string, string[]>();
     for (const record of records) {
       const mode = str(record.synthesis_mode) || 'default';
       const list = byMode.get(mode) ?? [];
       if (!byMode.has(mode)) byMode.set(mode, list);
-      if (record.model_id && !list.includes(record.model_id)) list.push(record.model_id);
+      const model = authorOf(record).model;
+      if (model && !list.includes(model)) list.push(model);
     }
     const parts = [...byMode].map(([mode, ids]) => `${modeLabel(mode, t, modeDefaults)}: ${ids.join(', ')}`);
     lines.push(field(L('header.modelsSyntheses', 'Modèles (synthèses)'), oneLine(parts.join(' | '))));
@@ -182,10 +194,6 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
 
   let printed = 0;
   let analysisNumber = 0;
-  const timeline = exportTimeline(input.turns, records, {
-    nowIso,
-    onBuiltFromTurn: (turn) => console.warn('[exportMarkdown] Analysis rebuilt from its pseudo-turn:', turn.turn_index),
-  });
   for (const item of timeline) {
     if (item.type === 'turn') {
       const turn = item.turn;
@@ -214,6 +222,8 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
         lines.push(`### ${L('turn.responses', 'Réponses des modèles')}`, '');
         for (const response of responses) {
           lines.push(`#### ${oneLine(response.model)}`, '');
+          const instead = insteadOfText(response, t);
+          if (instead) lines.push(`*${oneLine(instead)}*`, '');
           const parts: string[] = [];
           if (response.tokensIn !== undefined || response.tokensOut !== undefined) {
             parts.push(`${formatNumber((response.tokensIn ?? 0) + (response.tokensOut ?? 0), language)} tokens`);
@@ -240,7 +250,10 @@ export function exportSessionMarkdown(input: SessionExportInput): string {
       '',
     );
     lines.push(field(L('synthesis.type', 'Type'), modeLabel(str(record.synthesis_mode) || 'default', t, modeDefaults)));
-    lines.push(field(L('synthesis.model', 'Modèle'), oneLine(record.model_id ?? '')));
+    const author = authorOf(record);
+    lines.push(field(L('synthesis.model', 'Modèle'), oneLine(author.model)));
+    const instead = insteadOfText(author, t);
+    if (instead) lines.push(`*${oneLine(instead)}*`);
     lines.push(field(L('synthesis.date', 'Date'), formatExportDate(record.timestamp, language)));
     const parts: string[] = [];
     if (record.tokens_in !== undefined || record.tokens_out !== undefined) {

@@ -1,6 +1,7 @@
 // The two JSON forms of a session (the snapshot that the import reads back and
 // the analysis record), and the choice of turns an export works from.
 import { debateModeDivergenceTable } from '@core/debate/modes';
+import { analysisSubstitute, substituteOf } from '@core/debate/substitute';
 import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { computeCumulativeMetricsFromTurns, outputsOf, stepsOf } from '@core/debate/turnMetrics';
 import type { Turn } from '@core/service/types';
@@ -147,7 +148,10 @@ const ANALYSED_STRATEGIES = new Set([
 const ADAPTIVE_STRATEGIES = new Set(['cross_dialogue_adaptive', 'cross_trilogue_adaptive']);
 
 export interface AnalysisSynthesis {
+  /** the model that wrote the analysis; `asked_model_id`, when set, was asked and did not answer */
   model_id: string;
+  asked_model_id?: string;
+  fallback_reason?: string;
   synthesis_text: string;
   synthesis_mode?: string;
   synthesis_number?: number;
@@ -166,7 +170,16 @@ export interface AnalysisTurnEntry {
   debateMode: string;
   debate_pillar: number;
   adaptive_metrics?: { interaction_depths: number[] };
-  responses?: { model_id: string; response_text: string; length: number }[];
+  responses?: AnalysisResponse[];
+}
+
+/** One answer of a turn: `model_id` wrote it; `asked_model_id`, when set, was asked and did not answer. */
+export interface AnalysisResponse {
+  model_id: string;
+  asked_model_id?: string;
+  fallback_reason?: string;
+  response_text: string;
+  length: number;
 }
 
 export interface AnalysisSynthesisEntry {
@@ -210,8 +223,12 @@ export interface SessionAnalysisExport {
 
 function pseudoSynthesis(turn: Turn): AnalysisSynthesis {
   const p = paramsOf(turn);
+  const asked = typeof p.synthesis_model_id === 'string' ? p.synthesis_model_id : '';
+  // Named as the screens name it: the model that wrote it, and the one asked beside it.
+  const substitute = analysisSubstitute(turn);
   return {
-    model_id: typeof p.synthesis_model_id === 'string' ? p.synthesis_model_id : '',
+    model_id: substitute?.modelId ?? asked,
+    ...(substitute ? { asked_model_id: asked, fallback_reason: substitute.reason } : {}),
     synthesis_text: typeof p.synthesis_text === 'string' ? p.synthesis_text : '',
     synthesis_mode: p.synthesis_mode as string | undefined,
     synthesis_number: p.synthesis_number as number | undefined,
@@ -292,7 +309,7 @@ export function buildAnalysisExport(session: SessionSnapshot | undefined, now: D
     const divergenceParam = finite(p.divergence_level) ?? finite(p.divergenceLevel);
     let adaptiveMetrics: { interaction_depths: number[] } | undefined;
     let lastDivergence: number | undefined;
-    const responses: { model_id: string; response_text: string; length: number }[] = [];
+    const responses: AnalysisResponse[] = [];
     for (const step of stepsOf(turn)) {
       const metrics = isObject(step.output_payload?.metrics) ? step.output_payload.metrics : undefined;
       if (adaptive && metrics && isObject(metrics.adaptive_metrics)) {
@@ -308,10 +325,23 @@ export function buildAnalysisExport(session: SessionSnapshot | undefined, now: D
       }
       for (const output of outputsOf(step.output_payload)) {
         const text = typeof output.response_text === 'string' ? output.response_text : '';
-        const model = typeof output.model_id === 'string' ? output.model_id : '';
-        if (!text || !model) continue;
+        const asked = typeof output.model_id === 'string' ? output.model_id : '';
+        if (!text || !asked) continue;
+        // Named as the screens name it: the model that wrote it, and the one asked beside it.
+        const substitute = substituteOf(output as Record<string, unknown>);
+        const model = substitute?.modelId ?? asked;
         if (responses.some((r) => r.model_id === model && r.response_text === text)) continue;
-        responses.push({ model_id: model, response_text: text, length: text.length });
+        responses.push(
+          substitute
+            ? compact({
+                model_id: model,
+                asked_model_id: asked,
+                fallback_reason: substitute.reason,
+                response_text: text,
+                length: text.length,
+              })
+            : { model_id: model, response_text: text, length: text.length },
+        );
       }
     }
     const mode =

@@ -1,6 +1,7 @@
 // What the Markdown and Word exports share: the analysis records, the order in
 // which turns and analyses are printed, and what is read from each turn.
 import { debateModeDivergenceTable, debateModeFromDivergence, type DebateMode } from '@core/debate/modes';
+import { analysisSubstitute, substituteOf } from '@core/debate/substitute';
 import { isSynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { stepsOf } from '@core/debate/turnMetrics';
 import type { ModelOutput, Turn } from '@core/service/types';
@@ -74,7 +75,15 @@ function recordKey(record: { synthesis_number?: unknown; timestamp?: unknown }):
 
 export type TimelineItem =
   | { type: 'turn'; turn: Turn; sortKey: number; timestamp: number; originalIndex: number }
-  | { type: 'synthesis'; synthesis?: SynthesisRecord; sortKey: number; timestamp: number; originalIndex: number };
+  | {
+      type: 'synthesis';
+      synthesis?: SynthesisRecord;
+      /** the analysis's pseudo-turn, when it has one */
+      turn?: Turn;
+      sortKey: number;
+      timestamp: number;
+      originalIndex: number;
+    };
 
 export interface TimelineOptions {
   /** Word: every item made from a turn takes that turn's `created_at` as its time. */
@@ -123,7 +132,7 @@ export function exportTimeline(
         ? p.synthesis_timestamp
         : turn.created_at;
     const timestamp = millis(options.timeFromTurnCreatedAt ? turn.created_at : ownTime);
-    items.push({ type: 'synthesis', synthesis: record, sortKey, timestamp, originalIndex: position });
+    items.push({ type: 'synthesis', synthesis: record, turn, sortKey, timestamp, originalIndex: position });
   });
 
   records.forEach((record, position) => {
@@ -146,7 +155,10 @@ export function exportTimeline(
 }
 
 export interface ExportResponse {
+  /** the model that wrote the answer */
   model: string;
+  /** the model asked, when the service's fallback wrote the answer in its place, and why it did not answer */
+  insteadOf?: { model: string; reason?: string };
   text: string;
   tokensIn?: number;
   tokensOut?: number;
@@ -171,8 +183,12 @@ export function responsesOf(turn: Turn): ExportResponse[] {
       const answer = text(output.response_text) || text(output.text) || '';
       if (!answer) continue;
       const stepModel = Array.isArray(step.model_ids) ? text(step.model_ids[0]) : undefined;
+      const asked = text(output.model_id) || stepModel || 'unknown';
+      // Named as the screens name it: the model that wrote it.
+      const substitute = substituteOf(output as Record<string, unknown>);
       responses.push({
-        model: text(output.model_id) || stepModel || 'unknown',
+        model: substitute?.modelId ?? asked,
+        ...(substitute ? { insteadOf: { model: asked, reason: substitute.reason } } : {}),
         text: answer,
         tokensIn: number(output.tokens_in),
         tokensOut: number(output.tokens_out),
@@ -182,6 +198,36 @@ export function responsesOf(turn: Turn): ExportResponse[] {
     }
   }
   return responses;
+}
+
+/** The model that wrote an analysis, and the one asked when the fallback wrote it in its place (from its pseudo-turn). */
+export function analysisAuthor(
+  record: SynthesisRecord,
+  turn: Turn | undefined,
+): Pick<ExportResponse, 'model' | 'insteadOf'> {
+  const asked = text(record.model_id) ?? '';
+  const substitute = analysisSubstitute(turn);
+  return substitute
+    ? { model: substitute.modelId, insteadOf: { model: asked, reason: substitute.reason } }
+    : { model: asked };
+}
+
+/** The note under an answer the fallback wrote: who was asked, why it did not answer, who did. */
+export function insteadOfText(response: Pick<ExportResponse, 'model' | 'insteadOf'>, t: Translate): string | undefined {
+  const asked = response.insteadOf;
+  if (!asked) return undefined;
+  return asked.reason
+    ? t('orchestration:fallback.insteadBecause', {
+        from: asked.model,
+        to: response.model,
+        reason: asked.reason,
+        defaultValue: "{{from}} n'a pas répondu ({{reason}}) ; {{to}} a répondu à sa place.",
+      })
+    : t('orchestration:fallback.instead', {
+        from: asked.model,
+        to: response.model,
+        defaultValue: "{{from}} n'a pas répondu ; {{to}} a répondu à sa place.",
+      });
 }
 
 const nonEmptyText = (value: unknown): string | undefined =>

@@ -67,6 +67,10 @@ describe('getModelDisplayName', () => {
   it.each<[string, ModelEntry[] | undefined, string]>([
     ['gpt-4o', [...modelCatalogue], 'GPT-4o'],
     ['gpt-4o', undefined, 'GPT-4o'],
+    // a catalogue model the list no longer holds (a sync without that provider's key) keeps the catalogue's name
+    ['gpt-4o-mini', undefined, 'GPT-4o mini'],
+    ['gpt-4o-mini', [entry('gpt-5.5', 'GPT-5.5')], 'GPT-4o mini'],
+    ['claude-haiku-4-5-20251001', [], 'Claude 4.5 Haiku (2025-10-01)'],
     ['cohere-command-r', undefined, 'Command R'],
     ['command-r7b-12-2024', undefined, 'Command R 7B'],
     ['command-a-99', undefined, 'Command-A 99'],

@@ -128,6 +128,8 @@ export const modelCatalogue: readonly Readonly<ModelEntry>[] = Object.freeze(
   ),
 );
 
+const catalogueEntries: ReadonlyMap<string, Readonly<ModelEntry>> = new Map(modelCatalogue.map((m) => [m.id, m]));
+
 /** Retired model id -> successor, or null when the model is dropped without one. */
 export const deprecatedModelReplacements: Readonly<Record<string, string | null>> = Object.freeze({
   'gemini-1.5-pro': 'gemini-2.5-pro',
@@ -308,12 +310,21 @@ function gptTouch(text: string): string {
   return text.toLowerCase().startsWith('gpt') ? `GPT${text.slice(3)}` : text;
 }
 
+const namedEntry = (entry: Pick<ModelEntry, 'name'> | undefined, modelId: string): string | undefined =>
+  entry && entry.name && entry.name !== modelId && entry.name !== modelId.replace(/^cohere-/, '')
+    ? entry.name
+    : undefined;
+
 export function getModelDisplayName(modelId: string | null | undefined, models?: readonly ModelEntry[] | null): string {
   if (!modelId) return modelId ?? '';
-  const entry = models?.find((m) => m.id === modelId);
-  if (entry && entry.name && entry.name !== modelId && entry.name !== modelId.replace(/^cohere-/, '')) {
-    return gptTouch(entry.name);
-  }
+  // A catalogue model keeps the catalogue's name when the list no longer holds it
+  // (a sync without that provider's key drops its models): one name on every screen.
+  const named =
+    namedEntry(
+      models?.find((m) => m.id === modelId),
+      modelId,
+    ) ?? namedEntry(catalogueEntries.get(modelId), modelId);
+  if (named !== undefined) return gptTouch(named);
   const text = isCohereStyleId(modelId) ? cohereDisplayName(modelId) : (cohereRow(modelId) ?? formatModelId(modelId));
   return gptTouch(text);
 }

@@ -14,6 +14,7 @@ import {
   type AdaptiveMetrics,
   type CumulativeMetrics,
 } from '@core/debate/turnMetrics';
+import { LOCAL_PROVIDER_ID, type ModelEntry } from '@core/models/catalogue';
 import { calculateMetricsFromTurns } from '@core/sessions/metrics';
 import type { SessionConfig, SessionSnapshot, SynthesisRecord } from '@core/sessions/types';
 import type { RunRequest, StrategyParams, StrategySpecificState, Turn, TurnStep } from '@core/service/types';
@@ -31,6 +32,31 @@ const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const hasIndex = (turn: Turn): boolean => typeof turn.turn_index === 'number' && turn.turn_index >= 0;
+
+/** The models the analysis list offers: the enabled remote ones, in the adaptive view those fit for analysis. */
+export function analysisModelsOffered(models: readonly ModelEntry[], adaptive: boolean): ModelEntry[] {
+  return models.filter(
+    (m) => m.enabled !== false && m.provider !== LOCAL_PROVIDER_ID && (!adaptive || m.modelType !== 'dialogue'),
+  );
+}
+
+/**
+ * The analysis model to show: the one chosen while the list offers it; else, when
+ * a default is due, the preferred one when offered, else the list's first; else
+ * none. A chosen model the list no longer offers (a sync dropped it) is never kept,
+ * so that the list never shows its placeholder while an analysis can be asked for.
+ */
+export function analysisModelShown(
+  chosen: string | null,
+  offered: readonly ModelEntry[],
+  { preferred, withDefault = true }: { preferred?: unknown; withDefault?: boolean } = {},
+): string | null {
+  const has = (id: unknown): id is string => typeof id === 'string' && offered.some((m) => m.id === id);
+  if (has(chosen)) return chosen;
+  if (!withDefault) return null;
+  if (has(preferred)) return preferred;
+  return offered[0]?.id ?? null;
+}
 
 /** Debate turns one per index (the later record wins), ascending. */
 export function uniqueTrilogueTurns(turns: readonly Turn[]): Turn[] {

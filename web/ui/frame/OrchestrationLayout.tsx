@@ -5,7 +5,7 @@ import { AppHeader } from './AppHeader';
 import { LeftSidebar } from './LeftSidebar';
 import { OrchestrationBar } from './OrchestrationBar';
 import { SessionOpeningNotice } from './SessionOpeningNotice';
-import { endOpening } from '@state/frame/sessionOpening';
+import { currentOpeningTicket, endOpening, isLatestOpening } from '@state/frame/sessionOpening';
 import { resetSessionViewStores } from '@state/views/sessionViewStores';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { DEFAULT_STRATEGY_ID } from '@core/strategies';
@@ -110,8 +110,12 @@ export function OrchestrationLayout() {
 
   const onLoadSession = useCallback(
     (sessionId: string) => {
+      // The history asks in the step that found the session: the opening on its way is this one.
+      const ticket = currentOpeningTicket();
       setTimeout(() => {
         void loadSessionOrLog(sessionId).then((loaded) => {
+          // Another row or a new session was asked for meanwhile: that wins.
+          if (!isLatestOpening(ticket)) return;
           if (!loaded) {
             endOpening(sessionId);
             return;

@@ -11,7 +11,7 @@ import {
   loadTurnsForExport,
 } from '@state/history/sessionExports';
 import { ask } from '@state/frame/questions';
-import { beginOpening, endOpening, useSessionOpening } from '@state/frame/sessionOpening';
+import { beginOpening, endOpening, isLatestOpening, useSessionOpening } from '@state/frame/sessionOpening';
 import { deleteHistorySession, renameHistorySession } from '@state/history/sessionActions';
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
 import { useSessionStore } from '@state/sessions/useSessionStore';
@@ -85,8 +85,10 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   };
 
   const loadRow = async (entry: SessionHistoryEntry) => {
-    beginOpening(entry.id);
+    const ticket = beginOpening(entry.id);
     const result = await loadForRow(entry.id);
+    // Another row or a new session was asked for meanwhile: that wins.
+    if (!isLatestOpening(ticket)) return;
     if (!result.success) {
       endOpening(entry.id);
       const error = result.error

@@ -6,6 +6,7 @@ import { createSnapshotMirror } from '@core/service/snapshotMirror';
 import { runOrchestrationStream } from '@core/service/stream';
 import type { SessionSnapshot } from '@core/sessions/types';
 import { ask } from '@state/frame/questions';
+import { cancelOpening } from '@state/frame/sessionOpening';
 import { useUiStore } from '@state/frame/useUiStore';
 import { loadSessionUnified, loadSessionUnifiedAsync, saveWholeSession } from '@state/sessions/sessionLoaders';
 
@@ -93,6 +94,7 @@ export function defaultSessionDeps(): SessionDeps {
     newSessionId: generateSessionId,
     confirm: ask,
     setRunning: (running) => useOrchestrationStore.setState({ isRunning: running }),
+    cancelOpening,
     serviceSessions,
     unsaved: unsavedSessions,
   };

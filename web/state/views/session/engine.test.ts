@@ -244,6 +244,49 @@ const ROWS: [string, (h: Harness) => Promise<void>][] = [
     },
   ],
   [
+    'a new session asked for while a stored session is read wins over it, and drops the opening on its way',
+    async (h) => {
+      h.stored.set('slow', storedSession(h.c, 'slow', [h.turn(0)]));
+      const release = h.slowLoad('slow');
+      const slow = h.driver.load('slow');
+      await flush();
+      await h.driver.newSession();
+      expect(h.deps.cancelOpening).toHaveBeenCalledTimes(1);
+      release();
+      await slow;
+      await flush();
+      expect(h.driver.state()).toMatchObject({ turns: [], activity: 'idle', loading: null });
+      expect(h.driver.state().sessionId).not.toBe('slow');
+    },
+  ],
+  [
+    'a session opened while the session left is being saved wins over the new session asked for before',
+    async (h) => {
+      await h.opened('a', [h.turn(0)]);
+      // Storage refuses the turn: the session left must be saved first.
+      h.setStorageFull(true);
+      await h.continued(1);
+      h.setStorageFull(false);
+      let saved!: () => void;
+      const held = new Promise<void>((r) => (saved = r));
+      const save = h.deps.saveSession;
+      h.deps.saveSession = async (snapshot) => {
+        await held;
+        return save(snapshot);
+      };
+      h.stored.set('b', storedSession(h.c, 'b', [h.turn(0), h.turn(1), h.turn(2)]));
+      const leaving = h.driver.newSession();
+      await flush();
+      await h.driver.load('b');
+      saved();
+      await leaving;
+      await flush();
+      expect(h.driver.state().sessionId).toBe('b');
+      expect(h.driver.state().turns).toHaveLength(3);
+      expect(h.stored.get('a')?.turns).toHaveLength(2);
+    },
+  ],
+  [
     'a renamed session keeps its title when it is saved again',
     async (h) => {
       await h.opened('s', [h.turn(0)], 'Renamed by the user');

@@ -96,7 +96,7 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
   let streaming: object | null = null;
   let answers = new Map<string, StreamedModelResponse>();
   let lastLoaded: string | null = null;
-  /** increments on each load and reset: an older load's outcome is dropped */
+  /** increments on each load, new session and reset: an older load's outcome, or an older new session, is dropped */
   let generation = 0;
   const deleted = new Set<string>();
   let statusTimer: ReturnType<typeof setTimeout> | null = null;
@@ -596,8 +596,13 @@ export function createSession<F extends SessionForm, C, L>(adapter: SessionAdapt
     if (snapshot) await store_(snapshot);
   }
 
+  /** Starts a new session; a session opened while the one left is being saved wins over it. */
   async function newSession(onResetSession?: () => void): Promise<void> {
+    deps.cancelOpening();
+    generation += 1;
+    const mine = generation;
     await leave();
+    if (mine !== generation) return;
     reset('new');
     onResetSession?.();
   }

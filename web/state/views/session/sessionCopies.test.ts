@@ -29,6 +29,13 @@ const ANSWER_COST = 0.0005;
 const ANALYSIS_COST = 0.0012;
 
 const isAnalysis = (t: Turn) => t.strategy_params?.action === 'generate_synthesis';
+
+/** The service's fallback writes the answers of the model asked first, saying why. */
+interface Fallback {
+  standIn: string;
+  reason: string;
+}
+const FALLBACK: Fallback = { standIn: 'gpt-4o', reason: 'openai gpt-5.5: HTTP 503' };
 const indexOf = (t: Turn) => t.turn_index ?? 0;
 
 /**
@@ -36,7 +43,7 @@ const indexOf = (t: Turn) => t.turn_index ?? 0;
  * its whole state (analyses listed) with every result, keeps its own copy of the
  * turns, and removes its last record on a cancel.
  */
-function fakeService(strategy: Strategy) {
+function fakeService(strategy: Strategy, fallback: Fallback | null = null) {
   const held = new Map<string, Turn[]>();
   let serial = 0;
   const stateKey = trilogueOf(strategy) ? 'cross_trilogue' : strategy;
@@ -102,6 +109,9 @@ function fakeService(strategy: Strategy) {
                   tokens_out: 20,
                   latency_ms: 100,
                   cost_eur: ANSWER_COST,
+                  ...(fallback && i === 0
+                    ? { fallback_model_id: fallback.standIn, fallback_reason: fallback.reason }
+                    : {}),
                 },
               ],
               metrics: figures(10 * models.length, 20 * models.length, ANSWER_COST * models.length),
@@ -159,6 +169,7 @@ function fakeService(strategy: Strategy) {
                     tokens_out: 60,
                     latency_ms: 100,
                     cost_eur: ANALYSIS_COST,
+                    ...(fallback ? { fallback_model_id: fallback.standIn, fallback_reason: fallback.reason } : {}),
                   },
                 ],
                 metrics: figures(40, 60, ANALYSIS_COST),
@@ -228,7 +239,7 @@ function fakeService(strategy: Strategy) {
 }
 
 /** The page's stores over a fresh database, and one screen's session driven against the fake service. */
-async function page(strategy: Strategy) {
+async function page(strategy: Strategy, fallback: Fallback | null = null) {
   localStorage.clear();
   sessionStorage.clear();
   for (const level of ['log', 'warn', 'error', 'info', 'debug'] as const)
@@ -243,7 +254,7 @@ async function page(strategy: Strategy) {
   const { buildHistoryEntries } = await import('@core/history/historyEntries');
   const { buildSessionDocxBytes } = await import('@core/exports/docx');
   const { sessionTotals, perModelFigures } = await import('@core/session/metrics');
-  const service = fakeService(strategy);
+  const service = fakeService(strategy, fallback);
   const adapter = {
     cross_dialogue_adaptive: cross.crossDialogueAdaptive,
     cross_dialogue: cross.crossDialoguePlain,
@@ -466,6 +477,57 @@ describe.each(STRATEGIES)('%s', (strategy) => {
     const after = p.screen();
     expect(after.analyses.length).toBe(screen.analyses.length + 1);
     expectCopiesTellTheScreen(await p.copies(sessionId), after, removed);
+  });
+
+  test('an answer the fallback wrote: every copy names the model that wrote it, and counts its figures as the screen does', async () => {
+    const p = await page(strategy, FALLBACK);
+    await p.turns(2);
+    await p.analyse();
+    const asked = modelsOf(strategy)[0];
+    const id = p.state().sessionId;
+    const copies = await p.copies(id);
+    const written = (turn: number) => `Answer of ${asked} in turn ${turn}`;
+    const note = `${asked} did not answer (${FALLBACK.reason}); ${FALLBACK.standIn} answered in its place.`;
+
+    // Markdown: the answer under the heading of the model that wrote it, the one asked in its note.
+    const md = copies.markdown.split('\n');
+    for (const turn of [0, 1]) {
+      const at = md.findIndex((line) => line.startsWith(written(turn)));
+      const heading = md
+        .slice(0, at)
+        .reverse()
+        .find((line) => line.startsWith('#### '));
+      expect(heading).toBe(`#### ${FALLBACK.standIn}`);
+      expect(md.slice(md.lastIndexOf(heading!, at), at)).toContain(`*${note}*`);
+    }
+    expect(md).not.toContain(`#### ${asked}`);
+    // The analysis too, written by the same stand-in.
+    const model = md.findIndex((line) => line.startsWith('**Model:**'));
+    expect(md.slice(model, model + 2)).toEqual([`**Model:** ${FALLBACK.standIn}`, `*${note}*`]);
+    // Word: the turn heading and the answer's own heading name it, with the same note.
+    const word = copies.word.text.split('\n');
+    expect(word.filter((line) => line.includes(`—  ${FALLBACK.standIn} + `))).toHaveLength(2);
+    expect(word.filter((line) => line === note)).toHaveLength(3);
+    expect(word).toContain(`Model : ${FALLBACK.standIn}`);
+    expect(word).not.toContain(asked);
+    // The analysis record: the answer's model wrote it, the model asked is named beside it.
+    const responses = (copies.copy?.turns ?? []).flatMap((e) => (e.type === 'turn' ? (e.responses ?? []) : []));
+    const standIn = expect.objectContaining({
+      model_id: FALLBACK.standIn,
+      asked_model_id: asked,
+      fallback_reason: FALLBACK.reason,
+    });
+    expect(responses.filter((r) => r.response_text.startsWith(`Answer of ${asked} `))).toEqual([standIn, standIn]);
+    expect(responses.filter((r) => r.model_id === asked)).toEqual([]);
+    const analyses = (copies.copy?.turns ?? []).flatMap((e) => (e.type === 'synthesis' ? [e.synthesis] : []));
+    expect(analyses).toEqual([standIn]);
+    // The snapshot file keeps the record as stored, which the import and the screens read the same way.
+    const outputs = (copies.json?.snapshot.turns ?? []).flatMap((t) =>
+      t.cycles.flatMap((c) => c.steps.flatMap((st) => st.output_payload?.outputs ?? [])),
+    );
+    expect(outputs.filter((o) => o.fallback_model_id === FALLBACK.standIn)).toHaveLength(3);
+    // The figures per model are the screen's.
+    expectCopiesTellTheScreen(copies, p.screen(), []);
   });
 
   test.each([

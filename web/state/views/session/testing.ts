@@ -288,6 +288,7 @@ export function harness(c: StrategyCase) {
       return answer();
     },
     setRunning: (on) => running.push(on),
+    cancelOpening: vi.fn(),
     serviceSessions: new Set(),
     unsaved: createUnsavedSessions(),
   };

@@ -177,6 +177,8 @@ export interface SessionDeps {
   confirm: (question: Question) => Promise<boolean>;
   /** whether a request holds the shown session (the strategy picker follows it) */
   setRunning: (running: boolean) => void;
+  /** a new session was asked for: a session still being opened from the history is not shown */
+  cancelOpening: () => void;
   /** the sessions the service is known to hold as the page does */
   serviceSessions: Set<string>;
   unsaved: UnsavedSessions;

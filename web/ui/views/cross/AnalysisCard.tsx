@@ -2,11 +2,13 @@
 import { memo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { synthesisModeIconUrl } from '@core/debate/modes';
+import { analysisSubstitute } from '@core/debate/substitute';
 import type { SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { CutAnswerNote } from '@ui/views/shared/CutAnswerNote';
 import { MarkdownText } from '@ui/views/shared/MarkdownText';
+import { SubstituteMark } from '@ui/views/shared/SubstituteMark';
 import { TemperatureIcon } from '@ui/views/shared/TemperatureIcon';
 import { formatMoney, intlLocale } from '@core/localeFormat';
 
@@ -35,6 +37,7 @@ function AnalysisCardImpl({ turn, adaptive, analysesBefore, turnsBefore }: Analy
       : mode
     : t('strategies:crossDialogueAdaptive.view.synthesisModes.default');
   const modelName = getModelDisplayName(sp.synthesis_model_id ?? '', models);
+  const substitute = analysisSubstitute(turn);
   const title = adaptive
     ? t('strategies:crossDialogueAdaptive.view.messages.synthesisCardTitleFormat', {
         number: analysesBefore + 1,
@@ -63,9 +66,16 @@ function AnalysisCardImpl({ turn, adaptive, analysesBefore, turnsBefore }: Analy
       style={{ backgroundColor: '#fdfdfc', border: '1px solid #e0dee1' }}
       data-testid="cross-analysis-card"
     >
-      <div className="flex items-center gap-2">
+      <div className="flex flex-wrap items-center gap-2">
         <img src={synthesisModeIconUrl(mode)} alt="" aria-hidden style={{ width: 20, height: 20, opacity: 0.8 }} />
         <span style={{ color: muted, fontSize: '0.95rem', fontWeight: 600 }}>{title}</span>
+        {substitute && (
+          <SubstituteMark
+            substitute={substitute}
+            askedName={modelName}
+            nameOf={(id) => getModelDisplayName(id, models)}
+          />
+        )}
       </div>
       <div className="mt-1 flex flex-wrap items-center gap-1 italic" style={{ fontSize: 11, color: muted }}>
         {facts.join(' | ')}

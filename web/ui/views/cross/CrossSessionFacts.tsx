@@ -9,7 +9,7 @@ import { formatMoney, formatNumber } from '@core/localeFormat';
 import { sessionTotals } from '@core/session/metrics';
 import type { CrossSession } from '@state/views/session/crossDialogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
-import { ModelFacts } from '@ui/views/shared/SessionInfoLine';
+import { ModelFacts, SessionFact } from '@ui/views/shared/SessionFacts';
 
 export function CrossSessionFacts({ session }: { session: CrossSession }) {
   const { t, i18n } = useTranslation(['strategies']);
@@ -26,22 +26,19 @@ export function CrossSessionFacts({ session }: { session: CrossSession }) {
   const modelLabels = selected.map((id) => `${modelAliasLabel(id, selected, t)} : ${getModelDisplayName(id, models)}`);
   return (
     <>
-      <span>
+      <SessionFact>
         {t(`${session.variant.keys}.messages.sessionTurnsOnly`, {
           turns: format(count),
           count,
           turnsPlural: count > 1 ? 's' : '',
         })}
-      </span>
-      <span>|</span>
+      </SessionFact>
       <ModelFacts labels={modelLabels} />
-      <span>|</span>
-      <span>
+      <SessionFact>
         {format(metrics.tokens_total_cumulative)} tokens ({format(metrics.tokens_in_cumulative)} in /{' '}
         {format(metrics.tokens_out_cumulative)} out)
-      </span>
-      <span>|</span>
-      <span>{formatMoney(metrics.cost_eur_cumulative, language)}</span>
+      </SessionFact>
+      <SessionFact>{formatMoney(metrics.cost_eur_cumulative, language)}</SessionFact>
     </>
   );
 }

@@ -167,3 +167,41 @@ describe('long texts', () => {
     expect(keptParse(text)!.next).toBeLessThan(text.length / 2);
   });
 });
+
+describe('a text whose parse failed', () => {
+  it('shows as plain text a part at a time, never the whole of a long text at once, every character reachable', async () => {
+    // A worker that fails every text it is given.
+    class FailingWorker {
+      onerror: ((event: { message: string; preventDefault: () => void }) => void) | null = null;
+      postMessage() {
+        setTimeout(() => this.onerror?.({ message: 'worker gone', preventDefault: () => undefined }), 0);
+      }
+    }
+    vi.stubGlobal('Worker', FailingWorker);
+    try {
+      const line = (i: number) => `Line ${i} of an answer whose Markdown could not be parsed, kept as it came.`;
+      const text = Array.from({ length: 28_000 }, (_, i) => line(i)).join('\n');
+      expect(text.length).toBeGreaterThan(2_000_000);
+      const { container } = render(<MarkdownRenderer text={text} />);
+      const raw = () => container.querySelector('pre');
+      await waitFor(() => expect(raw()).not.toBeNull());
+      const shownText = () => raw()!.textContent ?? '';
+      expect(shownText().length).toBeGreaterThan(0);
+      expect(shownText().length).toBeLessThanOrEqual(100_000);
+      expect(text.startsWith(shownText())).toBe(true);
+      // Each part a block of its own, none of them large.
+      for (const part of raw()!.children) expect(part.textContent!.length).toBeLessThanOrEqual(24_000);
+      let clicks = 0;
+      while (screen.queryByTestId('markdown-show-more')) {
+        const before = shownText().length;
+        fireEvent.click(screen.getByTestId('markdown-show-more'));
+        expect(shownText().length).toBeGreaterThan(before);
+        clicks += 1;
+      }
+      expect(shownText()).toBe(text);
+      expect(clicks).toBeGreaterThan(10);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});

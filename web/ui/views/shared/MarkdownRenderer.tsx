@@ -20,6 +20,7 @@ import {
 import { useTranslation } from 'react-i18next';
 import { estimatedTextHeight } from '@core/markdown/estimate';
 import { keptParse, parsedNow, parsedOffThread, parseFurther, type ParsedText } from '@core/markdown/pieces';
+import { plainParts } from '@core/markdown/plain';
 import { safeLogger } from '@core/debate/sessionUtils';
 import { openExternalUrl } from '@core/native';
 import { mergeClassNames } from '@ui/kit';
@@ -30,7 +31,47 @@ interface BoundaryProps {
   children: ReactNode;
 }
 
-/** Shows the raw text once rendering its Markdown failed, for the life of the card. */
+/** HTML shown of a long text before "Show more", and added by each; as much plain text for a text shown as it came. */
+const SHOWN_CHARS = 96_000;
+
+/** A text as it came, its beginning and more at each "Show more", each part laid out only when it nears the screen. */
+function PlainTextParts({ text }: { text: string }) {
+  const { t, i18n } = useTranslation('orchestration');
+  const [wanted, setWanted] = useState(SHOWN_CHARS);
+  const parts = useMemo(() => plainParts(text, wanted), [text, wanted]);
+  const shown = parts.reduce((sum, part) => sum + part.length, 0);
+  const format = new Intl.NumberFormat(i18n.language || 'fr-FR');
+  return (
+    <>
+      <pre className="whitespace-pre-wrap text-sm">
+        {parts.map((part, i) => (
+          <span
+            key={i}
+            className="block"
+            style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${estimatedTextHeight(part.length)}px` }}
+          >
+            {part}
+          </span>
+        ))}
+      </pre>
+      {shown < text.length && (
+        <button
+          type="button"
+          className="mt-2 rounded-md border border-border bg-white px-3 py-1 text-xs text-[#291934] hover:bg-muted"
+          data-testid="markdown-show-more"
+          onClick={() => setWanted(shown + SHOWN_CHARS)}
+        >
+          {t('orchestration:sessionHistory.buttons.showMore')} ({format.format(shown)} / {format.format(text.length)})
+        </button>
+      )}
+    </>
+  );
+}
+
+/**
+ * Shows the raw text once rendering its Markdown failed, for the life of the card:
+ * as plain text, a part at a time, as bounded as the rendered text would have been.
+ */
 export class MarkdownErrorBoundary extends Component<BoundaryProps, { hasError: boolean }> {
   state = { hasError: false };
 
@@ -46,7 +87,7 @@ export class MarkdownErrorBoundary extends Component<BoundaryProps, { hasError: 
     if (!this.state.hasError) return this.props.children;
     return (
       <div className={mergeClassNames('prose prose-sm max-w-none', this.props.className)}>
-        <pre className="whitespace-pre-wrap text-sm">{this.props.fallback}</pre>
+        <PlainTextParts text={this.props.fallback} />
       </div>
     );
   }
@@ -62,8 +103,6 @@ function openLink(event: MouseEvent<HTMLElement>) {
 
 /** HTML handed out per frame while a long text is added, so that no frame has much to take in: one piece. */
 const STEP_CHARS = 24_000;
-/** HTML shown of a long text before "Show more", and added by each. */
-const SHOWN_CHARS = 96_000;
 
 /**
  * A text's pieces: at once for a usual one, from the worker for one that could

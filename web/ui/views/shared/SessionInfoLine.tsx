@@ -1,6 +1,7 @@
 // The session facts under a strategy title, shown while the session toggle is on.
 import type { ReactNode } from 'react';
 import { useSettingsStore } from '@state/settings/settingsStore';
+import { FactLine, SessionFact } from './SessionFacts';
 import { SESSION_INFO_LINE_ID } from './SessionStickyHeader';
 import { strategyViewStyles } from './strategyViewStyles';
 
@@ -8,6 +9,7 @@ export interface SessionInfoLineProps {
   strategyTitle: string;
   hasMetrics: boolean;
   hasTurns: boolean;
+  /** the facts, each a `SessionFact` */
   sessionInfoChildren: ReactNode;
   extraInfoChildren?: ReactNode;
 }
@@ -28,9 +30,7 @@ export function SessionInfoLine({
       className="sticky top-0 z-20"
       style={{ backgroundColor: strategyViewStyles.colors.stickyBackground, paddingTop: 0, paddingBottom: 11 }}
     >
-      {/* The facts wrap onto further lines rather than being cut; each stays whole where it fits. */}
-      <div
-        className="flex flex-wrap items-center gap-x-2 gap-y-0.5 [&>*]:min-w-0 [&>*]:[overflow-wrap:anywhere]"
+      <FactLine
         style={{
           marginLeft: 15,
           marginRight: 15,
@@ -39,31 +39,13 @@ export function SessionInfoLine({
           color: strategyViewStyles.colors.primary,
         }}
       >
-        <span style={{ fontSize: 12, fontWeight: 500 }}>{strategyTitle}</span>
-        <span>|</span>
+        <SessionFact>
+          <span style={{ fontSize: 12, fontWeight: 500 }}>{strategyTitle}</span>
+        </SessionFact>
         {sessionInfoChildren}
-        {withExtra && (
-          <>
-            <span>|</span>
-            {extraInfoChildren}
-          </>
-        )}
-      </div>
+        {withExtra && extraInfoChildren}
+      </FactLine>
     </div>
-  );
-}
-
-/** The session's models as facts of the line: each name whole, the list wrapping between them. */
-export function ModelFacts({ labels, separator = '|' }: { labels: readonly string[]; separator?: string }) {
-  return (
-    <span data-fact="models" className="inline-flex min-w-0 flex-wrap items-center gap-x-2 gap-y-0.5">
-      {labels.map((label, index) => (
-        <span key={index} className="inline-flex gap-x-2">
-          {index > 0 && <span aria-hidden>{separator}</span>}
-          <span className="[overflow-wrap:anywhere]">{label}</span>
-        </span>
-      ))}
-    </span>
   );
 }
 

@@ -5,6 +5,7 @@ import { useTranslation } from 'react-i18next';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { StrategyTooltipContent } from '@ui/frame/StrategyTooltipContent';
 import { Icon, Tooltip } from '@ui/kit';
+import { FactLine } from './SessionFacts';
 import { strategyViewStyles } from './strategyViewStyles';
 
 export interface SessionStickyHeaderProps {
@@ -103,12 +104,8 @@ export function SessionStickyHeader({
           )}
         </div>
         {showInfo && (
-          <div
-            id={SESSION_INFO_LINE_ID}
-            className="flex flex-wrap gap-x-2 gap-y-1 text-[11px]"
-            style={{ color: strategyViewStyles.colors.primary }}
-          >
-            {sessionInfoChildren}
+          <div id={SESSION_INFO_LINE_ID} className="text-[11px]" style={{ color: strategyViewStyles.colors.primary }}>
+            <FactLine>{sessionInfoChildren}</FactLine>
           </div>
         )}
       </div>

@@ -10,6 +10,7 @@ import {
 } from '@core/debate/modes';
 import { getModelDisplayName } from '@core/models/catalogue';
 import { buildGroupedModelOptions, isProviderHeaderValue } from '@core/models/pricing';
+import { analysisModelsOffered } from '@core/trilogue/session';
 import { describeStoredError } from '@i18n/storedErrors';
 import type { TrilogueSession } from '@state/views/session/trilogue';
 import { useSettingsStore } from '@state/settings/settingsStore';
@@ -71,7 +72,7 @@ export function TrilogueNextTurnCard({
   const serviceDown = useServiceDown();
   const nameOf = (id: string) => getModelDisplayName(id, models);
 
-  const analysisModels = adaptive ? models.filter((m) => m.enabled && m.modelType !== 'dialogue') : models;
+  const analysisModels = analysisModelsOffered(models, adaptive);
   const modeOptions = synthesisModeOptions((mode) =>
     adaptive
       ? t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`)
@@ -205,7 +206,7 @@ export function TrilogueNextTurnCard({
                 />
               ) : (
                 <Select
-                  options={buildGroupedModelOptions(adaptive ? analysisModels : models, (id) => nameOf(id))}
+                  options={buildGroupedModelOptions(analysisModels, (id) => nameOf(id))}
                   value={form.analysisModelId ?? undefined}
                   onValueChange={(id) =>
                     session.setForm({ analysisModelId: !id || isProviderHeaderValue(id) ? null : id })

@@ -2,6 +2,7 @@
 import { memo, useCallback, useMemo, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { synthesisModeIconUrl } from '@core/debate/modes';
+import { analysisSubstitute } from '@core/debate/substitute';
 import type { SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { getModelDisplayName as catalogueDisplayName } from '@core/models/catalogue';
 import { formatMoney, formatNumber, intlLocale } from '@core/localeFormat';
@@ -363,6 +364,7 @@ export const TrilogueSynthesisRow = memo(function TrilogueSynthesisRow({
     : 'strategies:crossTrilogueAdaptive.view.synthesisModes.default';
   const mode = i18n.exists(modeKey) ? t(modeKey) : String(p.synthesis_mode ?? '');
   const modelName = getModelDisplayName(p.synthesis_model_id);
+  const substitute = analysisSubstitute(turn);
   const after = normalTurnsBeforeCount !== undefined ? normalTurnsBeforeCount - 1 : (p.synthesis_turn_index ?? own);
   const when = p.synthesis_timestamp ? new Date(p.synthesis_timestamp) : shownAt;
   const language = i18n.language || 'fr-FR';
@@ -375,7 +377,7 @@ export const TrilogueSynthesisRow = memo(function TrilogueSynthesisRow({
       data-analysis-row
       data-testid="trilogue-analysis-row"
     >
-      <div className="flex items-center gap-2 text-sm font-semibold">
+      <div className="flex flex-wrap items-center gap-2 text-sm font-semibold">
         <span
           aria-hidden
           style={{
@@ -395,6 +397,7 @@ export const TrilogueSynthesisRow = memo(function TrilogueSynthesisRow({
               modelName,
             })
           : `${mode} - ${modelName}`}
+        {substitute && <SubstituteMark substitute={substitute} askedName={modelName} nameOf={getModelDisplayName} />}
       </div>
       <div className="flex flex-wrap items-center gap-1 text-[11px] text-[#291934]">
         <span

@@ -7,14 +7,21 @@ import { useStore } from 'zustand';
 import { modelAliasLabel } from '@core/debate/modelAliases';
 import { debateModeFromDivergence } from '@core/debate/modes';
 import { isSynthesisPseudoTurn, type SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
-import { getModelDisplayName, LOCAL_PROVIDER_ID } from '@core/models/catalogue';
+import { getModelDisplayName } from '@core/models/catalogue';
 import { formatMoney, formatNumber, labelColon } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
 import { currentAdaptiveMetrics, perModelFigures, sessionTotals } from '@core/session/metrics';
 import { withProvisional } from '@core/session/turns';
 import type { TrilogueVariantId } from '@core/trilogue/panel';
 import { buildItemLookup, triloguePivot } from '@core/trilogue/pivot';
-import { allStepModels, analysisTurnsOf, evolutionData, sessionModels } from '@core/trilogue/session';
+import {
+  allStepModels,
+  analysisModelShown,
+  analysisModelsOffered,
+  analysisTurnsOf,
+  evolutionData,
+  sessionModels,
+} from '@core/trilogue/session';
 import { useSessionTopBarSlot } from '@state/frame/sessionTopBar';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { shownEntries } from '@state/views/session/engine';
@@ -23,7 +30,8 @@ import { Icon } from '@ui/kit';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { AdaptiveMetricsChart } from '@ui/views/shared/AdaptiveMetricsChart';
 import { RouterRecommendationsPanel } from '@ui/views/shared/RouterRecommendationsPanel';
-import { ModelFacts, SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
+import { ModelFacts, SessionFact } from '@ui/views/shared/SessionFacts';
+import { SessionInfoLine } from '@ui/views/shared/SessionInfoLine';
 import { SessionMetricsPanel } from '@ui/views/shared/SessionMetricsPanel';
 import { VirtualizedTurnList } from '@ui/views/shared/VirtualizedTurnList';
 import { preloadSessionLibraries } from '@ui/views/shared/sessionLibraries';
@@ -98,16 +106,15 @@ export function TrilogueView({
   const evolution = useMemo(() => evolutionData(own.length > 0 ? own : shown), [own, shown]);
   const currentAdaptive = useMemo(() => (adaptive ? currentAdaptiveMetrics(shown) : null), [adaptive, shown]);
 
-  // ---- analysis model default
+  // ---- analysis model: a default once the list is known, and always one the list offers
   useEffect(() => {
-    if (form.analysisModelId || models.length === 0) return;
-    if (adaptive && shown.length < 2) return;
-    const enabled = models.filter((m) => m.enabled);
-    const fromFirst = analyses[0]?.strategy_params?.synthesis_model_id;
-    const chosen =
-      (adaptive && typeof fromFirst === 'string' && enabled.some((m) => m.id === fromFirst) ? fromFirst : undefined) ??
-      enabled.find((m) => m.provider !== LOCAL_PROVIDER_ID)?.id;
-    if (chosen) session.setForm({ analysisModelId: chosen });
+    if (models.length === 0) return;
+    const next = analysisModelShown(form.analysisModelId, analysisModelsOffered(models, adaptive), {
+      preferred: adaptive ? analyses[0]?.strategy_params?.synthesis_model_id : undefined,
+      // The adaptive view proposes one from its second turn on.
+      withDefault: !adaptive || shown.length >= 2,
+    });
+    if (next !== form.analysisModelId) session.setForm({ analysisModelId: next });
   }, [form.analysisModelId, models, adaptive, shown.length, analyses, session]);
 
   // ---- highlight and scrolling
@@ -200,25 +207,22 @@ export function TrilogueView({
   const modelLabels = selected.map((id) => `${modelAliasLabel(id, selected, t)}${labelColon(language)}${nameOf(id)}`);
   const facts = (
     <>
-      <span>
+      <SessionFact>
         {t(`${keys}.messages.sessionTurnsOnly`, {
           turns: format(turnCount),
           count: turnCount,
           turnsPlural: turnCount > 1 ? 's' : '',
         })}
-      </span>
-      <span>|</span>
+      </SessionFact>
       <ModelFacts labels={modelLabels} separator="•" />
-      <span>|</span>
-      <span>
+      <SessionFact>
         {format(cumulative.tokens_total_cumulative)} tokens ({format(cumulative.tokens_in_cumulative)} in /{' '}
         {format(cumulative.tokens_out_cumulative)} out)
-      </span>
-      <span>|</span>
-      <span>
+      </SessionFact>
+      <SessionFact>
         {adaptive ? '' : `${t('strategies:crossTrilogue.view.messages.costLabel')} `}
         {formatMoney(cumulative.cost_eur_cumulative, language)}
-      </span>
+      </SessionFact>
     </>
   );
 

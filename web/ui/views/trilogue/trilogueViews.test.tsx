@@ -229,6 +229,49 @@ describe('TrilogueConfigurationPanel', () => {
     expect(screen.getByTestId('trilogue-panel-adaptive')).not.toBeVisible();
   });
 
+  test.each(['plain', 'adaptive'] as const)(
+    'the %s analysis list names the chosen model whenever one is chosen, also after a sync drops it',
+    async (variant) => {
+      collect.mockResolvedValue({ apiKeys: { openai: 'k' }, missingLabels: [] });
+      const strategy = variant === 'plain' ? 'cross_trilogue' : 'cross_trilogue_adaptive';
+      let index = 0;
+      stream.mockReset();
+      stream.mockImplementation(async (_request, _answer, onComplete: (result: object) => void) =>
+        onComplete({
+          turn: { ...turn(index, { action: index++ ? 'continue' : 'initial' }, {}), strategy_id: strategy },
+        }),
+      );
+      useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
+      // Narrow: the adaptive view shows its compact card, with the same list as the plain one.
+      Object.defineProperty(window, 'innerWidth', { configurable: true, value: variant === 'plain' ? 1400 : 700 });
+      showView(variant);
+      fireEvent.change(screen.getByTestId('trilogue-subject'), { target: { value: 'A subject' } });
+      fireEvent.click(screen.getByTestId('trilogue-launch'));
+      await waitFor(() => expect(screen.getByTestId('trilogue-continue')).toBeEnabled());
+      if (variant === 'adaptive') {
+        fireEvent.click(screen.getByTestId('trilogue-continue'));
+        await waitFor(() => expect(stream).toHaveBeenCalledTimes(2));
+      }
+      const list = () =>
+        within(screen.getByTestId('trilogue-analysis-section')).getByRole('combobox', { name: 'Select a model…' });
+      const generate = () => screen.getByTestId('trilogue-analyse');
+      const shown = async () => {
+        await waitFor(() => expect(generate()).toBeEnabled());
+        expect(list()).not.toHaveTextContent('Select a model…');
+        return list().textContent;
+      };
+      const first = await shown();
+      // A sync without the chosen model's provider takes it out of the list.
+      const chosen = useSettingsStore.getState().models.find((m) => first?.startsWith(m.name));
+      expect(chosen).toBeDefined();
+      useSettingsStore.setState({
+        models: useSettingsStore.getState().models.filter((m) => m.provider !== chosen?.provider),
+      });
+      expect(await shown()).not.toBe(first);
+      Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1024 });
+    },
+  );
+
   test('choosing None in the summary list switches the summary off', () => {
     useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
     render(<TrilogueConfigurationPanel variant="plain" launching={false} error={null} onLaunch={vi.fn()} />);
