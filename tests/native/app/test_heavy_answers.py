@@ -3,9 +3,10 @@ long Markdown tables are shown (a long one collapsed, its beginning first and
 more at each "Show more") and the page keeps answering while they come in. One
 session takes them in turn (a short answer first, the reference); another takes
 answers that are one long block each (a list, a paragraph, deep emphasis, a
-table of long rows). For each turn the longest stall of the page's thread, from
-the click until the answer is shown and three "Show more" later, is printed as
-a figure (not asserted: it depends on the machine)."""
+table of long rows). For each turn two figures are printed, not asserted (they
+depend on the machine): the longest stall of the page's thread from the click
+until the turn is shown and stored, and then over three "Show more". Each turn
+is stored whole: its answers read back from the session database."""
 import os
 import shutil
 import sys
@@ -16,6 +17,7 @@ from harness import Sandbox, wait_for
 from test_cross_dialogue import FAST, KEYS, SLOW, configure_debate, start_fake_provider
 
 EXE = os.environ.get("QUILLASTRO_EXE")
+MIB = 1024 * 1024
 
 
 def end(n):
@@ -66,6 +68,7 @@ CASES = [
     ("a table of 10,000 rows", lambda n: table(10_000, n)),
     ("a 1 MB answer", lambda n: prose(1_000_000, n)),
     ("a 5 MB answer", lambda n: prose(5_000_000, n)),
+    ("a 15 MiB answer", lambda n: prose(15 * MIB, n)),
 ]
 
 # Answers of one block each, however long.
@@ -144,7 +147,29 @@ window.fetch = (input, init) => {
   return reply;
 };
 """
-MIB = 1024 * 1024
+
+
+# The lengths of the answers the session database holds, per stored turn.
+STORED_ANSWERS = """
+const done = arguments[arguments.length - 1];
+const open = indexedDB.open('quillastro-sessions', 1);
+open.onerror = () => done(null);
+open.onsuccess = () => {
+  const get = open.result.transaction('sessionPayloads').objectStore('sessionPayloads').getAll();
+  get.onerror = () => done(null);
+  get.onsuccess = () => {
+    open.result.close();
+    const outputs = (turn) => turn.cycles.flatMap((c) => c.steps.flatMap((s) => s.output_payload?.outputs ?? []));
+    const lengths = (turn) => outputs(turn).map((o) => (o.response_text ?? '').length);
+    done(get.result.flatMap((record) => record.turns.map(lengths)));
+  };
+};
+"""
+STALL = "clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]"
+
+
+def stored_answers(sb):
+    return sb.script(STORED_ANSWERS, asynchronous=True)
 
 
 def clear_keys(sb):
@@ -155,29 +180,54 @@ def clear_keys(sb):
             pass  # the window has ended: nothing can be cleared through it any more
 
 
+def open_debate(exe, script, cleanup, check, prepare=None):
+    """The program before the fake provider playing `script`, the keys stored, the debate configured
+    (after `prepare(sb)`, when given). `cleanup` receives what undoes it; `check(condition, message)` fails the run."""
+    folder = tempfile.mkdtemp(prefix="qaw-heavy.")
+    cleanup(shutil.rmtree, folder, True)
+    base = start_fake_provider(folder, script, cleanup)
+    sb = Sandbox(exe, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
+                 QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
+    cleanup(sb.close)
+    sb.link_project_service()
+    sb.start_with_webdriver()
+    ready = lambda: sb.script(
+        "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
+    check(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
+    for provider, key in KEYS.items():
+        sb.invoke("api_key_save", {"provider": provider, "key": key})
+    # The keyring outlives the sandbox: leave it as the next window test expects it.
+    cleanup(clear_keys, sb)
+    sb.wd("POST", f"/session/{sb.session}/refresh", {})
+    sb.wait_page()
+    check(wait_for(lambda: ready() == "ready", 30, 0.2), "the service is not shown ready after a reload")
+    if prepare:
+        prepare(sb)
+    configure_debate(check, sb)
+    return sb
+
+
+def one_turn(sb, n, label, check):
+    """Launches (n = 0) or continues, then waits until the turn is shown and stored.
+    Returns the longest stall and the stalls over 100 ms until then, and whether more is to be shown."""
+    if n > 0:
+        check(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
+    sb.script(WATCH)
+    check(sb.press("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]"),
+          f"{label}: the button stays off")
+    shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 300, 0.5)
+    check(shown, f"{label}: the answer was not shown; the page shows the turns {page_value(sb, TURNS_SHOWN)} "
+                 f"and the error {page_value(sb, ERROR_SHOWN)!r}")
+    # The turn is stored once the next one may start; what follows it (charts) runs too.
+    check(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
+    wait_for(lambda: False, 1)
+    stall, gaps = sb.script(STALL)
+    return stall, gaps, shown
+
+
 class HeavyAnswers(unittest.TestCase):
     def open_debate(self, script):
-        """The program before the fake provider playing `script`, the keys stored, the debate configured."""
-        folder = tempfile.mkdtemp(prefix="qaw-heavy.")
-        self.addCleanup(shutil.rmtree, folder, True)
-        base = start_fake_provider(folder, script, self.addCleanup)
-        sb = Sandbox(EXE, QUILLASTRO_PROVIDER_BASE_URL_OPENAI=f"{base}/openai/v1",
-                     QUILLASTRO_PROVIDER_BASE_URL_MISTRAL=f"{base}/mistral/v1")
-        self.addCleanup(sb.close)
-        sb.link_project_service()
-        sb.start_with_webdriver()
-        ready = lambda: sb.script(
-            "const s = document.querySelector('[data-testid=service-status]'); return s && s.dataset.serviceState")
-        self.assertTrue(wait_for(lambda: ready() == "ready", 90, 0.2), f"service state: {ready()}")
-        for provider, key in KEYS.items():
-            sb.invoke("api_key_save", {"provider": provider, "key": key})
-        # The keyring outlives the sandbox: leave it as the next window test expects it.
-        self.addCleanup(clear_keys, sb)
-        sb.wd("POST", f"/session/{sb.session}/refresh", {})
-        sb.wait_page()
-        self.assertTrue(wait_for(lambda: ready() == "ready", 30, 0.2))
-        configure_debate(self.assertTrue, sb)
-        return sb
+        return open_debate(EXE, script, self.addCleanup, self.assertTrue)
 
     def test_two_answers_of_15_mib_leave_the_service_shown_ready(self):
         """Both models answer 15 MiB in one turn: however long the page and the
@@ -195,41 +245,40 @@ class HeavyAnswers(unittest.TestCase):
         # What follows the answers (save, charts), and two health probes more.
         self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), "continue stays off")
         wait_for(lambda: False, 7)
-        stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
+        stall, gaps = sb.script(STALL)
         states, health = sb.script("return [window.__states, window.__health]")
         slowest = max((ms for _, ms, _ in health), default=0)
         print(f"two answers of 15 MiB: longest stall of the page's thread {stall:.0f} ms (stalls over 100 ms: "
               f"{', '.join(gaps) or 'none'}); {len(health)} health requests, the slowest {slowest} ms as the page "
               f"saw it; service states shown: {' -> '.join(states)}", file=sys.stderr)
         self.assertEqual(states, ["ready"], f"health requests (kind, ms, outcome): {health}")
+        self.assertEqual(stored_answers(sb), [[len(text), len(text)]])
         clear_keys(sb)
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
     def answers_in_one_session(self, cases):
-        """One session takes the answers of `cases` in turn; prints each turn's longest stall."""
+        """One session takes the answers of `cases` in turn; prints each turn's longest stalls."""
         texts = [make(n) for n, (_, make) in enumerate(cases)]
         sb = self.open_debate({"models": {FAST: {"texts": texts, "latency_ms": 100},
                                           SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}})
         for n, (label, _) in enumerate(cases):
-            if n > 0:
-                self.assertTrue(wait_for(lambda: page_value(sb, CONTINUE_ENABLED), 120, 0.2), f"{label}: continue stays off")
+            stall, gaps, shown = one_turn(sb, n, label, self.assertTrue)
+            self.assertEqual([answers[0] for answers in stored_answers(sb)], [len(t) for t in texts[:n + 1]],
+                             f"{label}: the stored answers")
             sb.script(WATCH)
-            self.assertTrue(sb.press("[data-testid=cross-launch]" if n == 0 else "[data-testid=cross-continue]"),
-                            f"{label}: the button stays off")
-            shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 300, 0.5)
-            self.assertTrue(shown, f"{label}: the answer was not shown; the page shows the turns "
-                                   f"{page_value(sb, TURNS_SHOWN)} and the error {page_value(sb, ERROR_SHOWN)!r}")
             for _ in range(3):
                 if shown != "more":
                     break
                 sb.script(SHOW_MORE, n)
                 shown = wait_for(lambda: page_value(sb, SHOWN, end(n), n), 60, 0.5)
                 self.assertTrue(shown, f"{label}: more of the answer was not shown")
-            wait_for(lambda: False, 1)  # what follows the answer (save, charts) runs too
-            stall, gaps = sb.script("clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]")
+            wait_for(lambda: False, 1)
+            more, more_gaps = sb.script(STALL)
             whole = "whole" if shown is True else "collapsed after three Show more"
-            print(f"{label} ({len(texts[n]):,} characters, shown {whole}): longest stall of the page's thread {stall:.0f} ms "
-                  f"(stalls over 100 ms, from the click: {', '.join(gaps) or 'none'})", file=sys.stderr)
+            print(f"{label} ({len(texts[n]):,} characters, shown {whole}): longest stall of the page's thread "
+                  f"{stall:.0f} ms until shown and stored (stalls over 100 ms, from the click: "
+                  f"{', '.join(gaps) or 'none'}); {more:.0f} ms over three Show more "
+                  f"({', '.join(more_gaps) or 'none'})", file=sys.stderr)
             # The page still answers: a click toggles the intervention box.
             before = sb.script(INTERVENTION_SHOWN)
             sb.script("document.querySelector('[data-testid=cross-intervention-toggle]').click()")

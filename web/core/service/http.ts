@@ -2,9 +2,12 @@ import { getApiBaseUrl, getServiceOrigin } from './address';
 import { fetchService } from './trust';
 import { type ErrorContext, isAbortError, networkError, normalizeError, parseBackendErrorDetail } from './errors';
 
-/** A JSON body already serialized and encoded as UTF-8: sent as it is. */
+/** A JSON body already serialized and encoded as UTF-8 (and its SHA-256, when known): sent as it is. */
 export class EncodedJson {
-  constructor(readonly bytes: Uint8Array<ArrayBuffer>) {}
+  constructor(
+    readonly bytes: Uint8Array<ArrayBuffer>,
+    readonly digest?: ArrayBuffer,
+  ) {}
 }
 
 export interface ServiceCallOptions {
@@ -44,6 +47,7 @@ async function send(
         method,
         url: `${getApiBaseUrl()}${path}`,
         body: body === undefined ? undefined : body instanceof EncodedJson ? body.bytes : JSON.stringify(body),
+        bodyDigest: body instanceof EncodedJson ? body.digest : undefined,
         headers: body === undefined ? {} : { 'Content-Type': 'application/json' },
         signal: controller.signal,
       },

@@ -1,7 +1,9 @@
+import { turnData } from '@core/sessions/turnData';
 import type { SessionSnapshot } from '@core/sessions/types';
 import { normalizeError } from './errors';
 import { callService, EncodedJson, serviceHttp } from './http';
 import { restoreRequest } from './restoreRequest';
+import { turnsFrom as snapshotTurnsFrom } from './snapshotMirror';
 import type { RestoreSessionRequest, RestoreSessionResponse, StrategySpecificState, Turn } from './types';
 
 export const SESSION_CALL_TIMEOUT_MS = 90_000;
@@ -38,7 +40,11 @@ export const backendApi = {
    * turns are those from that position on, after the ones the service holds.
    * Rejects with the request object's error (its `response` when there was one).
    */
-  async saveSessionSnapshot(sessionId: string, snapshot: SessionSnapshot, turnsFrom?: number): Promise<unknown> {
+  async saveSessionSnapshot(
+    sessionId: string,
+    snapshot: SessionSnapshot | EncodedJson,
+    turnsFrom?: number,
+  ): Promise<unknown> {
     const query = turnsFrom === undefined ? '' : `?turns_from=${turnsFrom}`;
     try {
       const response = await serviceHttp.post(`/sessions/${encodeURIComponent(sessionId)}/snapshot${query}`, snapshot);
@@ -50,3 +56,17 @@ export const backendApi = {
     }
   },
 };
+
+/**
+ * Mirrors a saved snapshot's turns from `from` on (all without it). Its JSON is
+ * made by the turn worker where it runs: encoding a long session holds a thread.
+ */
+export async function mirrorSnapshotFrom(
+  sessionId: string,
+  snapshot: SessionSnapshot,
+  from?: number,
+): Promise<unknown> {
+  const encoded = await turnData.encode(sessionId, snapshot, from);
+  const body = encoded ? new EncodedJson(encoded.bytes, encoded.digest) : snapshotTurnsFrom(snapshot, from);
+  return backendApi.saveSessionSnapshot(sessionId, body, from);
+}

@@ -1,5 +1,5 @@
 import type { SessionSnapshot } from '@core/sessions/types';
-import { createSnapshotMirror, MIRROR_BASE_MISSING, type PostSnapshot } from './snapshotMirror';
+import { createSnapshotMirror, MIRROR_BASE_MISSING, turnsFrom, type PostSnapshot } from './snapshotMirror';
 import type { Turn } from './types';
 
 const turn = (n: number): Turn => ({ turn_index: n, turn_id: `t${n}`, cycles: [] });
@@ -10,7 +10,7 @@ const refusal = (status: number) => Object.assign(new Error(`status ${status}`),
 function recorder(answer: (from: number | undefined) => Promise<unknown> = async () => ({ status: 'ok' })) {
   const sent: Array<[number | undefined, number[]]> = [];
   const post = vi.fn<PostSnapshot>(async (_id, snapshot, from) => {
-    sent.push([from, snapshot.turns.map((t) => t.turn_index as number)]);
+    sent.push([from, turnsFrom(snapshot, from).turns.map((t) => t.turn_index as number)]);
     return answer(from);
   });
   return { post, sent };

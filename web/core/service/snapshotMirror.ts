@@ -4,8 +4,15 @@
 import type { SessionSnapshot } from '@core/sessions/types';
 import type { Turn } from './types';
 
-/** Sends a snapshot; with `turnsFrom`, its turns are those from that position on. */
+/** Sends a snapshot; with `turnsFrom`, only its turns from that position on. */
 export type PostSnapshot = (sessionId: string, snapshot: SessionSnapshot, turnsFrom?: number) => Promise<unknown>;
+
+/** The snapshot as sent with `from`: its turns from that position on. */
+export function turnsFrom(snapshot: SessionSnapshot, from?: number): SessionSnapshot {
+  if (from === undefined) return snapshot;
+  const turns = Array.isArray(snapshot.turns) ? snapshot.turns : [];
+  return { ...snapshot, turns: turns.slice(from) };
+}
 
 /** The service answers this when it does not hold the turns a partial snapshot builds on. */
 export const MIRROR_BASE_MISSING = 409;
@@ -40,12 +47,10 @@ export function createSnapshotMirror(post: PostSnapshot) {
     const from = base ? sharedTurns(base, turns) : 0;
     held.delete(sessionId);
     const whole = async () => post(sessionId, snapshot);
-    const reply = await (from > 0 ? post(sessionId, { ...snapshot, turns: turns.slice(from) }, from) : whole()).catch(
-      (error: unknown) => {
-        if (from > 0 && statusOf(error) === MIRROR_BASE_MISSING) return whole();
-        throw error;
-      },
-    );
+    const reply = await (from > 0 ? post(sessionId, snapshot, from) : whole()).catch((error: unknown) => {
+      if (from > 0 && statusOf(error) === MIRROR_BASE_MISSING) return whole();
+      throw error;
+    });
     held.set(sessionId, turns);
     if (held.size > HELD_SESSIONS) held.delete(held.keys().next().value as string);
     return reply;

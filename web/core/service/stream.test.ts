@@ -1,5 +1,7 @@
 import i18next from 'i18next';
 import serviceTexts from '@i18n/resources/service';
+import { TurnData } from '@core/sessions/turnData';
+import { inPageChannel } from '@core/sessions/turnTesting';
 import type { NormalizedError } from './errors';
 import { runOrchestrationStream, STREAM_ENDED_UNEXPECTEDLY } from './stream';
 import type {
@@ -9,6 +11,14 @@ import type {
   StreamedModelError,
   StreamedModelResponse,
 } from './types';
+
+// The stream is read on the page, or by the turn worker (run here).
+const via = vi.hoisted(() => ({ data: null as TurnData | null }));
+vi.mock('@core/sessions/turnData', async (importOriginal) => {
+  const real = await importOriginal<typeof import('@core/sessions/turnData')>();
+  const lines: TurnData['lines'] = (onLines, onLost) => via.data!.lines(onLines, onLost);
+  return { ...real, turnData: { lines } };
+});
 
 const SECRET = 'sk-test-do-not-log-0123456789';
 
@@ -95,7 +105,14 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-describe('runOrchestrationStream', () => {
+describe.each<[string, () => TurnData]>([
+  ['read on the page', () => new TurnData(null)],
+  ['read in the turn worker', () => new TurnData(inPageChannel())],
+])('runOrchestrationStream, %s', (_where, turnData) => {
+  beforeEach(() => {
+    via.data = turnData();
+  });
+
   it('posts the request as JSON and delivers a scripted stream in order', async () => {
     const chunks = [
       data({

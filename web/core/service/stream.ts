@@ -8,6 +8,8 @@ import {
   normalizedErrorToText,
   parseBackendErrorDetail,
 } from './errors';
+import { turnData } from '@core/sessions/turnData';
+import type { EventRecord, LineOutcome } from './eventLines';
 import { previewText } from './logging';
 import { fetchService, forgetServiceProof } from './trust';
 import type {
@@ -33,8 +35,6 @@ export type CompleteCallback = (result: OrchestratorResult | null) => void;
 export type StreamErrorCallback = (errorText: string) => void;
 export type ModelErrorCallback = (error: StreamedModelError) => void;
 export type FallbackCallback = (fallback: StreamedFallback) => void;
-
-type EventRecord = Record<string, unknown> & { type?: unknown };
 
 function text(value: unknown, fallback: string): string {
   return typeof value === 'string' ? value : fallback;
@@ -127,22 +127,16 @@ export async function runOrchestrationStream(
   };
 
   // Returns true when the stream is over.
-  const handleLine = (line: string): boolean => {
-    if (!line.startsWith('data: ')) return false;
-    const payload = line.slice('data: '.length).trim();
-    if (payload === '[DONE]') {
+  const handleOutcome = (outcome: LineOutcome): boolean => {
+    if (outcome.kind === 'done') {
       if (!settled) fail(new Error(i18next.t('errors:streamEndedWithoutResult')));
       return true;
     }
-    let event: EventRecord;
-    try {
-      const parsed: unknown = JSON.parse(payload);
-      if (!parsed || typeof parsed !== 'object' || Array.isArray(parsed)) throw new Error('not an event object');
-      event = parsed as EventRecord;
-    } catch (error) {
-      console.warn('[SSE] Unreadable line skipped:', previewText(payload), error instanceof Error ? error.message : '');
+    if (outcome.kind === 'unreadable') {
+      console.warn('[SSE] Unreadable line skipped:', outcome.preview, outcome.reason);
       return false;
     }
+    const { event } = outcome;
     switch (event.type) {
       case 'model_response': {
         const response = toModelResponse(event);
@@ -221,41 +215,35 @@ export async function runOrchestrationStream(
   }
 
   const reader = response.body.getReader();
-  const decoder = new TextDecoder();
-  // The parts of a line not ended yet: an event of a long answer spans many
-  // reads, and only each new read is searched for the line's end.
-  let pending: string[] = [];
   let finished = false;
+  // The lines are cut and parsed off the page's thread: an answer of several
+  // megabytes takes long to decode and parse.
+  const lines = turnData.lines(
+    (outcomes) => {
+      for (const outcome of outcomes) if (!finished) finished = handleOutcome(outcome);
+      // Nothing more is read once the run has an outcome.
+      if (finished) reader.cancel().catch(() => undefined);
+    },
+    (error) => {
+      finished = true;
+      fail(networkError(error, 'orchestration'));
+      reader.cancel().catch(() => undefined);
+    },
+  );
   try {
-    while (!finished) {
+    for (;;) {
       const { done, value } = await reader.read();
-      if (done) {
-        const rest = pending.join('') + decoder.decode();
-        if (rest) finished = handleLine(rest.replace(/\r$/, ''));
-        break;
-      }
-      const text = decoder.decode(value, { stream: true });
-      let start = 0;
-      let newline: number;
-      while (!finished && (newline = text.indexOf('\n', start)) >= 0) {
-        pending.push(text.slice(start, newline));
-        const line = pending.join('').replace(/\r$/, '');
-        pending = [];
-        start = newline + 1;
-        finished = handleLine(line);
-      }
-      if (start < text.length) pending.push(text.slice(start));
+      if (done || finished) break;
+      lines.push(value);
     }
   } catch (error) {
+    lines.close();
+    if (finished) return;
     // The service went away mid-answer: it proves itself again before the next request.
     forgetServiceProof();
     fail(networkError(error, 'orchestration'));
     return;
   }
-  if (finished) {
-    // Nothing more is read once the run has an outcome.
-    reader.cancel().catch(() => undefined);
-  } else {
-    fail(new Error(STREAM_ENDED_UNEXPECTEDLY));
-  }
+  await lines.end();
+  if (!finished) fail(new Error(STREAM_ENDED_UNEXPECTEDLY));
 }

@@ -203,10 +203,11 @@ async function credential(
   method: string,
   url: string,
   body: string | Uint8Array<ArrayBuffer>,
+  bodyDigest?: ArrayBuffer,
 ): Promise<string> {
   const [key, digest] = await Promise.all([
     keysFor(secret).request,
-    crypto.subtle.digest('SHA-256', typeof body === 'string' ? encoder.encode(body) : body),
+    bodyDigest ?? crypto.subtle.digest('SHA-256', typeof body === 'string' ? encoder.encode(body) : body),
   ]);
   const time = String(Date.now());
   const nonce = randomNonce();
@@ -221,6 +222,8 @@ export interface ServiceRequest {
   url: string;
   /** the body exactly as it is sent: text, or its bytes */
   body?: string | Uint8Array<ArrayBuffer>;
+  /** the SHA-256 of the body's bytes, when it was computed already (a long body's, off the page's thread) */
+  bodyDigest?: ArrayBuffer;
   headers?: Record<string, string>;
   signal?: AbortSignal;
 }
@@ -239,7 +242,7 @@ export interface ServiceRequest {
  */
 export async function fetchService(
   origin: string,
-  { method, url, body, headers = {}, signal }: ServiceRequest,
+  { method, url, body, bodyDigest, headers = {}, signal }: ServiceRequest,
   proofTimeoutMs?: number,
 ): Promise<Response> {
   const secret = getServiceSecret();
@@ -251,7 +254,7 @@ export async function fetchService(
   const signedSend = async (start: string, key: string) => {
     let response: Response;
     try {
-      response = await send({ Authorization: await credential(key, start, method, url, body ?? '') });
+      response = await send({ Authorization: await credential(key, start, method, url, body ?? '', bodyDigest) });
     } catch (error) {
       forgetServiceProof();
       throw error;

@@ -14,6 +14,8 @@ import {
   writeSnapshotMap,
 } from './storageCodec';
 import { readSessionEntry } from './sessionMapEntries';
+import { turnData } from './turnData';
+import { openSessionDatabase, SESSION_DB } from './turnWork';
 import type { PerModelTotals, SessionMeta, SessionPayload, SessionSnapshot, StorageBackend } from './types';
 
 const TAG = '[SessionStorageAdapter]';
@@ -173,9 +175,9 @@ function transactionDone(tx: IDBTransaction): Promise<void> {
 }
 
 export class SessionStorageAdapter {
-  readonly dbName = 'quillastro-sessions';
-  readonly dbVersion = 1;
-  readonly storeName = 'sessionPayloads';
+  readonly dbName = SESSION_DB.name;
+  readonly dbVersion = SESSION_DB.version;
+  readonly storeName = SESSION_DB.store;
   readonly metasKey = SESSION_METAS_KEY;
   readonly snapshotsKey = SESSION_SNAPSHOTS_KEY;
   db: IDBDatabase | null = null;
@@ -190,30 +192,19 @@ export class SessionStorageAdapter {
   initDB(): Promise<IDBDatabase> {
     if (this.db) return Promise.resolve(this.db);
     if (this.openRequest) return this.openRequest;
-    this.openRequest = new Promise<IDBDatabase>((resolve, reject) => {
-      if (typeof indexedDB === 'undefined') {
-        reject(new Error('IndexedDB is not available'));
-        return;
-      }
-      const request = indexedDB.open(this.dbName, this.dbVersion);
-      request.onupgradeneeded = () => {
-        const db = request.result;
-        if (!db.objectStoreNames.contains(this.storeName)) db.createObjectStore(this.storeName, { keyPath: 'id' });
-      };
-      request.onsuccess = () => {
-        const db = request.result;
+    this.openRequest = openSessionDatabase()
+      .then((db) => {
         // The browser may close the connection (storage cleared, a crash of its database
         // process); the next call then opens a new one instead of failing for the whole run.
         db.onclose = () => this.forgetConnection(db);
         this.db = db;
-        resolve(db);
-      };
-      request.onerror = () => reject(request.error ?? new Error('IndexedDB open failed'));
-    }).catch((error: unknown) => {
-      // The failed request stays cached: the database counts as unavailable for this run.
-      console.error(`${TAG} IndexedDB unavailable:`, error);
-      throw error;
-    });
+        return db;
+      })
+      .catch((error: unknown) => {
+        // The failed request stays cached: the database counts as unavailable for this run.
+        console.error(`${TAG} IndexedDB unavailable:`, error);
+        throw error;
+      });
     return this.openRequest;
   }
 
@@ -340,11 +331,18 @@ export class SessionStorageAdapter {
 
   // ---- database payloads ----
 
+  /**
+   * Written by the turn worker where it runs: copying a long session into the
+   * database holds the thread that does it for a long time, and the worker is
+   * sent only what it does not hold already.
+   */
   async savePayloadToIndexedDB(id: string, payload: Omit<SessionPayload, 'id'>): Promise<void> {
+    if (await turnData.put(id, payload)) return;
     const tx = await this.transaction('readwrite');
     const done = transactionDone(tx);
     tx.objectStore(this.storeName).put({ ...payload, id });
     await done;
+    turnData.wroteHere(id, payload);
   }
 
   async loadPayloadFromIndexedDB(id: string): Promise<Omit<SessionPayload, 'id'> | null> {
@@ -357,6 +355,8 @@ export class SessionStorageAdapter {
     const record = await requestResult<SessionPayload | undefined>(tx.objectStore(this.storeName).get(id));
     if (!record) return null;
     const { id: _key, ...payload } = record;
+    // The next write sends only what differs from it, unless a write may be landing meanwhile.
+    if (!this.isWriting(id)) turnData.readHere(id, payload);
     return payload;
   }
 
@@ -631,6 +631,7 @@ export class SessionStorageAdapter {
       const done = transactionDone(tx);
       tx.objectStore(this.storeName).delete(id);
       await done;
+      turnData.wroteHere(id);
     });
     this.forgetIndexEntries([id]);
   }

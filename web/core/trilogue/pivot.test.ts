@@ -1,5 +1,5 @@
 import type { ModelOutput, Turn, TurnStep } from '@core/service/types';
-import { buildItemLookup, triloguePivot, turnBadges } from './pivot';
+import { characterCount, buildItemLookup, triloguePivot, turnBadges } from './pivot';
 
 function step(
   model: string,
@@ -277,4 +277,11 @@ describe('turnBadges', () => {
     else expect(badges.summary).toBeNull();
     expect(badges.scoring).toEqual(scoring);
   });
+});
+
+describe('characterCount', () => {
+  it.each(['', 'plain', 'é😀a', '\ud83d\ude00\ud83d', 'a\ude00\ud800b', '\ud800\ud800\udc00'])(
+    'counts %j as its code points',
+    (text) => expect(characterCount(text)).toBe([...text].length),
+  );
 });

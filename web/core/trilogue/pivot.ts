@@ -362,3 +362,19 @@ export function turnBadges(turn: Turn | null | undefined): TurnBadges {
   }
   return badges;
 }
+
+/** The characters of a text, a pair of surrogates counting one, without spreading a long answer into an array. */
+export function characterCount(text: string): number {
+  let pairs = 0;
+  for (let i = 0; i < text.length - 1; i++) {
+    const unit = text.charCodeAt(i);
+    if (unit >= 0xd800 && unit <= 0xdbff) {
+      const next = text.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        pairs++;
+        i++;
+      }
+    }
+  }
+  return text.length - pairs;
+}

@@ -285,6 +285,10 @@ describe('a burst of imports, then the program closes', () => {
       'Worker',
       class {
         onmessage = null;
+        constructor(url: URL) {
+          // Only the compression worker is here: the others' work is done on the page.
+          if (!String(url).includes('mapCompression')) throw new Error(`No worker ${String(url)} here`);
+        }
         postMessage() {}
         terminate() {}
       },

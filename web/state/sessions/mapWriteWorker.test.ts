@@ -21,6 +21,8 @@ class FakeWorker {
     readonly url: URL,
     readonly options: WorkerOptions,
   ) {
+    // The other workers are not here: their work is done on the page.
+    if (!String(url).includes('mapCompression')) throw new Error(`No worker ${String(url)} here`);
     FakeWorker.last = this;
   }
 

@@ -1,7 +1,7 @@
 // The session engine's calls as the program makes them.
 import { currentLanguage, i18n } from '@i18n';
 import { generateSessionId } from '@core/debate/sessionUtils';
-import { backendApi, restoreSession } from '@core/service/sessions';
+import { mirrorSnapshotFrom, restoreSession } from '@core/service/sessions';
 import { createSnapshotMirror } from '@core/service/snapshotMirror';
 import { runOrchestrationStream } from '@core/service/stream';
 import type { SessionSnapshot } from '@core/sessions/types';
@@ -43,9 +43,7 @@ export async function findStoredSession(sessionId: string): Promise<SessionSnaps
 
 /** The services shared by every screen's session: which sessions the service holds, which are unsaved. */
 const serviceSessions = new Set<string>();
-const mirrorSnapshot = createSnapshotMirror((id, snapshot, turnsFrom) =>
-  backendApi.saveSessionSnapshot(id, snapshot, turnsFrom),
-);
+const mirrorSnapshot = createSnapshotMirror(mirrorSnapshotFrom);
 let closeGuarded = false;
 
 function guardClose(): void {

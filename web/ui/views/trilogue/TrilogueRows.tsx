@@ -7,7 +7,13 @@ import type { SynthesisPseudoTurn } from '@core/debate/synthesisTurn';
 import { getModelDisplayName as catalogueDisplayName } from '@core/models/catalogue';
 import { formatMoney, formatNumber, intlLocale } from '@core/localeFormat';
 import type { Turn } from '@core/service/types';
-import { turnBadges, type FallbackInfo, type TrilogueItem, type TrilogueItemLookup } from '@core/trilogue/pivot';
+import {
+  characterCount,
+  turnBadges,
+  type FallbackInfo,
+  type TrilogueItem,
+  type TrilogueItemLookup,
+} from '@core/trilogue/pivot';
 import { useSettingsStore } from '@state/settings/settingsStore';
 import { Icon, Tooltip } from '@ui/kit';
 import { CutAnswerNote } from '@ui/views/shared/CutAnswerNote';
@@ -160,7 +166,7 @@ export const TrilogueModelCell = memo(function TrilogueModelCell({
           )}
           {item.status === 'ok' && item.cut && <CutAnswerNote />}
           <span className="mt-2 text-[11px] text-[#8c8491]">
-            {t('strategies:crossDialogue.turnCard.lengthCharacters', { count: [...item.response_text].length })}
+            {t('strategies:crossDialogue.turnCard.lengthCharacters', { count: characterCount(item.response_text) })}
           </span>
           {item.reasoning?.trim() && <Reasoning text={item.reasoning} />}
         </>
