@@ -9,10 +9,14 @@ import type { ResourceBundle, TranslationTree } from './i18n/languages';
 
 const webDir = dirname(fileURLToPath(import.meta.url));
 const TEXTS_ID = 'virtual:interface-texts';
+// The localisation library's key of the chosen language (i18n/languages.ts).
+const LANGUAGE_STORAGE_KEY = 'i18nextLng';
 
 type LanguageTexts = Record<string, Record<string, TranslationTree>>;
 interface InterfaceTexts {
   texts: LanguageTexts;
+  /** The interface language of each primary language subtag ("en", "nb"). */
+  primaries: Record<string, string>;
   /** Shipped in the first script: the default language. */
   bundled: string[];
   /** Loaded on demand. */
@@ -39,6 +43,13 @@ export async function readInterfaceTexts(folder: string): Promise<InterfaceTexts
   const { module: languages } = await runModule<typeof import('./i18n/languages')>(languagesPath);
   // The fallback is needed only for a key the shown language lacks, so it loads after the first render.
   const bundled = [languages.DEFAULT_LANGUAGE];
+  const letters = 'abcdefghijklmnopqrstuvwxyz';
+  const primaries: Record<string, string> = {};
+  for (const a of letters)
+    for (const b of letters) {
+      const match = languages.matchInterfaceLanguage(a + b);
+      if (match) primaries[a + b] = match;
+    }
   const others = languages.SUPPORTED_LANGUAGES.filter((language) => !bundled.includes(language));
   const names = readdirSync(folder)
     .filter((name) => /\.tsx?$/.test(name) && !/\.(test|d)\.tsx?$/.test(name))
@@ -51,7 +62,40 @@ export async function readInterfaceTexts(folder: string): Promise<InterfaceTexts
     bundles.push(module.default);
     files.push(path, ...dependencies.map((file) => resolve(webDir, file)));
   }
-  return { texts: languages.mergeResourceBundles(bundles), bundled, others, files };
+  return { texts: languages.mergeResourceBundles(bundles), primaries, bundled, others, files };
+}
+
+/**
+ * A script for the head of the page: it picks the starting language as
+ * `resolveInterfaceLanguage` does (the stored choice, else the first browser
+ * language the interface has) and, when that language's texts load on demand,
+ * has their chunk fetched beside the first script rather than once it has run.
+ */
+export function languagePreloadScript(
+  { primaries, bundled, others }: Pick<InterfaceTexts, 'primaries' | 'bundled' | 'others'>,
+  chunks: Record<string, string>,
+  storageKey: string,
+): string {
+  const supported = [...bundled, ...others];
+  return `(function () {
+  var supported = ${JSON.stringify(supported)}, primaries = ${JSON.stringify(primaries)}, chunks = ${JSON.stringify(chunks)};
+  var language = null, stored = null;
+  try { stored = localStorage.getItem(${JSON.stringify(storageKey)}); } catch (e) {}
+  if (supported.indexOf(stored) >= 0) language = stored;
+  var tags = (navigator.languages && navigator.languages.length ? navigator.languages : [navigator.language]) || [];
+  for (var i = 0; i < tags.length && !language; i++) {
+    if (!tags[i]) continue;
+    var tag = String(tags[i]).toLowerCase();
+    for (var j = 0; j < supported.length; j++) if (supported[j].toLowerCase() === tag) language = supported[j];
+    language = language || primaries[tag.split(/[-_]/)[0]] || null;
+  }
+  var chunk = chunks[language || ${JSON.stringify(bundled[0])}];
+  if (!chunk) return;
+  var link = document.createElement('link');
+  link.rel = 'modulepreload';
+  link.href = chunk;
+  document.head.appendChild(link);
+})();`;
 }
 
 // A large literal costs the page more to parse and run than the same text read by JSON.parse.
@@ -116,6 +160,23 @@ function interfaceTexts(): Plugin {
     configureServer(server) {
       for (const event of ['add', 'change', 'unlink'] as const)
         server.watcher.on(event, (file) => refresh(server, file));
+    },
+    // A language loaded on demand holds the first render: its chunk is fetched from the start.
+    transformIndexHtml: {
+      order: 'post',
+      async handler(html, ctx) {
+        if (!ctx.bundle) return html;
+        const chunks: Record<string, string> = {};
+        for (const output of Object.values(ctx.bundle))
+          if (output.type === 'chunk' && output.facadeModuleId?.startsWith(resolvedId(`${TEXTS_ID}/`)))
+            chunks[output.facadeModuleId.slice(resolvedId(`${TEXTS_ID}/`).length)] = `/${output.fileName}`;
+        const script = languagePreloadScript(await read(), chunks, LANGUAGE_STORAGE_KEY);
+        // After the first script's tag, before the style sheet (which a script waits for): the script's
+        // fetch is under way while this reads the stored choice.
+        const tag = `<script>${script}</script>\n    `;
+        const sheet = html.indexOf('<link rel="stylesheet"');
+        return sheet >= 0 ? html.slice(0, sheet) + tag + html.slice(sheet) : html.replace('</head>', `${tag}</head>`);
+      },
     },
   };
 }

@@ -17,12 +17,14 @@ counted (the driver's own figure is printed beside it). The page also counts
 the bytes of the requests it sends the service for each continue. Then the
 remaining turns run with no provider latency until the session holds --turns
 turns, and it prints the proportional set size (PSS, and its anonymous part) of
-the program and every process under it (web engine, service) at turn 10 and at
-the last turn, with the growth per turn between them, beside the same figures
-of the bare web-view window on a growth page: the same cards of the same text
-appended one by one and scrolled into view as the program does, and a static
-page of all of them; and the idle figure beside the bare window showing the
-built interface from plain files. --compare-compositing runs the program a second time with
+the program and every process under it but the service (web engine; the bare
+window runs no service, so the service's process is listed apart) at turn 10
+and at the last turn, with the growth per turn between them, beside the same
+figures of the bare web-view window on a growth page: the same cards of the
+same text appended one by one and scrolled into view as the program does, and
+a static page of all the turns; both hold every turn's text and draw the cards
+the program's list draws, so the same turns are drawn on both sides; and the
+idle figure beside the bare window showing the built interface from plain files. --compare-compositing runs the program a second time with
 compositing off (the test build's QUILLASTRO_COMPOSITING=0). --strategy picks
 the screen (the adaptive one by default; the plain one also sends each saved
 snapshot to the service).
@@ -160,24 +162,35 @@ def pss_kib(pid):
     return fields.get("Pss", 0), fields.get("Pss_Anon", 0)
 
 
+def is_service(name):
+    """The local service's process: the bare window runs none, so it is counted apart."""
+    return name.startswith("python")
+
+
 def memory(root):
-    """PSS and anonymous PSS in MiB of a process and all under it, summed and per process name."""
+    """PSS and anonymous PSS in MiB of a process and all under it but the service, summed, and per
+    process name (the service's listed too, outside the sum)."""
     pids = [root, *descendants(root)]
     each = [(name_of(p), *pss_kib(p)) for p in pids]
-    total = (sum(e[1] for e in each) / 1024, sum(e[2] for e in each) / 1024)
+    counted = [e for e in each if not is_service(e[0])]
+    total = (sum(e[1] for e in counted) / 1024, sum(e[2] for e in counted) / 1024)
     return total, sorted(((n, a / 1024, b / 1024) for n, a, b in each), key=lambda e: -e[1])
 
 
 def show_memory(label, figures):
     (pss, anon), each = figures
-    print(f"  {label}: PSS {pss:7.1f} MiB (anonymous {anon:7.1f} MiB) over {len(each)} processes")
+    counted = [e for e in each if not is_service(e[0])]
+    print(f"  {label}: PSS {pss:7.1f} MiB (anonymous {anon:7.1f} MiB) over {len(counted)} processes")
     for name, a, b in each:
-        print(f"      {name:<20} PSS {a:7.1f} MiB  anonymous {b:7.1f} MiB")
+        outside = "  (the service: not in the sum)" if is_service(name) else ""
+        print(f"      {name:<20} PSS {a:7.1f} MiB  anonymous {b:7.1f} MiB{outside}")
 
 
 # The growth page of the bare window: the cards the program shows (two answers of
 # the same text per turn), appended one by one and scrolled into view as the
-# program scrolls a new turn into view; or all at once for the static page.
+# program scrolls a new turn into view; or all at once for the static page. Like
+# the program, it holds the text of every turn and draws only the last `drawn`
+# cards, the number the program's list draws: the same turns drawn on both sides.
 GROWTH_PAGE = """<!doctype html><html><head><meta charset="utf-8"><style>
 body { margin: 0; font-family: sans-serif; background: #f5f5f3; }
 main { height: 100vh; overflow: auto; } .list { max-width: 72rem; margin: 0 auto; padding: 0 12px; }
@@ -185,22 +198,26 @@ main { height: 100vh; overflow: auto; } .list { max-width: 72rem; margin: 0 auto
 .grid { display: grid; grid-template-columns: 1fr 1fr; gap: 12px; }
 .box { background: #fff; border: 1px solid #dcdade; border-radius: 6px; padding: 12px; font-size: 13px; line-height: 1.6; }
 </style></head><body><main><div class="list" id="list"></div></main><script>
-window.addCards = (texts, from, to, scroll) => {
+window.turnTexts = [];
+window.addCards = (texts, from, to, scroll, drawn) => {
   const list = document.getElementById('list');
   for (let n = from; n < to; n++) {
+    window.turnTexts.push(texts.map((t) => t.replace('{n}', n)));
     const card = document.createElement('div');
     card.className = 'card';
     card.innerHTML = '<p>Turn ' + n + '</p><div class="grid">' +
-      texts.map((t) => '<div class="box"><p>' + t.replace('{n}', n) + '</p></div>').join('') + '</div>';
+      window.turnTexts[n].map((t) => '<div class="box"><p>' + t + '</p></div>').join('') + '</div>';
     list.appendChild(card);
+    while (list.children.length > drawn) list.firstElementChild.remove();
     if (scroll) card.scrollIntoView({ behavior: 'smooth', block: 'start' });
   }
 };
 </script></body></html>"""
 
 
-def bare_window_figures(bare, texts, turns, folder):
-    """PSS of the bare window: at turn 10 and `turns` of the growth page, and the static page of `turns` cards."""
+def bare_window_figures(bare, texts, turns, folder, drawn):
+    """PSS of the bare window: at turn 10 and `turns` of the growth page, and the static page of `turns`
+    turns, each drawing the last `drawn` cards (at turn 10: `drawn[10]`, at the end: `drawn["last"]`)."""
     page = os.path.join(folder, "growth.html")
     with open(page, "w") as f:
         f.write(GROWTH_PAGE)
@@ -218,12 +235,15 @@ def bare_window_figures(bare, texts, turns, folder):
             sb.wd("POST", f"/session/{sb.session}/url", {"url": "file://" + page})
             (root,) = program_pids(sb.exe)
             if kind == "static":
-                sb.script("window.addCards(arguments[0], 0, arguments[1], false)", texts, turns)
+                sb.script("window.addCards(arguments[0], 0, arguments[1], false, arguments[2])", texts, turns,
+                          drawn["last"])
                 wait_for(lambda: False, 3)
                 out["static"] = memory(root)
                 continue
             for n in range(turns):
-                sb.script("window.addCards(arguments[0], arguments[1], arguments[1] + 1, true)", texts, n)
+                keep = drawn[10] if n < 10 else drawn["last"]
+                sb.script("window.addCards(arguments[0], arguments[1], arguments[1] + 1, true, arguments[2])",
+                          texts, n, keep)
                 wait_for(lambda: False, 0.3)  # the program scrolls a new turn 300 ms after it shows
                 if n + 1 == 10:
                     out["at10"] = memory(root)
@@ -254,6 +274,8 @@ def set_script(base, script):
 
 
 LONG_TEXTS = [f"{m} answer {{n}}. " + "Words of a long answer. " * 60 for m in (FAST, SLOW)]
+# The turns the program's list draws (the others hold their place with empty boxes).
+DRAWN = "return document.querySelectorAll('[data-list-entry]:not([data-placeholder])').length"
 
 
 # The strategy picker of the header: opened, then the entry showing the strategy's icon.
@@ -343,8 +365,10 @@ def run_program(args, compositing):
             if n + 1 == 10:
                 wait_for(lambda: False, 1)
                 out["at10"] = memory(program)
+                out["drawn10"] = sb.script(DRAWN)
         wait_for(lambda: False, 3)  # the last save and the page settle
         out["entries"] = sb.script("return document.querySelectorAll('[data-list-entry]').length")
+        out["drawn"] = sb.script(DRAWN)
         out["last"] = memory(program)
         out["sent"] = sb.script("return window.__benchSent")
         sb.close_main_window()
@@ -401,12 +425,14 @@ def main():
 
     print(f"load average at start: {os.getloadavg()[0]:.1f}; screen: {args.strategy}")
     runs = [("the program", run_program(args, compositing=True))]
-    bare = bare_window_figures(args.bare, LONG_TEXTS, args.turns, tempfile.mkdtemp(prefix="qab-bare."))
+    drawn = {10: runs[0][1].get("drawn10") or runs[0][1]["drawn"], "last": runs[0][1]["drawn"]}
+    bare = bare_window_figures(args.bare, LONG_TEXTS, args.turns, tempfile.mkdtemp(prefix="qab-bare."), drawn)
     if args.compare_compositing:
         runs.append(("the program with compositing off", run_program(args, compositing=False)))
     for label, figures in runs:
         report(label, figures, args)
-    print("the bare web-view window, the same cards of the same text:")
+    print(f"the bare web-view window, the same cards of the same text, every turn's text held and the cards "
+          f"the program's list draws drawn ({drawn[10]} at turn 10, {drawn['last']} at the end):")
     show_memory("growth page, 10 cards", bare["at10"])
     show_memory(f"growth page, {args.turns} cards", bare["growth"])
     show_memory(f"static page of {args.turns} cards", bare["static"])
@@ -414,15 +440,14 @@ def main():
     print(f"  growth per card between card 10 and card {args.turns}: PSS {slope * 1024:.0f} KiB")
     show_memory("the built interface from plain files, idle", bare["interface"])
     for label, figures in runs:
+        print(f"{label}: {figures['drawn']} of {figures['entries']} turns drawn; the service's process counted apart")
         print(f"{label}: PSS with {figures['entries']} turns / bare window static page "
               f"{figures['last'][0][0] / bare['static'][0][0]:.2f}, / growth page "
               f"{figures['last'][0][0] / bare['growth'][0][0]:.2f} (anonymous "
               f"{figures['last'][0][1] / bare['growth'][0][1]:.2f}); load average now {os.getloadavg()[0]:.1f}")
-        # The floor runs no service: the program is also given without its own.
-        (idle, _), each = figures["idle"]
-        service = sum(a for name, a, _ in each if name.startswith("python"))
-        print(f"{label}: PSS idle / the interface from files {idle / bare['interface'][0][0]:.2f}, "
-              f"without the service's process {(idle - service) / bare['interface'][0][0]:.2f}")
+        # The floor runs no service: the program's figures leave its own out.
+        (idle, _), _each = figures["idle"]
+        print(f"{label}: PSS idle / the interface from files {idle / bare['interface'][0][0]:.2f}")
 
 
 if __name__ == "__main__":

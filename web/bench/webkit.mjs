@@ -57,16 +57,33 @@ export async function openWebKitPage(url) {
     throw new Error('no WebDriver session with the bare window');
   }
   await call('POST', `/session/${session}/url`, { url });
+  let runs = 0;
   return {
     /** Loads `url` afresh. */
     goto: (address) => call('POST', `/session/${session}/url`, { url: address }),
-    /** Runs `fn(...args)` in the page (it may return a promise) and gives its JSON result. */
-    evaluate: (fn, ...args) =>
-      call('POST', `/session/${session}/execute/async`, {
-        script: `const done = arguments[arguments.length - 1];
-          Promise.resolve((${fn})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e) }));`,
-        args,
-      }),
+    /**
+     * Runs `fn(...args)` in the page (it may return a promise) and gives its JSON result.
+     * Started, then polled: a long run would outlast the HTTP client's wait for an answer.
+     */
+    evaluate: async (fn, ...args) => {
+      const slot = `r${(runs += 1)}`;
+      await call('POST', `/session/${session}/execute/sync`, {
+        script: `const slot = arguments[0]; const done = (value) => { (window.__benchRuns ??= {})[slot] = { value }; };
+          try { Promise.resolve((${fn})(...Array.from(arguments).slice(1))).then(done, (e) => done({ error: String(e) })); }
+          catch (e) { done({ error: String(e) }); }`,
+        args: [slot, ...args],
+      });
+      // The result comes back as JSON text: WebDriver's own conversion of a large value has failed now and then.
+      for (;;) {
+        const found = await call('POST', `/session/${session}/execute/sync`, {
+          script:
+            'const r = window.__benchRuns && window.__benchRuns[arguments[0]]; if (r) delete window.__benchRuns[arguments[0]]; return r ? JSON.stringify(r) : null;',
+          args: [slot],
+        });
+        if (found) return JSON.parse(found).value;
+        await pause(100);
+      }
+    },
     /** Waits until `fn()` in the page gives a true value. */
     waitFor: async (fn, timeoutMs = 30_000) => {
       const end = Date.now() + timeoutMs;

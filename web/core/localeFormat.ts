@@ -62,6 +62,23 @@ export function formatPercent(percent: number, language: string, decimals = 1): 
   });
 }
 
+const dateFormatters = new Map<string, Intl.DateTimeFormat>();
+
+/** A date or time in the language's form; one formatter per language and options, as for numbers. */
+export function formatDate(date: Date, language: string, options: Intl.DateTimeFormatOptions): string {
+  const key = `${language}|${JSON.stringify(options)}`;
+  let found = dateFormatters.get(key);
+  if (!found) {
+    try {
+      found = new Intl.DateTimeFormat(intlLocale(language), options);
+    } catch {
+      found = new Intl.DateTimeFormat('fr-FR', options);
+    }
+    dateFormatters.set(key, found);
+  }
+  return found.format(date);
+}
+
 const BYTE_UNITS = ['byte', 'kilobyte', 'megabyte', 'gigabyte'] as const;
 
 /** A storage size with the language's unit names ("16,9 ko", "16.9 kB"). */

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { mergeResourceBundles, SUPPORTED_LANGUAGES, type ResourceBundle } from '@i18n/languages';
-import { readInterfaceTexts, textsEntryCode } from '../vite.config';
+import { languagePreloadScript, readInterfaceTexts, textsEntryCode } from '../vite.config';
 
 const resourcesDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', 'i18n', 'resources');
 
@@ -55,3 +55,31 @@ test('bundle files merge in name order, tests and declarations aside; the entry 
     rmSync(folder, { recursive: true, force: true });
   }
 }, 60_000);
+
+test('the head script has the chunk of the starting language fetched at once, as the interface picks that language', () => {
+  const script = languagePreloadScript(
+    {
+      primaries: { en: 'en-US', de: 'de', nb: 'no', no: 'no', fr: 'fr-FR' },
+      bundled: ['fr-FR'],
+      others: ['en-US', 'de', 'no'],
+    },
+    { 'en-US': '/assets/en.js', de: '/assets/de.js', no: '/assets/no.js' },
+    'i18nextLng',
+  );
+  const preloaded = (stored: string | null, languages: string[]) => {
+    const links: { rel: string; href: string }[] = [];
+    const document = {
+      createElement: () => ({ rel: '', href: '' }),
+      head: { appendChild: (l: never) => links.push(l) },
+    };
+    const localStorage = { getItem: () => stored };
+    new Function('document', 'navigator', 'localStorage', script)(document, { languages }, localStorage);
+    return links.map((l) => `${l.rel} ${l.href}`);
+  };
+  expect(preloaded('de', ['en-US'])).toEqual(['modulepreload /assets/de.js']);
+  expect(preloaded(null, ['xx', 'en-GB'])).toEqual(['modulepreload /assets/en.js']);
+  expect(preloaded('nope', ['nb-NO'])).toEqual(['modulepreload /assets/no.js']);
+  // French ships with the first script; an unknown language shows French.
+  expect(preloaded(null, ['fr-CA'])).toEqual([]);
+  expect(preloaded(null, ['xx'])).toEqual([]);
+});

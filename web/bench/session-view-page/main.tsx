@@ -1,7 +1,7 @@
 // A page that mounts the shared session components on a session given to it, as a
 // strategy view does: the turn cards in the turn list, the metrics panel, the
 // adaptive chart and the router panel. Used by the browser test (a recorded
-// session) and by the render benchmark (a generated 200-turn session).
+// session) and by the render benchmark (the cost of one streamed answer update).
 import '../../styles.css';
 import '../../i18n/index';
 import { Profiler, useEffect, useMemo, useState } from 'react';
@@ -125,8 +125,6 @@ const root = createRoot(document.getElementById('root')!);
 declare global {
   interface Window {
     renderSession: (input: SessionInput, language?: string) => Promise<number>;
-    showSession: (input: SessionInput) => Promise<{ ms: number; drawn: number; elements: number }>;
-    showFloor: (input: SessionInput) => Promise<{ ms: number; drawn: number; elements: number }>;
     streamUpdate: (turn: Turn | null) => { ms: number; actualDuration: number; baseDuration: number };
     sessionPageReady: boolean;
   }
@@ -155,66 +153,6 @@ window.streamUpdate = (turn) => {
   const ms = performance.now() - start;
   const update = commits.find((c) => c.phase !== 'mount') ?? { actualDuration: 0, baseDuration: 0 };
   return { ms, actualDuration: update.actualDuration, baseDuration: update.baseDuration };
-};
-
-/**
- * Resolves after the first frame at which the session is fully shown: no Markdown
- * placeholder left in the drawn turns and every chart drawn; with the time since `start`.
- */
-function fullyShown(start: number): Promise<number> {
-  return new Promise((resolve) => {
-    const check = () => {
-      const waiting =
-        !document.querySelector('#root .markdown-content') ||
-        document.querySelector('#root [aria-busy="true"]') ||
-        document.querySelector('#root [data-chart-pending]') ||
-        [...document.querySelectorAll('#root [data-chart]')].some((chart) => !chart.querySelector('svg'));
-      if (waiting) requestAnimationFrame(check);
-      else setTimeout(() => resolve(performance.now() - start), 0);
-    };
-    requestAnimationFrame(check);
-  });
-}
-
-const shownFigures = (ms: number) => ({
-  ms,
-  drawn: document.querySelectorAll('#root .markdown-content').length,
-  elements: document.querySelectorAll('#root *').length,
-});
-
-/** The session view on a fresh page, timed until fully shown. */
-window.showSession = async (input) => {
-  await i18n.changeLanguage('en-US');
-  const start = performance.now();
-  root.render(<SessionScreen {...input} />);
-  return shownFigures(await fullyShown(start));
-};
-
-const answersOf = (turn: Turn) =>
-  (turn.cycles ?? []).flatMap((cycle) =>
-    (cycle.steps ?? []).flatMap((step) =>
-      ((step.output_payload?.outputs ?? []) as { response_text?: string }[]).map((o) => o.response_text ?? ''),
-    ),
-  );
-
-/** The floor: the same answers parsed by markdown-it into cards of the same classes, all at once. */
-window.showFloor = async ({ turns }) => {
-  const start = performance.now();
-  const { default: MarkdownIt } = await import('markdown-it');
-  const md = new MarkdownIt({ html: false, linkify: true });
-  const cards = turns.map(
-    (turn) =>
-      `<div class="rounded-lg p-4 shadow-sm mb-4" style="background-color:#f5f6f4"><div class="grid grid-cols-1 gap-3 md:grid-cols-2">${answersOf(
-        turn,
-      )
-        .map(
-          (text) =>
-            `<div class="rounded-md border border-border bg-white p-3 min-w-0"><div class="markdown-content prose prose-sm max-w-none text-black text-sm">${md.render(text)}</div></div>`,
-        )
-        .join('')}</div></div>`,
-  );
-  document.getElementById('root')!.innerHTML = `<div class="mx-auto max-w-5xl space-y-4 p-4">${cards.join('')}</div>`;
-  return shownFigures(await fullyShown(start));
 };
 
 window.sessionPageReady = true;

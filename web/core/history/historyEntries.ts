@@ -115,24 +115,25 @@ export function buildHistoryEntries(
   return { entries, mergedDuplicates };
 }
 
-/** Distinct rows that look like one session stored twice. */
+/**
+ * Distinct rows that look like one session stored twice. Taken in date order, each
+ * row is compared only with those created less than a minute after it: a long
+ * history is not compared pair by pair.
+ */
 export function findSimilarPairs(
   entries: readonly SessionHistoryEntry[],
 ): [SessionHistoryEntry, SessionHistoryEntry][] {
-  const pairs: [SessionHistoryEntry, SessionHistoryEntry][] = [];
-  for (let i = 0; i < entries.length; i += 1) {
-    for (let j = i + 1; j < entries.length; j += 1) {
-      const a = entries[i];
-      const b = entries[j];
-      if (
-        (a.title ?? '').trim() === (b.title ?? '').trim() &&
-        a.strategyId === b.strategyId &&
-        a.turnCount === b.turnCount &&
-        Math.abs(a.date.getTime() - b.date.getTime()) < SIMILAR_WINDOW_MS
-      ) {
-        pairs.push([a, b]);
-      }
+  const byDate = entries
+    .map((entry, order) => ({ entry, order, time: entry.date.getTime(), title: (entry.title ?? '').trim() }))
+    .sort((a, b) => a.time - b.time || a.order - b.order);
+  const pairs: { at: [number, number]; pair: [SessionHistoryEntry, SessionHistoryEntry] }[] = [];
+  for (let i = 0; i < byDate.length; i += 1) {
+    for (let j = i + 1; j < byDate.length && byDate[j].time - byDate[i].time < SIMILAR_WINDOW_MS; j += 1) {
+      const [a, b] = byDate[i].order < byDate[j].order ? [byDate[i], byDate[j]] : [byDate[j], byDate[i]];
+      if (a.title === b.title && a.entry.strategyId === b.entry.strategyId && a.entry.turnCount === b.entry.turnCount)
+        pairs.push({ at: [a.order, b.order], pair: [a.entry, b.entry] });
     }
   }
-  return pairs;
+  // In the order of the list, as a pair-by-pair comparison finds them.
+  return pairs.sort((x, y) => x.at[0] - y.at[0] || x.at[1] - y.at[1]).map((p) => p.pair);
 }

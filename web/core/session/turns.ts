@@ -44,7 +44,24 @@ export function placeTurn(turns: readonly Turn[], turn: Turn): Turn[] {
 
 /** A stored list as the session holds it: each record placed in turn, so a later copy replaces an earlier one. */
 export function normalizeTurnList(turns: readonly Turn[]): Turn[] {
+  // Stored lists are in order with each record once: that is checked in one pass, not placed record by record.
+  if (inOrderOnce(turns)) return [...turns];
   return turns.reduce<Turn[]>((list, turn) => (turn && typeof turn === 'object' ? placeTurn(list, turn) : list), []);
+}
+
+/** Each record after the one before it, and no analysis twice: the list placing would give back. */
+function inOrderOnce(turns: readonly Turn[]): boolean {
+  const analyses = new Set<unknown>();
+  for (let i = 0; i < turns.length; i++) {
+    const turn = turns[i];
+    if (!turn || typeof turn !== 'object' || (i > 0 && !before(turns[i - 1], turn))) return false;
+    const id = isSynthesisPseudoTurn(turn) ? analysisId(turn) : undefined;
+    if (typeof id === 'string') {
+      if (analyses.has(id)) return false;
+      analyses.add(id);
+    }
+  }
+  return true;
 }
 
 /** The index the service gives the next record: one past the highest, analyses included. */

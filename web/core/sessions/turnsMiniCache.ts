@@ -29,7 +29,21 @@ function normalize(entries: unknown[]): TurnsMiniCacheEntry[] {
   return [...byId.values()].sort((a, b) => b.lastAccess - a.lastAccess).slice(0, MINI_CACHE_MAX_ENTRIES);
 }
 
+/**
+ * Sessions opened from storage wait here, newest last, until the page is hidden or
+ * the cache is written for another reason: the database holds their turns, so the
+ * copy is needed only by a reload, and opening a session writes nothing.
+ */
+const waiting = new Map<string, TurnsMiniCacheEntry>();
+let flushOnHide = false;
+
+/** The stored entries with those waiting over them. */
 function readEntries(): TurnsMiniCacheEntry[] {
+  const stored = readStoredEntries();
+  return waiting.size === 0 ? stored : normalize([...[...waiting.values()].reverse(), ...stored]);
+}
+
+function readStoredEntries(): TurnsMiniCacheEntry[] {
   let raw: string | null;
   try {
     raw = sessionStorage.getItem(TURNS_MINI_CACHE_KEY);
@@ -88,6 +102,8 @@ function cut(entries: TurnsMiniCacheEntry[], keep: number): TurnsMiniCacheEntry[
 }
 
 function writeEntries(entries: unknown[]): void {
+  // What waited is in `entries` (read through readEntries).
+  waiting.clear();
   const normalized = normalize(entries);
   if (tryWrite(normalized)) return;
   console.warn(`${TAG} Payload mini-cache trop gros, réduction progressive`);
@@ -135,6 +151,33 @@ export function upsertTurnsMiniCache(sessionId: string, turns: Turn[]): void {
   } catch (error) {
     console.warn(`${TAG} upsert failed:`, error);
   }
+}
+
+/** The turns of a session just read from storage: cached like `upsertTurnsMiniCache`, written once the page is hidden. */
+export function upsertTurnsMiniCacheWhenHidden(sessionId: string, turns: Turn[]): void {
+  if (!sessionId) return;
+  const now = Date.now();
+  waiting.delete(sessionId);
+  waiting.set(sessionId, {
+    sessionId,
+    turns: Array.isArray(turns) ? turns.slice(-MINI_CACHE_MAX_TURNS) : [],
+    updatedAt: new Date(now).toISOString(),
+    lastAccess: now,
+  });
+  if (flushOnHide || typeof document === 'undefined') return;
+  flushOnHide = true;
+  const flush = () => {
+    if (waiting.size === 0) return;
+    try {
+      writeEntries(readEntries());
+    } catch (error) {
+      console.warn(`${TAG} write on hide failed:`, error);
+    }
+  };
+  window.addEventListener('pagehide', flush);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') flush();
+  });
 }
 
 export function purgeTurnsMiniCache(sessionId: string): void {

@@ -18,7 +18,8 @@ describe('orchestration store and mini-cache', () => {
     const kept = m.useOrchestrationStore.getState().persistedTurnsBySession.s;
     expect(kept.map((t) => t.turn_index)).toEqual(Array.from({ length: 50 }, (_, i) => i + 11));
     expect(cached().entries[0].turns).toHaveLength(50);
-    expect(localStorage.getItem('quillastro-orchestration-storage')).not.toContain('turn_index');
+    // Turns never reach local storage (the store's own fields, unchanged, are not even written).
+    expect(localStorage.getItem('quillastro-orchestration-storage') ?? '').not.toContain('turn_index');
   });
 
   test('the mini-cache holds the last two sessions; a read moves an entry to the front', async () => {

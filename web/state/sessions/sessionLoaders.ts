@@ -12,7 +12,8 @@ export function postLoadWarmCache(sessionId: string, turns: Turn[]): void {
   if (!sessionId || !Array.isArray(turns)) return;
   useOrchestrationStore.setState({ turns });
   try {
-    useOrchestrationStore.getState().saveSessionTurns(sessionId, turns);
+    // Read from storage: opening writes nothing.
+    useOrchestrationStore.getState().saveSessionTurns(sessionId, turns, { whenHidden: true });
   } catch (error) {
     console.warn('[postLoadWarmCache] saveSessionTurns failed:', error);
   }
@@ -47,7 +48,60 @@ export function loadSessionUnified(sessionId: string): UnifiedLoadResult {
   return { success: true, turns, sessionId, strategyId: legacy.strategyId };
 }
 
-export async function loadSessionUnifiedAsync(sessionId: string): Promise<UnifiedLoadResult> {
+/**
+ * The last session read from the database, while the session store's entry of it
+ * is the same object (a save, a rename or a deletion replaces or drops it). Opening
+ * a session asks for it from the history row, the layout and the screen: the
+ * database is read, and the payload decoded, once. Once read, it is held for the
+ * time an opening takes, then weakly: kept only while something else (the screen)
+ * holds it.
+ */
+const HELD_MS = 10_000;
+
+interface LastRead {
+  id: string;
+  entry: unknown;
+  reading: Promise<UnifiedLoadResult> | null;
+  snapshot: WeakRef<SessionSnapshot> | null;
+  held: SessionSnapshot | null;
+}
+let lastRead: LastRead | null = null;
+
+function rereadResult(sessionId: string, entry: unknown): Promise<UnifiedLoadResult> | null {
+  if (!entry || lastRead?.id !== sessionId || lastRead.entry !== entry) return null;
+  if (lastRead.reading) return lastRead.reading;
+  const snapshot = lastRead.held ?? lastRead.snapshot?.deref();
+  if (!snapshot) return null;
+  const turns = Array.isArray(snapshot.turns) ? snapshot.turns : [];
+  if (turns.length > 0) postLoadWarmCache(sessionId, turns);
+  return Promise.resolve({ success: true, turns, sessionId, strategyId: snapshot.strategyId, snapshot });
+}
+
+export function loadSessionUnifiedAsync(sessionId: string): Promise<UnifiedLoadResult> {
+  const entry = useSessionStore.getState().sessions[sessionId];
+  const again = rereadResult(sessionId, entry);
+  if (again) return again;
+  const reading = readSession(sessionId);
+  const read: LastRead | null =
+    entry && typeof WeakRef === 'function' ? { id: sessionId, entry, reading, snapshot: null, held: null } : null;
+  lastRead = read;
+  if (read) {
+    void reading.then((result) => {
+      if (lastRead !== read) return;
+      read.reading = null;
+      if (!result.success || !result.snapshot) {
+        lastRead = null;
+        return;
+      }
+      read.snapshot = new WeakRef(result.snapshot);
+      read.held = result.snapshot;
+      setTimeout(() => (read.held = null), HELD_MS);
+    });
+  }
+  return reading;
+}
+
+async function readSession(sessionId: string): Promise<UnifiedLoadResult> {
   try {
     const snapshot = await sessionStorageAdapter.loadSnapshot(sessionId);
     const turns = Array.isArray(snapshot?.turns) ? snapshot.turns : [];

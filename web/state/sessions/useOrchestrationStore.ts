@@ -1,6 +1,6 @@
 // Turns on screen, and the last turns of recently used sessions (memory and session storage).
 import { create } from 'zustand';
-import { createJSONStorage, persist } from 'zustand/middleware';
+import { createJSONStorage, persist, type StateStorage } from 'zustand/middleware';
 import type { Turn } from '@core/service/types';
 import { isRecord } from '@core/sessions/records';
 import {
@@ -9,6 +9,7 @@ import {
   purgeTurnsMiniCache,
   readAllMiniCacheEntries,
   upsertTurnsMiniCache,
+  upsertTurnsMiniCacheWhenHidden,
 } from '@core/sessions/turnsMiniCache';
 
 export const ORCHESTRATION_STORAGE_KEY = 'quillastro-orchestration-storage';
@@ -22,7 +23,11 @@ export interface OrchestrationState {
   selectedModels: string[];
   /** stored and read back as an earlier version left it */
   orchestrationConfig?: unknown;
-  saveSessionTurns: (sessionId: string, turns: Turn[]) => void;
+  /**
+   * With `whenHidden` (turns just read from storage), or when they are the ones
+   * held already, the mini-cache is written once the page is hidden, not at once.
+   */
+  saveSessionTurns: (sessionId: string, turns: Turn[], options?: { whenHidden?: boolean }) => void;
   getSessionTurns: (sessionId: string) => Turn[];
   deleteSessionTurns: (sessionId: string) => void;
 }
@@ -44,20 +49,39 @@ function turnsFromMiniCache(): Record<string, Turn[]> {
   return bySession;
 }
 
+const initialPersisted: Persisted = { currentPrompt: '', selectedModels: [], orchestrationConfig: undefined };
+
+/**
+ * Local storage that is not written when it holds the value already, or holds
+ * nothing and the value is the initial one: every change of the turns on screen
+ * asks for a write of the persisted fields, which seldom change.
+ */
+function unchangedNotWritten(storage: Storage, initial: string): StateStorage {
+  return {
+    getItem: (name) => storage.getItem(name),
+    setItem: (name, value) => {
+      const stored = storage.getItem(name);
+      if (stored !== value && (stored !== null || value !== initial)) storage.setItem(name, value);
+    },
+    removeItem: (name) => storage.removeItem(name),
+  };
+}
+
 export const useOrchestrationStore = create<OrchestrationState>()(
   persist(
     (set, get) => ({
       turns: [],
       persistedTurnsBySession: {},
       isRunning: false,
-      currentPrompt: '',
-      selectedModels: [],
-      orchestrationConfig: undefined,
-      saveSessionTurns: (sessionId, turns) => {
+      ...initialPersisted,
+      saveSessionTurns: (sessionId, turns, options) => {
         const kept = (Array.isArray(turns) ? turns : []).slice(-MINI_CACHE_MAX_TURNS);
-        set((s) => ({ persistedTurnsBySession: { ...s.persistedTurnsBySession, [sessionId]: kept } }));
+        const held = get().persistedTurnsBySession[sessionId];
+        const same = Array.isArray(held) && held.length === kept.length && held.every((t, i) => t === kept[i]);
+        if (!same) set((s) => ({ persistedTurnsBySession: { ...s.persistedTurnsBySession, [sessionId]: kept } }));
         try {
-          upsertTurnsMiniCache(sessionId, kept);
+          if (same || options?.whenHidden) upsertTurnsMiniCacheWhenHidden(sessionId, kept);
+          else upsertTurnsMiniCache(sessionId, kept);
         } catch (error) {
           console.warn(`${TAG} upsertTurnsMiniCache failed (non-blocking):`, error);
         }
@@ -88,7 +112,9 @@ export const useOrchestrationStore = create<OrchestrationState>()(
     {
       name: ORCHESTRATION_STORAGE_KEY,
       version: 2,
-      storage: createJSONStorage(() => localStorage),
+      storage: createJSONStorage(() =>
+        unchangedNotWritten(localStorage, JSON.stringify({ state: initialPersisted, version: 2 })),
+      ),
       partialize: (s): Persisted => ({
         currentPrompt: s.currentPrompt,
         selectedModels: s.selectedModels,

@@ -3,7 +3,6 @@ import '@i18n';
 import { ClosingOverlay } from './ClosingOverlay';
 import { ErrorBoundary } from './ErrorBoundary';
 import { FileNotice } from './FileNotice';
-import { probeService, startHealthPolling } from '@state/frame/healthPolling';
 import { OrchestrationLayout } from './OrchestrationLayout';
 import { QuestionDialog } from './QuestionDialog';
 import { useAppCloseListener } from './useAppCloseListener';
@@ -24,9 +23,24 @@ function startHousekeepingLater(): () => void {
   };
 }
 
+// The service is probed from the first painted frame on: its client is not in the first script.
+function startHealthPollingLater(): () => void {
+  let stop: (() => void) | null = null;
+  let cancelled = false;
+  loadAfterFirstPaint(() => import('@state/frame/healthPolling'))()
+    .then(({ probeService, startHealthPolling }) => {
+      if (!cancelled) stop = startHealthPolling(probeService);
+    })
+    .catch((error: unknown) => console.error('[App] Health polling not loaded:', error));
+  return () => {
+    cancelled = true;
+    stop?.();
+  };
+}
+
 export function App() {
   useEffect(() => startHousekeepingLater(), []);
-  useEffect(() => startHealthPolling(probeService), []);
+  useEffect(() => startHealthPollingLater(), []);
   useAppCloseListener();
   return (
     <>

@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { isDesktopShell, listenNativeEvent, type UnlistenFn } from '@core/native';
 import { DOWNLOAD_RESULT_EVENT, FILE_OFFERED_EVENT, readDownloadResult, type SavedFileNotice } from '@core/savedFiles';
-import { Icon } from '@ui/kit';
+import { Icon } from '@ui/kit/icons';
 
 const NOTICE_MS = 12_000;
 

@@ -1,11 +1,14 @@
 import { useEffect } from 'react';
 import { useTranslation } from 'react-i18next';
-import { fetchStrategyList } from '@core/service/http';
 import { runStartupSync, serviceReadiness, type ServiceReadiness } from '@core/frame/startupSync';
 import { Icon, type IconRole } from '@ui/kit/icons';
 import { mergeClassNames } from '@ui/kit/mergeClassNames';
 import { useUiStore } from '@state/frame/useUiStore';
 import { settingsStoreModule } from '@state/frame/deferredStores';
+import { loadAfterFirstPaint } from '@core/frame/firstPaint';
+
+// The service's client is not in the first script: the sync asks only once the first screen is painted.
+const serviceClient = loadAfterFirstPaint(() => import('@core/service/http'));
 
 const statusLook: Record<ServiceReadiness, { icon: IconRole; className: string; spin?: boolean }> = {
   checking: { icon: 'spinner', className: 'text-[#8c8491]', spin: true },
@@ -31,9 +34,10 @@ export function OrchestrationBar() {
         recoveryTick: backendRecoveryTick,
         // The settings store comes in alongside, so that the date of the last sync is known when asked.
         fetchStrategyList: () =>
-          Promise.allSettled([fetchStrategyList(), settingsStoreModule.load()]).then(([list]) =>
-            list.status === 'fulfilled' ? list.value : Promise.reject(list.reason),
-          ),
+          Promise.allSettled([
+            serviceClient().then((client) => client.fetchStrategyList()),
+            settingsStoreModule.load(),
+          ]).then(([list]) => (list.status === 'fulfilled' ? list.value : Promise.reject(list.reason))),
         getLastModelSync: () => settingsStoreModule.loaded()?.useSettingsStore.getState().lastModelSync ?? null,
         syncAvailableModels: () =>
           settingsStoreModule.load().then(({ useSettingsStore }) => useSettingsStore.getState().syncAvailableModels()),

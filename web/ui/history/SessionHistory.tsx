@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { findDeprecatedModels, formatDeprecatedModelsNotice } from '@core/history/deprecatedModels';
 import { findSimilarPairs, HISTORY_PAGE_SIZE, type SessionHistoryEntry } from '@core/history/historyEntries';
@@ -16,6 +16,7 @@ import { deleteHistorySession, renameHistorySession } from '@state/history/sessi
 import { loadSessionUnified, loadSessionUnifiedAsync } from '@state/sessions/sessionLoaders';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { ScrollArea, Tooltip } from '@ui/kit';
+import { preloadSessionLibrariesWhenIdle } from '@ui/views/shared/sessionLibraries';
 import { SessionHistoryItem } from './SessionHistoryItem';
 import { useHistoryEntries } from './useHistoryEntries';
 
@@ -41,7 +42,9 @@ async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
   }
   try {
     const result = await loadSessionUnifiedAsync(sessionId);
-    if (result.success && result.snapshot) await useSessionStore.getState().saveSession(result.snapshot);
+    // Only a session the store lacks is put back: opening one it holds writes nothing.
+    if (result.success && result.snapshot && !useSessionStore.getState().sessions[sessionId])
+      await useSessionStore.getState().saveSession(result.snapshot);
     return result;
   } catch (error) {
     console.error(`${TAG} Load from storage failed:`, sessionId, error);
@@ -49,12 +52,52 @@ async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
   }
 }
 
+interface RowActions {
+  load: (entry: SessionHistoryEntry) => void;
+  rename: (entry: SessionHistoryEntry, title: string) => void;
+  remove: (entry: SessionHistoryEntry) => void;
+  exportMarkdown: (sessionId: string) => unknown;
+  exportSnapshot: (sessionId: string) => unknown;
+  exportDocx: (sessionId: string) => unknown;
+}
+
+/** A row, drawn again only when its session, its selection, its opening or the list's actions change: five more rows draw five rows. */
+const HistoryRow = memo(function HistoryRow({
+  entry,
+  isSelected,
+  isOpening,
+  actions,
+}: {
+  entry: SessionHistoryEntry;
+  isSelected: boolean;
+  isOpening: boolean;
+  actions: RowActions;
+}) {
+  return (
+    <SessionHistoryItem
+      session={entry}
+      isSelected={isSelected}
+      isOpening={isOpening}
+      onLoad={() => actions.load(entry)}
+      onRename={(title) => actions.rename(entry, title)}
+      onDelete={() => actions.remove(entry)}
+      onExport={() => actions.exportMarkdown(entry.id)}
+      onExportSnapshot={() => actions.exportSnapshot(entry.id)}
+      onExportDocx={() => actions.exportDocx(entry.id)}
+    />
+  );
+});
+
 /** The stored sessions, newest first, five more at each click. */
 export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSession }: SessionHistoryProps) {
   const { t } = useTranslation(['orchestration', 'common', 'errors']);
   const [shown, setShown] = useState(HISTORY_PAGE_SIZE);
   const { entries, mergedDuplicates } = useHistoryEntries();
   const opening = useSessionOpening((s) => s.opening);
+
+  // A session opened from the list draws its cards without waiting for their code.
+  const listsSessions = entries.length > 0;
+  useEffect(() => (listsSessions ? preloadSessionLibrariesWhenIdle() : undefined), [listsSessions]);
 
   useEffect(() => {
     if (mergedDuplicates.length > 0) {
@@ -138,9 +181,29 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     }
   };
 
+  // The rows' actions stay the same objects; they call the latest handlers.
+  const handlers = useRef({ loadRow, deleteRow, exportMarkdown, exportSnapshot, exportDocx });
+  useLayoutEffect(() => {
+    handlers.current = { loadRow, deleteRow, exportMarkdown, exportSnapshot, exportDocx };
+  });
+  const actions = useMemo<RowActions>(
+    () => ({
+      load: (entry) => void handlers.current.loadRow(entry),
+      rename: (entry, title) => renameHistorySession(entry.id, title),
+      remove: (entry) => void handlers.current.deleteRow(entry),
+      exportMarkdown: (id) => handlers.current.exportMarkdown(id),
+      exportSnapshot: (id) => handlers.current.exportSnapshot(id),
+      exportDocx: (id) => handlers.current.exportDocx(id),
+    }),
+    [],
+  );
+
   if (entries.length === 0) {
     return (
-      <div className="flex h-full items-center justify-center px-3 text-center text-xs text-[#8c8491]">
+      <div
+        className="flex h-full items-center justify-center px-3 text-center text-xs text-[#8c8491]"
+        data-testid="history-empty"
+      >
         {t('orchestration:sessionHistory.labels.noSessions')}
       </div>
     );
@@ -151,17 +214,12 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
     <ScrollArea className="h-full px-2 py-2" data-testid="session-history">
       <div className="flex flex-col gap-1">
         {entries.slice(0, shown).map((entry) => (
-          <SessionHistoryItem
+          <HistoryRow
             key={entry.id}
-            session={entry}
+            entry={entry}
             isSelected={entry.id === selectedSessionId}
             isOpening={entry.id === opening}
-            onLoad={() => void loadRow(entry)}
-            onRename={(title) => renameHistorySession(entry.id, title)}
-            onDelete={() => void deleteRow(entry)}
-            onExport={() => exportMarkdown(entry.id)}
-            onExportSnapshot={() => exportSnapshot(entry.id)}
-            onExportDocx={() => exportDocx(entry.id)}
+            actions={actions}
           />
         ))}
         {hidden > 0 && (

@@ -2,6 +2,7 @@ import { Check, Clock, Loader2, Pencil, Trash2, X } from 'lucide-react';
 import { useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SessionHistoryEntry } from '@core/history/historyEntries';
+import { formatDate, formatMoney, formatNumber } from '@core/localeFormat';
 import { getStrategyLabel } from '@i18n';
 import { Tooltip } from '@ui/kit';
 import { ExportMenu } from '@ui/views/shared/ExportMenu';
@@ -22,12 +23,12 @@ export interface SessionHistoryItemProps {
 
 const TOOLTIP_TITLE_LIMIT = 300;
 
-function formatDate(date: Date, language: string) {
+const DAY: Intl.DateTimeFormatOptions = { day: '2-digit', month: '2-digit', year: 'numeric' };
+const TIME: Intl.DateTimeFormatOptions = { hour: '2-digit', minute: '2-digit' };
+
+function dayAndTime(date: Date, language: string) {
   if (Number.isNaN(date.getTime())) return { day: '—', time: '' };
-  return {
-    day: new Intl.DateTimeFormat(language, { day: '2-digit', month: '2-digit', year: 'numeric' }).format(date),
-    time: new Intl.DateTimeFormat(language, { hour: '2-digit', minute: '2-digit' }).format(date),
-  };
+  return { day: formatDate(date, language, DAY), time: formatDate(date, language, TIME) };
 }
 
 const stop = (event: MouseEvent) => event.stopPropagation();
@@ -81,7 +82,7 @@ export function SessionHistoryItem({
   const language = i18n.language || 'fr-FR';
   const [renaming, setRenaming] = useState(false);
   const [draft, setDraft] = useState(session.title ?? '');
-  const { day, time } = formatDate(session.date, language);
+  const { day, time } = dayAndTime(session.date, language);
 
   const startRename = () => {
     setDraft(session.title ?? '');
@@ -113,19 +114,10 @@ export function SessionHistoryItem({
   details.push(`${session.turnCount} ${t('orchestration:sessionHistory.units.turn', { count: session.turnCount })}`);
   if (session.tokens_total > 0) {
     details.push(
-      `${new Intl.NumberFormat(language).format(session.tokens_total)} ${t('orchestration:sessionHistory.units.token', { count: session.tokens_total })}`,
+      `${formatNumber(session.tokens_total, language)} ${t('orchestration:sessionHistory.units.token', { count: session.tokens_total })}`,
     );
   }
-  if (session.cost_total > 0) {
-    details.push(
-      new Intl.NumberFormat(language, {
-        style: 'currency',
-        currency: 'EUR',
-        minimumFractionDigits: 4,
-        maximumFractionDigits: 4,
-      }).format(session.cost_total),
-    );
-  }
+  if (session.cost_total > 0) details.push(formatMoney(session.cost_total, language, 4));
 
   const firstLine = (
     <div className="flex items-center gap-1 text-[10px] text-[#291934]">
@@ -157,6 +149,8 @@ export function SessionHistoryItem({
   return (
     <div
       className={`group relative w-full rounded-md ${background}`}
+      // A row out of view is neither laid out nor painted: a long history grows by five rows at no cost for the others.
+      style={{ contentVisibility: 'auto', containIntrinsicSize: 'auto 60px' }}
       data-testid="history-row"
       data-session-id={session.id}
       aria-current={isSelected || undefined}

@@ -1,48 +1,25 @@
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { i18n } from '@i18n';
-import type { SessionSnapshot } from '@core/sessions/types';
 import { useMetricsStore } from '@state/sessions/useMetricsStore';
 import { useSessionStore } from '@state/sessions/useSessionStore';
 import { makeTurn } from '@state/sessions/testing';
 import { sessionStorageAdapter } from '@core/sessions/sessionStorageAdapter';
 import { QuestionDialog } from '@ui/frame/QuestionDialog';
 import { ExportMenu } from '@ui/views/shared/ExportMenu';
+import type { SessionSnapshot } from '@core/sessions/types';
 import { SessionHistory } from './SessionHistory';
+import { entry, props } from './testing';
 import { gaugeAlert, gaugeColor } from './StorageCard';
 
 // Each test loads the stores afresh (or renders the panel), which takes seconds on a busy machine.
 vi.setConfig({ testTimeout: 30_000 });
-
-function entry(i: number, extra: Partial<SessionSnapshot> = {}): SessionSnapshot {
-  return {
-    id: `s${i}`,
-    title: `Session ${i}`,
-    createdAt: new Date(Date.UTC(2026, 0, i + 1)).toISOString(),
-    updatedAt: new Date(Date.UTC(2026, 0, i + 1)).toISOString(),
-    strategyId: 'cross_dialogue',
-    turnCount: 2,
-    turns: [],
-    config: {},
-    tokens_total: 1234,
-    tokens_in: 0,
-    tokens_out: 0,
-    cost_total: 0.5,
-    latency_total: 0,
-    tokens_per_model: {},
-    cost_per_model: {},
-    latency_per_model: {},
-    ...extra,
-  };
-}
 
 function stores(count: number, extra: Partial<SessionSnapshot> = {}) {
   useSessionStore.setState({
     sessions: Object.fromEntries(Array.from({ length: count }, (_, i) => [`s${i}`, entry(i, extra)])),
   });
 }
-
-const props = () => ({ selectedSessionId: null, onSelectSession: vi.fn(), onLoadSession: vi.fn() });
 
 beforeEach(async () => {
   localStorage.clear();

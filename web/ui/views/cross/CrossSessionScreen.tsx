@@ -1,6 +1,6 @@
 // The face of a cross dialogue once a session exists: its turns as they stream in,
 // its metrics, and the card of the next turn with intervention, analysis and cancel.
-import { useEffect, useMemo, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useStore } from 'zustand';
 import {
@@ -48,6 +48,29 @@ import { AnalysisCard } from './AnalysisCard';
 import { CrossMetricsBlock } from './CrossMetricsBlock';
 import { CrossSessionFacts } from './CrossSessionFacts';
 
+const turnMetrics = new WeakMap<Turn, ReturnType<typeof extractTurnMetrics>>();
+
+/** A turn's figures, worked out once per turn: a card drawn again gets the same object. */
+function turnMetricsOf(turn: Turn) {
+  let found = turnMetrics.get(turn);
+  if (!found) turnMetrics.set(turn, (found = extractTurnMetrics(turn)));
+  return found;
+}
+
+/** Runs `then` once the next frame has been painted; gives the function that cancels it. */
+function afterNextPaint(then: () => void): () => void {
+  if (typeof requestAnimationFrame !== 'function') {
+    const timer = setTimeout(then, 0);
+    return () => clearTimeout(timer);
+  }
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => (timer = setTimeout(then, 0)));
+  return () => {
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}
+
 export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const serviceDown = useServiceDown();
   const { t } = useTranslation(['strategies', 'common', 'errors', 'orchestration']);
@@ -62,6 +85,7 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const saveFailure = useStore(session.store, (s) => s.saveFailure);
   const streamingTurn = useStore(session.store, (s) => s.provisional);
   const form = useStore(session.store, (s) => s.form);
+  const sessionId = useStore(session.store, (s) => s.sessionId);
   const metrics = useMemo(() => sessionTotals(turns, storedTotals), [turns, storedTotals]);
   const isInitializing = activity === 'launch';
   const restoring = activity === 'restore' || activity === 'load';
@@ -89,8 +113,13 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   // The turns' Markdown and the metrics charts are fetched as the session appears, before its first card needs them.
   useEffect(preloadSessionLibraries, []);
 
-  // A new entry scrolls into view, its header under the sticky session line.
+  // A new entry scrolls into view, its header under the sticky session line. A
+  // session put on screen shows its end from its first frame: the list places it.
+  const shownSession = useRef<string | null>(null);
   useEffect(() => {
+    const opened = shownSession.current !== sessionId;
+    shownSession.current = sessionId;
+    if (opened && entries.length > 1) return;
     let stop = () => {};
     const timer = setTimeout(() => {
       const cards = listEndRef.current?.parentElement?.querySelectorAll<HTMLElement>('[data-turn-entry]');
@@ -101,37 +130,62 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
       clearTimeout(timer);
       stop();
     };
-  }, [entries.length]);
+  }, [entries.length, sessionId]);
 
   const analysisModels = models.filter((m) => m.enabled && (adaptive ? m.modelType !== 'dialogue' : true));
   const modeOptions = synthesisModeOptions((mode) => t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`));
 
-  const renderEntry = (turn: Turn, position: number) => {
-    const before = counts[position] ?? { debate: 0, analyses: 0 };
-    if (isSynthesisPseudoTurn(turn)) {
-      const pseudo = turn as unknown as SynthesisPseudoTurn;
-      if (!pseudo.strategy_params.synthesis_text || !pseudo.strategy_params.synthesis_model_id) return null;
+  const entryCount = entries.length;
+  // Kept the same while the entries and their configuration are: the cards drawn are not drawn again when the rest of the screen changes.
+  const renderTurn = useCallback(
+    (turn: Turn, position: number) => {
+      const before = counts[position] ?? { debate: 0, analyses: 0 };
+      let card: ReactNode;
+      if (isSynthesisPseudoTurn(turn)) {
+        const pseudo = turn as unknown as SynthesisPseudoTurn;
+        card =
+          !pseudo.strategy_params.synthesis_text || !pseudo.strategy_params.synthesis_model_id ? null : (
+            <AnalysisCard
+              turn={pseudo}
+              adaptive={adaptive}
+              analysesBefore={before.analyses}
+              turnsBefore={before.debate}
+            />
+          );
+      } else if (!config) {
+        card = (
+          <div className="rounded-md bg-muted p-3 text-sm text-muted-foreground">
+            {t('orchestration:loading.configuration')}
+          </div>
+        );
+      } else {
+        card = (
+          <TurnCard
+            turn={turn}
+            isInitialTurn={turn.turn_index === 0}
+            config={config}
+            metrics={turnMetricsOf(turn)}
+            displayNumber={before.debate}
+          />
+        );
+      }
       return (
-        <AnalysisCard turn={pseudo} adaptive={adaptive} analysesBefore={before.analyses} turnsBefore={before.debate} />
-      );
-    }
-    if (!config) {
-      return (
-        <div className="rounded-md bg-muted p-3 text-sm text-muted-foreground">
-          {t('orchestration:loading.configuration')}
+        <div data-turn-entry className={position < entryCount - 1 ? 'border-l-2 border-[#e0dee1] pl-3' : 'pl-3'}>
+          {card}
         </div>
       );
-    }
-    return (
-      <TurnCard
-        turn={turn}
-        isInitialTurn={turn.turn_index === 0}
-        config={config}
-        metrics={extractTurnMetrics(turn)}
-        displayNumber={before.debate}
-      />
-    );
-  };
+    },
+    [counts, config, adaptive, t, entryCount],
+  );
+
+  // An opened session draws its turns in its first frame; what lies below them (the metrics, the next turn) in the next.
+  const [paintedSession, setPaintedSession] = useState<string | null>(null);
+  const opening = paintedSession !== sessionId;
+  useEffect(() => {
+    if (!opening) return;
+    return afterNextPaint(() => setPaintedSession(sessionId));
+  }, [opening, sessionId]);
+  const belowShown = !opening || entryCount <= 1;
 
   const launchFailed = entries.length === 0 && !isInitializing && !provisional && lastError !== null;
   const loadingKey = adaptive
@@ -167,18 +221,7 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
         />
       ) : (
         <div style={{ minHeight: 400 }} data-testid="cross-turn-list">
-          <VirtualizedTurnList
-            turns={entries}
-            spacing={16}
-            renderTurn={(turn, position) => (
-              <div
-                data-turn-entry
-                className={position < entries.length - 1 ? 'border-l-2 border-[#e0dee1] pl-3' : 'pl-3'}
-              >
-                {renderEntry(turn, position)}
-              </div>
-            )}
-          />
+          <VirtualizedTurnList turns={entries} spacing={16} listKey={sessionId} renderTurn={renderTurn} />
           {isInitializing && (
             <div className="flex items-center gap-2 p-3 text-sm text-muted-foreground">
               <Icon role="spinner" className="h-4 w-4 animate-spin" />
@@ -189,9 +232,10 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
         </div>
       )}
 
-      {turns.length > 0 && <CrossMetricsBlock session={session} />}
+      {belowShown && turns.length > 0 && <CrossMetricsBlock session={session} />}
 
       <NextTurnCard
+        hidden={!belowShown}
         testId="cross-next-turn"
         title={t(`${keys}.labels.nextTurn`)}
         debateMode={

@@ -52,13 +52,17 @@ export function NextTurnCard({
   testId,
   title,
   debateMode,
+  hidden = false,
   children,
 }: {
   testId: string;
   title: string;
   debateMode?: ReactNode;
+  /** Not drawn yet (a session being put on screen draws its turns first). */
+  hidden?: boolean;
   children: ReactNode;
 }) {
+  if (hidden) return null;
   return (
     <Card
       className="flex flex-col gap-3 p-4"

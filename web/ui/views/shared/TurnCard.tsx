@@ -235,9 +235,6 @@ function TurnCardImpl({ turn, isInitialTurn, config, metrics, displayNumber }: T
       className="@container rounded-lg p-4 shadow-sm"
       style={{
         backgroundColor: '#f5f6f4',
-        // Off-screen cards skip layout and paint; a long session is hundreds of them.
-        contentVisibility: 'auto',
-        containIntrinsicSize: 'auto 520px',
         opacity: invalid ? 0.7 : undefined,
         border: invalid ? '1px solid #f97316' : undefined,
       }}

@@ -76,6 +76,7 @@ export function TrilogueView({
   const error = useStore(session.store, (st) => st.error);
   const loadingId = useStore(session.store, (st) => st.loading);
   const storedTotals = useStore(session.store, (st) => st.storedTotals);
+  const sessionId = useStore(session.store, (st) => st.sessionId);
   const form = useStore(session.store, (st) => st.form);
   const models = useSettingsStore((st) => st.models);
   const width = useWindowWidth();
@@ -320,6 +321,7 @@ export function TrilogueView({
                 <div data-testid="trilogue-rows">
                   <VirtualizedTurnList
                     turns={timeline}
+                    listKey={sessionId}
                     spacing={24}
                     renderTurn={({ turn, position }) => {
                       const shownTurn = isSynthesisPseudoTurn(turn)

@@ -1,0 +1,142 @@
+// A long stored session opened from the history: its last turn at the top of the
+// column, drawn whole, and nothing written to storage by opening it; scrolled
+// through, the turns on screen are drawn.
+import type { Page } from '@playwright/test';
+import { expect, test } from './fixtures';
+
+const MODELS = ['gpt-4o', 'mistral-large-latest'];
+const TURNS = 60;
+const WORDS = 'the argument rests on evidence that neither model has yet weighed against its own premise'.split(' ');
+
+function answer(seed: number): string {
+  const words = Array.from({ length: 260 }, (_, i) => WORDS[(seed + 7 * i) % WORDS.length]);
+  return `## Point ${seed}\n\n${words.slice(0, 130).join(' ')}.\n\n- Risk: a claim\n- Gain: another\n\n${words.slice(130).join(' ')}.`;
+}
+
+function storedSession() {
+  return {
+    id: 'long-session',
+    title: 'A long debate',
+    createdAt: '2026-01-01T09:00:00.000Z',
+    updatedAt: '2026-01-01T09:00:00.000Z',
+    strategyId: 'cross_dialogue_adaptive',
+    turnCount: TURNS,
+    tokens_total: 300 * TURNS,
+    tokens_in: 100 * TURNS,
+    tokens_out: 200 * TURNS,
+    cost_total: 0.002 * TURNS,
+    latency_total: 1800 * TURNS,
+    tokens_per_model: {},
+    cost_per_model: {},
+    latency_per_model: {},
+    config: { selectedModels: MODELS, initialPrompt: 'Should cities ban cars?', debateMode: 'balanced' },
+    turns: Array.from({ length: TURNS }, (_, i) => ({
+      turn_index: i,
+      turn_id: `turn-${i}`,
+      created_at: '2026-01-01T10:00:00Z',
+      user_message: i === 0 ? 'Should cities ban cars?' : null,
+      strategy_id: 'cross_dialogue_adaptive',
+      strategy_params: { action: i === 0 ? 'initial' : 'continue', selected_models: MODELS, debate_mode: 'balanced' },
+      cycles: [
+        {
+          index: 0,
+          steps: MODELS.map((model, k) => ({
+            step_type: 'generate',
+            executor: 'llm',
+            model_ids: [model],
+            prompt_frame_id: null,
+            output_payload: {
+              outputs: [
+                {
+                  model_id: model,
+                  response_text: answer(2 * i + k),
+                  tokens_in: 100,
+                  tokens_out: 200,
+                  cost_eur: 0.001,
+                  latency_ms: 900,
+                },
+              ],
+            },
+          })),
+        },
+      ],
+    })),
+  };
+}
+
+/** Where the last turn starts in the column, whether the column is at its end, what is drawn in view. */
+function onScreen(page: Page) {
+  return page.evaluate((last) => {
+    const column = document.querySelector<HTMLElement>('[data-main-scroll]')!;
+    const box = column.getBoundingClientRect();
+    const inView = (e: Element) => {
+      const r = e.getBoundingClientRect();
+      return r.height > 0 && r.bottom > box.top && r.top < box.bottom;
+    };
+    const card = document.querySelector(`[data-testid=turn-card][data-turn-index="${last}"]`);
+    return {
+      lastTop: card ? Math.round(card.getBoundingClientRect().top - box.top) : null,
+      atEnd: column.scrollTop >= column.scrollHeight - column.clientHeight - 2,
+      empty: [...column.querySelectorAll('[data-placeholder], [aria-busy="true"]')].filter(inView).length,
+      drawn: [...column.querySelectorAll<HTMLElement>('[data-testid=turn-card]')]
+        .filter(inView)
+        .map((e) => Number(e.dataset.turnIndex)),
+    };
+  }, TURNS - 1);
+}
+
+test('a long session opens at its end, drawn whole, writing nothing; its start and middle are drawn when scrolled to', async ({
+  page,
+}) => {
+  await page.goto('/');
+  await page.evaluate((session) => {
+    localStorage.setItem(
+      'quillastro-session-snapshots',
+      JSON.stringify({ state: { sessions: { [session.id]: session } }, version: 1 }),
+    );
+    localStorage.setItem('quillastro_left_sidebar_panel', JSON.stringify({ isOpen: true }));
+  }, storedSession());
+  await page.reload();
+  await page.getByTestId('history-row').first().waitFor();
+  await page.evaluate(() => {
+    const written: string[] = [];
+    (window as unknown as { written: string[] }).written = written;
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (key: string, value: string) {
+      written.push(key);
+      return setItem.call(this, key, value);
+    };
+  });
+
+  await page.getByTestId('history-row-preview').click();
+  await page.locator(`[data-testid=turn-card][data-turn-index="${TURNS - 1}"]`).waitFor();
+  await page.waitForTimeout(2500);
+  const opened = await onScreen(page);
+  // Its start under the sticky session line, or lower where the column cannot scroll further.
+  expect(opened.lastTop! >= 0 && (opened.lastTop! <= 160 || opened.atEnd), JSON.stringify(opened)).toBe(true);
+  expect(opened.empty).toBe(0);
+  const written = await page.evaluate(() => (window as unknown as { written: string[] }).written);
+  expect(
+    written.filter(
+      (key) =>
+        key.startsWith('quillastro-session') ||
+        key === 'quillastro-turns-mini-cache-v1' ||
+        key === 'quillastro-orchestration-storage',
+    ),
+  ).toEqual([]);
+
+  for (const [top, turn] of [
+    ['0', 0],
+    ['column.scrollHeight / 2', null],
+  ] as const) {
+    await page.evaluate((to) => {
+      const column = document.querySelector<HTMLElement>('[data-main-scroll]')!;
+      column.scrollTop = to === '0' ? 0 : column.scrollHeight / 2;
+    }, top);
+    await page.waitForTimeout(1000);
+    const shown = await onScreen(page);
+    expect(shown.empty, JSON.stringify(shown)).toBe(0);
+    expect(shown.drawn.length).toBeGreaterThan(0);
+    if (turn !== null) expect(shown.drawn).toContain(turn);
+  }
+});

@@ -1,0 +1,61 @@
+// What a long history costs: "show more" draws the new rows only, dates and
+// figures come from formatters built once, and opening a session the store holds
+// stores nothing.
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { i18n } from '@i18n';
+import { useMetricsStore } from '@state/sessions/useMetricsStore';
+import { useSessionStore } from '@state/sessions/useSessionStore';
+import { makeTurn } from '@state/sessions/testing';
+import { SessionHistory } from './SessionHistory';
+import { entry, props } from './testing';
+
+const drawn: string[] = [];
+vi.mock('./SessionHistoryItem', async (original) => {
+  const module = await original<typeof import('./SessionHistoryItem')>();
+  return {
+    ...module,
+    SessionHistoryItem: (props: Parameters<typeof module.SessionHistoryItem>[0]) => {
+      drawn.push(props.session.id);
+      return module.SessionHistoryItem(props);
+    },
+  };
+});
+
+vi.setConfig({ testTimeout: 30_000 });
+
+beforeEach(async () => {
+  localStorage.clear();
+  drawn.length = 0;
+  useMetricsStore.setState({ sessions: [] });
+  await i18n.changeLanguage('en-US');
+});
+afterEach(() => vi.restoreAllMocks());
+
+test('"show more" draws the five new rows, not those shown already; the dates need two formatters in all', () => {
+  useSessionStore.setState({
+    sessions: Object.fromEntries(Array.from({ length: 40 }, (_, i) => [`s${i}`, entry(i)])),
+  });
+  const Real = Intl.DateTimeFormat;
+  let built = 0;
+  vi.spyOn(Intl, 'DateTimeFormat').mockImplementation(function (...args: ConstructorParameters<typeof Real>) {
+    built += 1;
+    return new Real(...args);
+  } as never);
+  render(<SessionHistory {...props()} />);
+  for (let click = 0; click < 3; click += 1) fireEvent.click(screen.getByTestId('history-show-more'));
+  expect(screen.getAllByTestId('history-row')).toHaveLength(20);
+  expect(drawn).toHaveLength(20);
+  expect(new Set(drawn).size).toBe(20);
+  expect(built).toBeLessThanOrEqual(2);
+});
+
+test('a session the store holds, opened from its row, is not stored again', async () => {
+  useSessionStore.setState({ sessions: {} });
+  await useSessionStore.getState().saveSession(entry(1, { turns: [makeTurn(0), makeTurn(1)] }));
+  const save = vi.spyOn(useSessionStore.getState(), 'saveSession');
+  const p = props();
+  render(<SessionHistory {...p} />);
+  await act(async () => fireEvent.click(screen.getByTestId('history-row-preview')));
+  await vi.waitFor(() => expect(p.onLoadSession).toHaveBeenCalledWith('s1'));
+  expect(save).not.toHaveBeenCalled();
+});
