@@ -150,7 +150,11 @@ class FullStorage(unittest.TestCase):
         if not sb.script("return !!document.querySelector('[data-testid=history-row]')"):
             wait_for(lambda: sb.script("return !!document.querySelector('[data-testid=history-row]')"), 10, 0.1)
             wait_for(lambda: False, 1)
-        return sb.script("return [...document.querySelectorAll('[data-testid=history-row]')].map(r => r.dataset.sessionId)")
+        rows = sb.script("return [...document.querySelectorAll('[data-testid=history-row]')].map(r => r.dataset.sessionId)")
+        if rows is None:
+            # The page's alert opened under the script: it ran nothing.
+            raise RuntimeError("the page's alert is open")
+        return rows
 
     def settled(self, sb, done):
         """Waits until `done()` or the page's alert; the alert is closed. True when the page said it failed."""

@@ -59,7 +59,8 @@ class KeyPersistence(unittest.TestCase):
         self.assertEqual(sb.invoke("api_key_load", {"provider": "openai"}), {"ok": None})
         self.open_openai_row(sb)
         sb.type_into("#api-key-openai", KEY)
-        self.assertTrue(wait_for(lambda: sb.invoke("api_key_load", {"provider": "openai"}) == {"ok": KEY}, 10),
+        # Each key press stores the key typed so far; on a loaded machine the last store lands late.
+        self.assertTrue(wait_for(lambda: sb.invoke("api_key_load", {"provider": "openai"}) == {"ok": KEY}, 30),
                         "the panel did not save the key")
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 
