@@ -3,6 +3,7 @@
 import type { Page } from '@playwright/test';
 import { readFileSync } from 'node:fs';
 import { enterProviderKeys, expect, test, withFakeProvider } from './fixtures';
+import { answerCycles } from './storedTurns';
 
 const SESSIONS_KEY = 'quillastro-session-snapshots';
 const MODELS = ['gpt-4o', 'mistral-large-latest'];
@@ -38,29 +39,13 @@ function storedSession(i: number) {
         user_message: `Question ${i}`,
         strategy_id: 'cross_dialogue',
         strategy_params: { action: 'initial', debate_mode: 'balanced', selected_models: MODELS },
-        cycles: [
-          {
-            index: 0,
-            steps: MODELS.map((model) => ({
-              step_type: 'generate',
-              executor: 'llm',
-              model_ids: [model],
-              prompt_frame_id: null,
-              output_payload: {
-                outputs: [
-                  {
-                    model_id: model,
-                    response_text: `Answer of ${model}`,
-                    tokens_in: 50,
-                    tokens_out: 100,
-                    cost_eur: 0.005,
-                    latency_ms: 450,
-                  },
-                ],
-              },
-            })),
-          },
-        ],
+        cycles: answerCycles(MODELS, (model) => ({
+          response_text: `Answer of ${model}`,
+          tokens_in: 50,
+          tokens_out: 100,
+          cost_eur: 0.005,
+          latency_ms: 450,
+        })),
       },
     ],
   };

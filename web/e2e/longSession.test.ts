@@ -3,6 +3,7 @@
 // through, the turns on screen are drawn.
 import type { Page } from '@playwright/test';
 import { expect, test } from './fixtures';
+import { answerCycles } from './storedTurns';
 
 const MODELS = ['gpt-4o', 'mistral-large-latest'];
 const TURNS = 60;
@@ -37,29 +38,13 @@ function storedSession() {
       user_message: i === 0 ? 'Should cities ban cars?' : null,
       strategy_id: 'cross_dialogue_adaptive',
       strategy_params: { action: i === 0 ? 'initial' : 'continue', selected_models: MODELS, debate_mode: 'balanced' },
-      cycles: [
-        {
-          index: 0,
-          steps: MODELS.map((model, k) => ({
-            step_type: 'generate',
-            executor: 'llm',
-            model_ids: [model],
-            prompt_frame_id: null,
-            output_payload: {
-              outputs: [
-                {
-                  model_id: model,
-                  response_text: answer(2 * i + k),
-                  tokens_in: 100,
-                  tokens_out: 200,
-                  cost_eur: 0.001,
-                  latency_ms: 900,
-                },
-              ],
-            },
-          })),
-        },
-      ],
+      cycles: answerCycles(MODELS, (_model, k) => ({
+        response_text: answer(2 * i + k),
+        tokens_in: 100,
+        tokens_out: 200,
+        cost_eur: 0.001,
+        latency_ms: 900,
+      })),
     })),
   };
 }

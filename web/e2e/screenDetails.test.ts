@@ -4,6 +4,7 @@
 // keyboard that keeps its place, and lines that fit the smallest window.
 import type { Page } from '@playwright/test';
 import { chooseCrossModels, enterProviderKeys, expect, test, withFakeProvider } from './fixtures';
+import { answerCycles } from './storedTurns';
 
 const OPENAI_KEY = 'sk-e2e-openai-39ab';
 const MISTRAL_KEY = 'e2e-mistral-39cd';
@@ -370,30 +371,19 @@ function storedSession(id: string, title: string, strategyId: string, turnStrate
       user_message: index === 0 ? title : undefined,
       strategy_id: turnStrategy,
       strategy_params: { action: index === 0 ? 'initial' : 'continue', selected_models: models },
-      cycles: [
-        {
-          index: 0,
-          steps: models.map((model) => ({
-            step_type: 'generate',
-            executor: 'llm',
-            model_ids: [model],
-            prompt_frame_id: null,
-            output_payload: {
-              outputs: [
-                {
-                  model_id: model,
-                  response_text: `${title}, turn ${index} of ${model}: ${'a fairly long answer '.repeat(12)}`,
-                  tokens_in: 617,
-                  tokens_out: 283,
-                  cost_eur: 0.00312,
-                  latency_ms: 450,
-                },
-              ],
-              metrics: { tokens_total_cumulative: 1801 * (index + 1), cost_eur_cumulative: 0.0123 * (index + 1) },
-            },
-          })),
-        },
-      ],
+      cycles: answerCycles(
+        models,
+        (model) => ({
+          response_text: `${title}, turn ${index} of ${model}: ${'a fairly long answer '.repeat(12)}`,
+          tokens_in: 617,
+          tokens_out: 283,
+          cost_eur: 0.00312,
+          latency_ms: 450,
+        }),
+        () => ({
+          metrics: { tokens_total_cumulative: 1801 * (index + 1), cost_eur_cumulative: 0.0123 * (index + 1) },
+        }),
+      ),
     })),
   };
 }

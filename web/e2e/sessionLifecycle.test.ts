@@ -2,6 +2,7 @@
 // come back, a renamed one keeps its name, a continued one shows its new count.
 import type { Page } from '@playwright/test';
 import { enterProviderKeys, expect, test, withFakeProvider } from './fixtures';
+import { answerCycles } from './storedTurns';
 
 const SESSIONS_KEY = 'quillastro-session-snapshots';
 const MODELS = ['gpt-4o', 'mistral-large-latest'];
@@ -18,22 +19,11 @@ function storedSession(i: number) {
     user_message: index === 0 ? `Question ${i}` : null,
     strategy_id: 'cross_dialogue',
     strategy_params: { action: index === 0 ? 'initial' : 'continue', debate_mode: 'balanced', selected_models: MODELS },
-    cycles: [
-      {
-        index: 0,
-        steps: MODELS.map((model) => ({
-          step_type: 'generate',
-          executor: 'llm',
-          model_ids: [model],
-          prompt_frame_id: null,
-          output_payload: {
-            outputs: [
-              { model_id: model, response_text: `Answer ${index} of ${model}`, tokens_in: 50, tokens_out: 100 },
-            ],
-          },
-        })),
-      },
-    ],
+    cycles: answerCycles(MODELS, (model) => ({
+      response_text: `Answer ${index} of ${model}`,
+      tokens_in: 50,
+      tokens_out: 100,
+    })),
   });
   return {
     id: `session-${i}-0000-0000`,
