@@ -72,11 +72,18 @@ test('an answer written by the fallback model names it, with the reason, also on
     const mark = box.getByText('Answered by GPT-4o mini');
     await expect(mark).toBeVisible();
     await expect(answerOf(page, OTHER).getByText(/Answered by/)).toHaveCount(0);
-    await mark.hover();
     const reason = page.getByRole('tooltip');
+    // A card that moves under the pointer (the page scrolling to the end) closes its tooltip: point at it again.
+    await expect(async () => {
+      await page.mouse.move(0, 0);
+      await mark.hover();
+      await expect(reason).toBeVisible({ timeout: 1_500 });
+    }).toPass({ timeout: 15_000 });
     await expect(reason).toContainText(/^GPT-4o did not answer \(.+\); GPT-4o mini answered in its place\.$/);
     await page.mouse.move(0, 0);
   };
+  // The turn is over: its cards no longer change under the pointer.
+  await expect(page.getByTestId('cross-continue')).toBeEnabled({ timeout: 30_000 });
   await check();
 
   // Reopened from the history after a reload, the card still says who wrote it.

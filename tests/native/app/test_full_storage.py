@@ -161,7 +161,8 @@ class FullStorage(unittest.TestCase):
         def said_or_done():
             try:
                 return alert_text(sb) or done()
-            except RuntimeError:  # the alert opened meanwhile
+            except (RuntimeError, OSError):
+                # The alert opened meanwhile: the script ran nothing, or its reply waits behind the alert.
                 return alert_text(sb)
         self.assertTrue(wait_for(said_or_done, 60, 0.2), "the page neither did it nor said why not")
         # What the page says of a failure may follow a moment when the list looked done.
