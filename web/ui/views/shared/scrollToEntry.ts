@@ -30,24 +30,16 @@ export function scrollEntryIntoView(entry: HTMLElement): () => void {
     return () => {};
   }
   container.scrollTo({ top: entryScrollTop(container, entry), behavior: 'smooth' });
-  // Read in a frame, where the layout is done anyway: from a timer, it would be forced
-  // between frames while the answers above are still being placed.
-  const frames = new Set<number>();
   const timers = SETTLE_CHECKS_MS.map((delay) =>
     setTimeout(() => {
-      const frame = requestAnimationFrame(() => {
-        frames.delete(frame);
-        const top = entryScrollTop(container, entry);
-        if (entry.isConnected && Math.abs(container.scrollTop - top) > 4) container.scrollTo({ top, behavior: 'auto' });
-      });
-      frames.add(frame);
+      const top = entryScrollTop(container, entry);
+      if (entry.isConnected && Math.abs(container.scrollTop - top) > 4) container.scrollTo({ top, behavior: 'auto' });
     }, delay),
   );
   // The user scrolling, clicking or typing takes over: nothing moves under their hand.
   const kinds = ['wheel', 'touchstart', 'keydown', 'pointerdown', 'focusin'] as const;
   const stop = () => {
     timers.forEach(clearTimeout);
-    frames.forEach(cancelAnimationFrame);
     for (const kind of kinds) document.removeEventListener(kind, stop, true);
   };
   for (const kind of kinds) document.addEventListener(kind, stop, { capture: true, passive: true });
