@@ -75,20 +75,20 @@ describe('the challenge', () => {
 
   it('an answer that came while the page was held is read, not taken for silence', async () => {
     // The answer is ready before the time-out but delivered (a task) after
-    // it, once the page's thread is released: a hold of 1.5 s from 20 ms on.
-    // The hold counts 200 ms, which leaves 800 ms of page time for a loaded machine.
+    // it, once the page's thread is released: a hold of 2.5 s from 20 ms on.
+    // The hold counts 200 ms, which leaves 1.8 s of page time for a loaded machine.
     fetchMock.mockImplementation(async (url: string, init: RequestInit) => {
       const answer = await serviceHolding(SHELL_SECRET)(url, init);
       return new Promise((resolve, reject) => {
         init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
-        setTimeout(() => resolve(answer), 1200);
+        setTimeout(() => resolve(answer), 2200);
       });
     });
     setTimeout(() => {
-      const end = performance.now() + 1500;
+      const end = performance.now() + 2500;
       while (performance.now() < end);
     }, 20);
-    expect(await checkService(getServiceOrigin(), 1000)).toBe('verified');
+    expect(await checkService(getServiceOrigin(), 2000)).toBe('verified');
   });
 
   it('a service that does not answer in the page time is down', async () => {

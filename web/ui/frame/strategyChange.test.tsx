@@ -20,13 +20,17 @@ vi.mock('@ui/views/cross/CrossDialogueAdaptiveView', settingUpView);
 vi.mock('@ui/views/trilogue/CrossTrilogueView', settingUpView);
 vi.mock('@ui/views/trilogue/CrossTrilogueAdaptiveView', settingUpView);
 
-// The layout starts loading these as it mounts; loaded here first, none is still
-// loading when the test ends.
+// The layout and its sidebars and bar start loading these as they mount; loaded
+// here first, none is still loading when the test ends.
 beforeAll(() =>
   Promise.all([
     import('@core/frame/sessionLoading'),
     import('@state/sessions/sessionLoaders'),
     import('@state/settings/runKeys'),
+    import('@core/service/http'),
+    import('@ui/history/HistoryPanel'),
+    import('@state/history/sessionActions'),
+    import('./RightSidebar'),
   ]),
 );
 
