@@ -91,6 +91,16 @@ test('a long session opens at its end, drawn whole, writing nothing; its start a
       written.push(key);
       return setItem.call(this, key, value);
     };
+    // The turns drawn in the list's first commit.
+    const observer = new MutationObserver(() => {
+      const entries = [...document.querySelectorAll<HTMLElement>('[data-main-scroll] [data-list-entry]')];
+      if (entries.length === 0) return;
+      observer.disconnect();
+      (window as unknown as { firstDrawn: number[] }).firstDrawn = entries
+        .filter((e) => !e.hasAttribute('data-placeholder'))
+        .map((e) => Number(e.dataset.listEntry));
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
   });
 
   await page.getByTestId('history-row-preview').click();
@@ -100,6 +110,11 @@ test('a long session opens at its end, drawn whole, writing nothing; its start a
   // Its start under the sticky session line, or lower where the column cannot scroll further.
   expect(opened.lastTop! >= 0 && (opened.lastTop! <= 160 || opened.atEnd), JSON.stringify(opened)).toBe(true);
   expect(opened.empty).toBe(0);
+  // The turn whose end shows under the sticky lines is drawn with the last, not a frame later.
+  expect(await page.evaluate(() => (window as unknown as { firstDrawn: number[] }).firstDrawn)).toEqual([
+    TURNS - 2,
+    TURNS - 1,
+  ]);
   const written = await page.evaluate(() => (window as unknown as { written: string[] }).written);
   expect(
     written.filter(

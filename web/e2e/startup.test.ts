@@ -55,6 +55,18 @@ test('the first script holds the French texts only; a German page is German from
   ).toEqual([]);
 });
 
+test('the first script leaves out what no first screen draws; the strategy list still opens', async ({ newPage }) => {
+  const script = readFileSync(join(distDir, mainScript()), 'utf8');
+  // The question dialog, the saved-file notice and an open list's own code.
+  for (const drawnLater of [/question-dialog/, /file-notice/, /role:\s*[`"']listbox/])
+    expect(script).not.toMatch(drawnLater);
+
+  const page = await newPage({ locale: 'en-US' });
+  await page.goto('/');
+  await page.getByRole('combobox', { name: 'Strategy' }).click();
+  await expect(page.getByRole('listbox').getByRole('option')).not.toHaveCount(0);
+});
+
 test('the first screen fetches neither the chart, the Markdown nor the Word library', async ({ newPage }) => {
   const page = await newPage({ locale: 'en-US' });
   const heavy = heavyLibraryRequests(page);

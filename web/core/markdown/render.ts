@@ -305,6 +305,14 @@ function createRenderer(): Parser {
 let renderer: Parser | null = null;
 const markdownIt = () => (renderer ??= createRenderer());
 
+/**
+ * Builds the parser and runs it once on a short text that uses its usual rules, so
+ * that the first answer drawn pays for neither (a few tens of milliseconds in WebKit).
+ */
+export function prepareMarkdown(): void {
+  markdownPieces('## A\n\n**b** *c* `d` https://e.example [f](https://g.example)\n\n- h\n1. i\n\n> j\n\n```\nk\n```');
+}
+
 /** The HTML of a whole text at once. */
 export function renderMarkdown(text: string): string {
   return markdownPieces(text).join('');

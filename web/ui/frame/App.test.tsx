@@ -1,7 +1,8 @@
 import { existsSync } from 'node:fs';
 import { join } from 'node:path';
-import { act, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { App } from './App';
+import { ask } from '@state/frame/questions';
 import { useUiStore } from '@state/frame/useUiStore';
 
 // The frame is under test here; the default strategy's screen has tests of its own.
@@ -110,4 +111,16 @@ test('inside the shell the first close request covers the page; later ones chang
   expect(invoke.mock.calls.slice(callsBeforeClose).filter(([cmd]) => !String(cmd).startsWith('plugin:event'))).toEqual(
     [],
   );
+});
+
+test('a question asked once the frame is up is shown and its answer returned', async () => {
+  mockService(() => true);
+  render(<App />);
+  let answer: Promise<boolean> = Promise.resolve(false);
+  act(() => {
+    answer = ask({ message: 'Remove the turn?', act: 'Remove', keep: 'Keep' });
+  });
+  const question = await screen.findByRole('alertdialog', { name: 'Remove the turn?' });
+  fireEvent.click(within(question).getByRole('button', { name: 'Remove' }));
+  await expect(answer).resolves.toBe(true);
 });

@@ -1,12 +1,29 @@
 import { useEffect } from 'react';
 import '@i18n';
+import { deferredModule } from '@state/frame/deferredStores';
+import { useQuestionStore } from '@state/frame/questions';
 import { ClosingOverlay } from './ClosingOverlay';
 import { ErrorBoundary } from './ErrorBoundary';
-import { FileNotice } from './FileNotice';
 import { OrchestrationLayout } from './OrchestrationLayout';
-import { QuestionDialog } from './QuestionDialog';
 import { useAppCloseListener } from './useAppCloseListener';
+import { useDeferredModule } from './useDeferredModule';
 import { loadAfterFirstPaint } from '@core/frame/firstPaint';
+
+// Drawn only while a question is pending: fetched after the first paint, so it is in before one is asked.
+const questionDialogModule = deferredModule(loadAfterFirstPaint(() => import('./QuestionDialog')));
+// Nothing is exported before the first screen is up, so what says where a file went can follow it.
+const fileNoticeModule = deferredModule(loadAfterFirstPaint(() => import('./FileNotice')));
+
+function FileNoticeLater() {
+  const module = useDeferredModule(fileNoticeModule);
+  return module ? <module.FileNotice /> : null;
+}
+
+function PendingQuestion() {
+  const pending = useQuestionStore((s) => s.pending);
+  const module = useDeferredModule(questionDialogModule, pending);
+  return module ? <module.QuestionDialog /> : null;
+}
 
 // Its steps run after the first render anyway, so their code is not in the first script.
 function startHousekeepingLater(): () => void {
@@ -47,8 +64,8 @@ export function App() {
       <ErrorBoundary>
         <OrchestrationLayout />
       </ErrorBoundary>
-      <FileNotice />
-      <QuestionDialog />
+      <FileNoticeLater />
+      <PendingQuestion />
       <ClosingOverlay />
     </>
   );

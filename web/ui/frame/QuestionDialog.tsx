@@ -4,7 +4,7 @@
 import { useEffect, useId, useRef, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useQuestionStore } from '@state/frame/questions';
-import { MODAL_OPENED_EVENT } from '@ui/kit';
+import { MODAL_OPENED_EVENT } from '@ui/kit/Tooltip';
 
 export function QuestionDialog() {
   const pending = useQuestionStore((s) => s.pending);

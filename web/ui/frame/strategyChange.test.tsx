@@ -31,6 +31,9 @@ beforeAll(() =>
     import('@ui/history/HistoryPanel'),
     import('@state/history/sessionActions'),
     import('./RightSidebar'),
+    import('./QuestionDialog'),
+    import('./FileNotice'),
+    import('@ui/kit/SelectList'),
   ]),
 );
 

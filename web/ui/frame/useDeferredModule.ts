@@ -1,8 +1,11 @@
 import { useEffect, useState } from 'react';
 import type { DeferredModule } from '@state/frame/deferredStores';
 
-/** The module once it is in (null before), fetched after the first render when not yet. */
-export function useDeferredModule<T>(deferred: DeferredModule<T>): T | null {
+/**
+ * The module once it is in (null before), fetched after the first render when not yet.
+ * A failed fetch is tried again when `retryOn` changes.
+ */
+export function useDeferredModule<T>(deferred: DeferredModule<T>, retryOn?: unknown): T | null {
   const [module, setModule] = useState(deferred.loaded);
   useEffect(() => {
     if (module) return;
@@ -14,6 +17,6 @@ export function useDeferredModule<T>(deferred: DeferredModule<T>): T | null {
     return () => {
       live = false;
     };
-  }, [deferred, module]);
+  }, [deferred, module, retryOn]);
   return module;
 }

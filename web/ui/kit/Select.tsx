@@ -1,9 +1,7 @@
-import { useEffect, useId, useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
-import { createPortal } from 'react-dom';
-import { useFloatingPlacement } from './floatingList';
+import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { afterFirstPaint } from '@core/frame/firstPaint';
 import { Icon } from './icons';
 import { mergeClassNames } from './mergeClassNames';
-import { Tooltip } from './Tooltip';
 
 export interface SelectOption {
   value: string;
@@ -40,9 +38,41 @@ export interface SelectProps {
   id?: string;
 }
 
-/** The open modal that holds the select (its tooltips show only inside it), else the page. */
-function floatingHost(root: HTMLElement | null): Element {
-  return root?.closest('[aria-modal="true"]') ?? document.body;
+type SelectListModule = typeof import('./SelectList');
+let listModule: SelectListModule | null = null;
+let listLoading: Promise<SelectListModule> | null = null;
+
+/** The open list's code, fetched once; a failed fetch may be tried again. */
+export function loadSelectList(): Promise<SelectListModule> {
+  return (listLoading ??= import('./SelectList').then(
+    (loaded) => (listModule = loaded),
+    (error: unknown) => {
+      listLoading = null;
+      throw error;
+    },
+  ));
+}
+
+// In by the time a list is opened, without weighing on the first paint.
+afterFirstPaint()
+  .then(loadSelectList)
+  .catch((error: unknown) => console.error('[Select] The list could not be loaded:', error));
+
+/** The list's code once it is in; an open list whose code is still coming shows once it is. */
+function useSelectList(open: boolean): SelectListModule | null {
+  const [loaded, setLoaded] = useState(listModule);
+  useEffect(() => {
+    if (!open || loaded) return;
+    let live = true;
+    loadSelectList().then(
+      (module) => live && setLoaded(() => module),
+      (error: unknown) => console.error('[Select] The list could not be loaded:', error),
+    );
+    return () => {
+      live = false;
+    };
+  }, [open, loaded]);
+  return loaded ?? listModule;
 }
 
 export function isChoosableOption(option: SelectOption): boolean {
@@ -71,7 +101,6 @@ export function Select({
   id,
 }: SelectProps) {
   const [open, setOpen] = useState(false);
-  const [host, setHost] = useState<Element | null>(null);
   const rootRef = useRef<HTMLDivElement>(null);
   const triggerRef = useRef<HTMLButtonElement>(null);
   const listRef = useRef<HTMLUListElement>(null);
@@ -88,17 +117,7 @@ export function Select({
     return () => document.removeEventListener('pointerdown', onPointerDown);
   }, [open]);
 
-  // A floating list follows its trigger when the area around it scrolls or the window changes.
-  const minWidth =
-    typeof dropdownMinWidth === 'number'
-      ? dropdownMinWidth
-      : /^\d+(\.\d+)?px$/.test(dropdownMinWidth ?? '')
-        ? parseFloat(dropdownMinWidth as string)
-        : 0;
-  const placement = useFloatingPlacement(open && floating, triggerRef, minWidth);
-  useLayoutEffect(() => {
-    if (open && floating) setHost(floatingHost(rootRef.current));
-  }, [open, floating]);
+  const list = useSelectList(open);
 
   // A list that becomes disabled closes in the same render.
   if (disabled && open) setOpen(false);
@@ -108,62 +127,6 @@ export function Select({
     setOpen(false);
     if (option.value !== value) onValueChange?.(option.value);
   };
-
-  const list = (
-    <ul
-      ref={listRef}
-      id={listId}
-      role="listbox"
-      style={
-        floating
-          ? { position: 'fixed', zIndex: 9999, ...dropdownStyle, ...(placement ?? { visibility: 'hidden' }) }
-          : { minWidth: dropdownMinWidth, ...dropdownStyle }
-      }
-      className={mergeClassNames(
-        'overflow-auto rounded-md border border-border bg-white py-1 shadow-lg',
-        !floating && 'absolute left-0 top-full z-50 mt-1 max-h-72 w-full',
-      )}
-    >
-      {options.map((option, index) => {
-        if (option.isSeparator)
-          return <li key={`sep-${index}`} role="separator" className="my-1 border-t border-[#c9c2cc]" />;
-        if (option.isGroupHeader) {
-          return (
-            <li
-              key={`hdr-${option.value}-${index}`}
-              role="presentation"
-              className={mergeClassNames('px-3 pt-2 pb-1 text-xs font-bold text-foreground', groupHeaderClassName)}
-            >
-              {option.label}
-            </li>
-          );
-        }
-        const active = option.value === value;
-        const tooltip = getOptionTooltip?.(option);
-        const body = <span className="block w-full [overflow-wrap:anywhere]">{option.label}</span>;
-        return (
-          <li
-            key={option.value}
-            role="option"
-            aria-selected={active}
-            tabIndex={-1}
-            style={active ? { background: activeOptionBackground } : undefined}
-            onClick={() => choose(option)}
-            onKeyDown={(e) => (e.key === 'Enter' || e.key === ' ') && choose(option)}
-            className={mergeClassNames('cursor-pointer px-3 py-1.5 text-sm hover:bg-muted', optionClassName)}
-          >
-            {tooltip ? (
-              <Tooltip content={tooltip} side="right" className="w-full">
-                {body}
-              </Tooltip>
-            ) : (
-              body
-            )}
-          </li>
-        );
-      })}
-    </ul>
-  );
 
   return (
     <div
@@ -196,7 +159,24 @@ export function Select({
         </span>
         <Icon role="chevronDown" className={mergeClassNames('h-4 w-4 shrink-0 opacity-60', chevronClassName)} />
       </button>
-      {open && (floating ? host && createPortal(list, host) : list)}
+      {open && list && (
+        <list.SelectList
+          id={listId}
+          options={options}
+          value={value}
+          optionClassName={optionClassName}
+          groupHeaderClassName={groupHeaderClassName}
+          activeOptionBackground={activeOptionBackground}
+          dropdownStyle={dropdownStyle}
+          dropdownMinWidth={dropdownMinWidth}
+          getOptionTooltip={getOptionTooltip}
+          floating={floating}
+          rootRef={rootRef}
+          triggerRef={triggerRef}
+          listRef={listRef}
+          onChoose={choose}
+        />
+      )}
     </div>
   );
 }

@@ -246,4 +246,7 @@ function MarkdownRendererImpl({ text, className: extra = '' }: MarkdownRendererP
 }
 
 export const MarkdownRenderer = memo(MarkdownRendererImpl);
+
+// Built while the page is idle, before the first answer needs it.
+export { prepareMarkdown } from '@core/markdown/render';
 export default MarkdownRenderer;

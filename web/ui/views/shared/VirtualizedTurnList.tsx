@@ -107,10 +107,13 @@ export function reachableRange(heights: readonly number[], [top, bottom]: [numbe
   return [first, last];
 }
 
-/** Until laid out, the last turn is drawn: a session shows its end, its last turn at the top. */
+/**
+ * Until laid out, the last two turns are drawn: a session shows its end, its last turn
+ * at the top and the end of the one before under the sticky lines, all in its first frame.
+ */
 const initialLayout = (key: string | undefined, count: number, spacing: number): Layout => ({
   key,
-  range: [Math.max(0, count - 1), count - 1],
+  range: [Math.max(0, count - 2), count - 1],
   heights: [],
   fallback: FIRST_ESTIMATE_PX + spacing,
 });

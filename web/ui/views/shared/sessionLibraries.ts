@@ -8,7 +8,9 @@ import { loadMarkdownRenderer } from './MarkdownText';
 export function preloadSessionLibraries(): void {
   // A failed fetch is tried again, and reported, by the card or chart that needs the code.
   const charts = () => loadLineChart().catch(() => {});
-  loadMarkdownRenderer().then(charts, charts);
+  loadMarkdownRenderer()
+    .then(({ prepareMarkdown }) => prepareMarkdown())
+    .then(charts, charts);
 }
 
 /** The same, once the page is idle: for a screen from which a session is likely to be opened. */

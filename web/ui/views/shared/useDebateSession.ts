@@ -1,6 +1,6 @@
 // Binds a session engine to a mounted screen: made once, attached while mounted,
 // following the session the history hands the screen.
-import { useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useState } from 'react';
 import { endOpening, useSessionOpening } from '@state/frame/sessionOpening';
 import { defaultSessionDeps } from '@state/views/session/deps';
 import type { SessionDeps } from '@state/views/session/types';
@@ -17,9 +17,11 @@ export function useDebateSession<S extends Attachable>(
   tag: string,
 ): S {
   const [session] = useState(() => create(defaultSessionDeps()));
-  useEffect(() => session.attach(), [session]);
+  // In the commit that hands the screen a session rather than after its paint: the
+  // reading starts a frame sooner. Attached first, so that the load is watched.
+  useLayoutEffect(() => session.attach(), [session]);
   // A session chosen in the history is shown; none (after one was shown) clears the screen.
-  useEffect(() => {
+  useLayoutEffect(() => {
     session
       .load(loadedSessionId)
       .catch((error: unknown) => console.error(`${tag} Load failed:`, error))
