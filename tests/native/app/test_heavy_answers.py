@@ -166,6 +166,12 @@ open.onsuccess = () => {
 };
 """
 STALL = "clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]"
+# The lengths of the first answers of the turns the recent-turns cache of the session storage holds.
+CACHED_ANSWERS = """
+const value = sessionStorage.getItem('quillastro-turns-mini-cache-v1');
+const outputs = (turn) => turn.cycles.flatMap((c) => c.steps.flatMap((s) => s.output_payload?.outputs ?? []));
+return value ? JSON.parse(value).entries.flatMap((e) => e.turns.map((t) => (outputs(t)[0]?.response_text ?? '').length)) : [];
+"""
 
 
 def stored_answers(sb):
@@ -253,6 +259,19 @@ class HeavyAnswers(unittest.TestCase):
               f"saw it; service states shown: {' -> '.join(states)}", file=sys.stderr)
         self.assertEqual(states, ["ready"], f"health requests (kind, ms, outcome): {health}")
         self.assertEqual(stored_answers(sb), [[len(text), len(text)]])
+        clear_keys(sb)
+        self.assertEqual(sb.close_main_window(), 0, sb.stderr())
+
+    def test_a_large_turn_is_cached_when_the_page_goes_not_while_shown(self):
+        """Writing a large turn to the recent-turns cache held the page on every turn:
+        it is written when the page is hidden, and a reload finds it there."""
+        text = prose(300_000, 0)
+        sb = self.open_debate({"models": {FAST: {"texts": [text], "latency_ms": 100},
+                                          SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}})
+        one_turn(sb, 0, "an answer of 300,000 characters", self.assertTrue)
+        self.assertEqual(sb.script(CACHED_ANSWERS), [], "written while the page is shown")
+        sb.reload()
+        self.assertEqual(sb.script(CACHED_ANSWERS), [len(text)])
         clear_keys(sb)
         self.assertEqual(sb.close_main_window(), 0, sb.stderr())
 

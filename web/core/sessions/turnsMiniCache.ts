@@ -8,6 +8,8 @@ export const TURNS_MINI_CACHE_KEY = 'quillastro-turns-mini-cache-v1';
 export const MINI_CACHE_MAX_ENTRIES = 2;
 export const MINI_CACHE_MAX_TURNS = 50;
 export const MINI_CACHE_MAX_CHARS = 1_200_000;
+/** Up to this many characters, stored and new, the cache is written at once. */
+const WRITE_NOW_MAX_CHARS = 100_000;
 const REDUCTION_STEPS = [35, 25, 15, 10, 5];
 const TAG = '[turnsMiniCache]';
 
@@ -30,9 +32,10 @@ function normalize(entries: unknown[]): TurnsMiniCacheEntry[] {
 }
 
 /**
- * Sessions opened from storage wait here, newest last, until the page is hidden or
- * the cache is written for another reason: the database holds their turns, so the
- * copy is needed only by a reload, and opening a session writes nothing.
+ * Sessions opened from storage, and large writes, wait here, newest last, until the
+ * page is hidden or the cache is written for another reason: the database holds
+ * their turns, so the copy is needed only by a reload, and opening a session writes
+ * nothing.
  */
 const waiting = new Map<string, TurnsMiniCacheEntry>();
 let flushOnHide = false;
@@ -128,9 +131,8 @@ export function getTurnsFromMiniCache(sessionId: string): Turn[] {
     const entries = readEntries();
     const entry = entries.find((e) => e.sessionId === sessionId);
     if (!entry) return [];
-    const touched = { ...entry, lastAccess: Date.now() };
-    writeEntries([touched, ...entries.filter((e) => e !== entry)]);
-    return touched.turns;
+    store({ ...entry, lastAccess: Date.now() });
+    return entry.turns;
   } catch (error) {
     console.warn(`${TAG} get failed:`, error);
     return [];
@@ -140,14 +142,7 @@ export function getTurnsFromMiniCache(sessionId: string): Turn[] {
 export function upsertTurnsMiniCache(sessionId: string, turns: Turn[]): void {
   if (!sessionId) return;
   try {
-    const now = Date.now();
-    const entry: TurnsMiniCacheEntry = {
-      sessionId,
-      turns: Array.isArray(turns) ? turns.slice(-MINI_CACHE_MAX_TURNS) : [],
-      updatedAt: new Date(now).toISOString(),
-      lastAccess: now,
-    };
-    writeEntries([entry, ...readEntries().filter((e) => e.sessionId !== sessionId)]);
+    store(entryOf(sessionId, turns));
   } catch (error) {
     console.warn(`${TAG} upsert failed:`, error);
   }
@@ -156,14 +151,44 @@ export function upsertTurnsMiniCache(sessionId: string, turns: Turn[]): void {
 /** The turns of a session just read from storage: cached like `upsertTurnsMiniCache`, written once the page is hidden. */
 export function upsertTurnsMiniCacheWhenHidden(sessionId: string, turns: Turn[]): void {
   if (!sessionId) return;
+  writeWhenHidden(entryOf(sessionId, turns));
+}
+
+/**
+ * A large write (parse, JSON text, storage) holds the page for as long as it takes:
+ * it waits for the page to be hidden, which a reload is. Each turn is saved to the
+ * database too, so a page that dies before that loses nothing.
+ */
+function store(entry: TurnsMiniCacheEntry): void {
+  if (waiting.size > 0 || storedChars() + textChars(entry.turns, WRITE_NOW_MAX_CHARS) > WRITE_NOW_MAX_CHARS) {
+    writeWhenHidden(entry);
+    return;
+  }
+  writeEntries([entry, ...readEntries().filter((e) => e.sessionId !== entry.sessionId)]);
+}
+
+function entryOf(sessionId: string, turns: Turn[]): TurnsMiniCacheEntry {
   const now = Date.now();
-  waiting.delete(sessionId);
-  waiting.set(sessionId, {
+  return {
     sessionId,
     turns: Array.isArray(turns) ? turns.slice(-MINI_CACHE_MAX_TURNS) : [],
     updatedAt: new Date(now).toISOString(),
     lastAccess: now,
-  });
+  };
+}
+
+/** The length of the stored value, without parsing it. */
+function storedChars(): number {
+  try {
+    return sessionStorage.getItem(TURNS_MINI_CACHE_KEY)?.length ?? 0;
+  } catch {
+    return 0;
+  }
+}
+
+function writeWhenHidden(entry: TurnsMiniCacheEntry): void {
+  waiting.delete(entry.sessionId);
+  waiting.set(entry.sessionId, entry);
   if (flushOnHide || typeof document === 'undefined') return;
   flushOnHide = true;
   const flush = () => {

@@ -9,6 +9,9 @@ function cached() {
   return JSON.parse(sessionStorage.getItem(CACHE_KEY)!);
 }
 
+/** What waits for the page to be hidden is written then, as on a reload. */
+const hidePage = () => window.dispatchEvent(new Event('pagehide'));
+
 const turnsOf = (n: number, text = 'a') => Array.from({ length: n }, (_, i) => makeTurn(i + 1, { text }));
 
 describe('orchestration store and mini-cache', () => {
@@ -43,8 +46,29 @@ describe('orchestration store and mini-cache', () => {
     // 2 x 50 turns of 13,000 characters is about 1.3 million characters.
     m.upsertTurnsMiniCache('old', turnsOf(50, text));
     m.upsertTurnsMiniCache('new', turnsOf(50, text));
+    hidePage();
     if (perEntry) expect(cached().entries.map((e: { turns: Turn[] }) => e.turns.length)).toEqual(perEntry);
     else expect(sessionStorage.getItem(CACHE_KEY)).toBeNull();
+  });
+
+  test('a large turn is written once the page is hidden, with what came after it, and is there after a reload', async () => {
+    const first = await loadSessionModules();
+    const store = first.useOrchestrationStore.getState();
+    store.saveSessionTurns('small', turnsOf(2));
+    expect(cached().entries.map((e: { sessionId: string }) => e.sessionId)).toEqual(['small']);
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    store.saveSessionTurns('large', turnsOf(3, 'x'.repeat(200_000)));
+    store.saveSessionTurns('small', turnsOf(4));
+    expect(setItem).not.toHaveBeenCalled();
+    expect(store.getSessionTurns('large')).toHaveLength(3);
+    hidePage();
+    expect(cached().entries.map((e: { sessionId: string; turns: Turn[] }) => [e.sessionId, e.turns.length])).toEqual([
+      ['small', 4],
+      ['large', 3],
+    ]);
+    const held = (await loadSessionModules()).useOrchestrationStore.getState().persistedTurnsBySession;
+    expect(held.large).toHaveLength(3);
+    expect(held.small).toHaveLength(4);
   });
 
   test('a write that fails is retried smaller, down to the newest entry alone', async () => {
