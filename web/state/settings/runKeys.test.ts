@@ -125,3 +125,25 @@ describe('hydrateApiKeys', () => {
     expect(console.warn).toHaveBeenCalledWith(expect.stringContaining('No API keys in desktop app'));
   });
 });
+
+describe('keys read from the credential store', () => {
+  it.each([
+    ['at start-up', () => hydrateApiKeys()],
+    ['for a run', () => collectRunApiKeys({ modelIds: ['gpt-4o'], models })],
+  ])('a key typed while the stored one is read %s is kept', async (_when, read) => {
+    // The store answers once the user has typed one more character than it holds.
+    let answer: ((key: string) => void) | null = null;
+    window.__QUILLASTRO_BRIDGE__ = {
+      invoke: (command: string, args: Record<string, unknown> = {}) =>
+        command === 'api_key_load' && args.provider === 'openai'
+          ? new Promise((resolve) => (answer = resolve))
+          : Promise.resolve(command === 'api_key_load' ? null : undefined),
+    };
+    const reading = read();
+    await vi.waitFor(() => expect(answer).not.toBeNull());
+    useSettingsStore.getState().setApiKey('openai', 'sk-test-012');
+    answer!('sk-test-01');
+    await reading;
+    expect(useSettingsStore.getState().apiKeys.openai).toBe('sk-test-012');
+  });
+});

@@ -24,8 +24,22 @@ export interface RunKeyResult {
   missingLabels: string[];
 }
 
+/**
+ * Puts keys read from the credential store into memory, except where the key in
+ * memory changed while they were read: the user typed it, and what they typed wins.
+ */
+function takeStoredKeys(read: Record<string, string>, before: Partial<Record<string, string>>): void {
+  useSettingsStore.setState((s) => {
+    const apiKeys = { ...s.apiKeys };
+    for (const [provider, key] of Object.entries(read))
+      if (s.apiKeys[provider] === before[provider]) apiKeys[provider] = key;
+    return { apiKeys };
+  });
+}
+
 /** Keys of every keyed provider, from memory or, when missing there, from storage. */
 export async function loadAllApiKeys(): Promise<Record<string, string>> {
+  const before = useSettingsStore.getState().apiKeys;
   const keys: Record<string, string> = {};
   const loaded: Record<string, string> = {};
   for (const provider of keyedProviderIds) {
@@ -40,9 +54,7 @@ export async function loadAllApiKeys(): Promise<Record<string, string>> {
       loaded[provider] = stored;
     }
   }
-  if (Object.keys(loaded).length > 0) {
-    useSettingsStore.setState((s) => ({ apiKeys: { ...s.apiKeys, ...loaded } }));
-  }
+  if (Object.keys(loaded).length > 0) takeStoredKeys(loaded, before);
   return keys;
 }
 
@@ -84,12 +96,11 @@ export function apiKeysOrNull(keys: Record<string, string>): Record<string, stri
 
 /** Fills the in-memory key map from the credential store (and moves legacy copies there). */
 export async function hydrateApiKeys(): Promise<void> {
+  const before = useSettingsStore.getState().apiKeys;
   try {
     const found = await loadApiKeys(keyedProviderIds);
     const entries = Object.entries(found);
-    for (const [provider, key] of entries) {
-      useSettingsStore.setState((s) => ({ apiKeys: { ...s.apiKeys, [provider]: key } }));
-    }
+    takeStoredKeys(found, before);
     console.info(`[ApiKeyHydration] ${entries.length} key(s) loaded from secure storage.`);
     // Keys that the credential store refused to take from an earlier version stay usable for
     // this run, and the user is told they are not stored.
@@ -97,7 +108,7 @@ export async function hydrateApiKeys(): Promise<void> {
     const notStored = inShell ? entries.filter(([provider]) => legacyCopyRefused(provider)).map(([p]) => p) : [];
     for (const [provider, key] of Object.entries(pendingLegacySettingsKeys() ?? {})) {
       if (found[provider] || !isKeyedProviderId(provider)) continue;
-      useSettingsStore.setState((s) => ({ apiKeys: { ...s.apiKeys, [provider]: key } }));
+      takeStoredKeys({ [provider]: key }, before);
       if (inShell) notStored.push(provider);
     }
     if (notStored.length > 0) {
