@@ -115,6 +115,23 @@ test('a long session opens at its end, drawn whole, writing nothing; its start a
     TURNS - 2,
     TURNS - 1,
   ]);
+  // The column's content shorter for a moment (a text drawn anew), then taller: the engine pulls the position
+  // back to fit meanwhile, which is no scroll of the user's; the end stays shown.
+  await page.evaluate((last) => {
+    const column = document.querySelector<HTMLElement>('[data-main-scroll]')!;
+    const content = column.firstElementChild as HTMLElement;
+    content.style.maxHeight = `${column.scrollTop}px`;
+    content.style.overflow = 'hidden';
+    void column.scrollTop;
+    content.style.maxHeight = '';
+    content.style.overflow = '';
+    const more = document.createElement('div');
+    more.style.height = '400px';
+    document.querySelector(`[data-testid=turn-card][data-turn-index="${last}"]`)!.appendChild(more);
+  }, TURNS - 1);
+  await page.waitForTimeout(1000);
+  const redrawn = await onScreen(page);
+  expect(redrawn.lastTop! >= 0 && redrawn.lastTop! <= 160, JSON.stringify(redrawn)).toBe(true);
   const written = await page.evaluate(() => (window as unknown as { written: string[] }).written);
   expect(
     written.filter(

@@ -210,6 +210,9 @@ function TurnList<T = Turn>({
   const anchor = useRef<Anchor | null>(null);
   // The list shows its end once laid out.
   const endPending = useRef(false);
+  // The end was shown and not scrolled from since, and the column's height when it last was.
+  const endShown = useRef(false);
+  const endHeight = useRef(0);
   const count = turns.length;
   // What is drawn, and the heights of the boxes of what is not.
   const [stored, setLayout] = useState<Layout>(() => initialLayout(listKey, count, spacing));
@@ -301,6 +304,7 @@ function TurnList<T = Turn>({
       if (!changed) break;
     }
     anchor.current = anchorOf(list, scroller.current);
+    if (endShown.current && scroller.current) endHeight.current = scroller.current.scrollHeight;
   }, [update, scrollBy, measureDrawn]);
 
   /**
@@ -311,6 +315,8 @@ function TurnList<T = Turn>({
     const list = listRef.current;
     if (!list) return;
     endPending.current = !showEnd(list, scroller.current);
+    endShown.current = true;
+    endHeight.current = scroller.current?.scrollHeight ?? 0;
     step.current = { top: scrollTopOf(scroller.current), by: 0 };
     anchor.current = anchorOf(list, scroller.current);
   }, []);
@@ -331,6 +337,7 @@ function TurnList<T = Turn>({
     if (!list) return;
     scroller.current = scrollerOf(list);
     endPending.current = true;
+    endShown.current = false;
     if (typeof ResizeObserver === 'undefined') showEndNow();
   }, [listKey, showEndNow]);
 
@@ -354,8 +361,19 @@ function TurnList<T = Turn>({
       const top = scrollTopOf(scroller.current);
       // The list's own moves (keeping what is shown in place) are drawn already.
       if (top === step.current.top) return;
+      const column = scroller.current;
+      if (endShown.current && column && step.current.top !== null && top < step.current.top) {
+        // The column's content changed under the end it shows (a text drawn anew, shorter for a moment), and the
+        // engine pulled the position back to fit: no scroll of the user's, whose scrolling changes no height.
+        if (column.scrollHeight !== endHeight.current) {
+          showEndNow();
+          redraw();
+          return;
+        }
+      }
       // The user scrolls: the end is no longer what is to be shown.
       endPending.current = false;
+      endShown.current = false;
       step.current = { top, by: step.current.top === null ? 0 : Math.abs(top - step.current.top) };
       redraw();
       clearTimeout(idle);
@@ -386,7 +404,7 @@ function TurnList<T = Turn>({
       target.removeEventListener('scroll', onScroll);
       window.removeEventListener('resize', schedule);
     };
-  }, [update, redraw, onResize]);
+  }, [update, redraw, onResize, showEndNow]);
 
   const measure = useCallback((block: HTMLDivElement | null) => {
     if (block) observer.current?.observe(block);
