@@ -36,11 +36,11 @@ SCRIPT = {"models": {FAST: {"texts": ["Fast answer {n}. " + LONG], "latency_ms":
 def fill(folder):
     """Writes a file until the file system refuses; returns its path."""
     path = os.path.join(folder, "filler")
-    with open(path, "wb") as f:
+    # Unbuffered: a buffered file would try its refused bytes again when closed, and raise there.
+    with open(path, "wb", buffering=0) as f:
         try:
             while True:
                 f.write(b"\0" * 65536)
-                f.flush()
                 os.fsync(f.fileno())
         except OSError:
             pass
