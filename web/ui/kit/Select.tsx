@@ -1,5 +1,6 @@
 import { useEffect, useId, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { afterFirstPaint } from '@core/frame/firstPaint';
+import { deferredModule } from '@state/frame/deferredStores';
 import { Icon } from './icons';
 import { mergeClassNames } from './mergeClassNames';
 
@@ -38,33 +39,22 @@ export interface SelectProps {
   id?: string;
 }
 
+// The open list's code, fetched once; a failed fetch may be tried again.
+const selectList = deferredModule(() => import('./SelectList'));
 type SelectListModule = typeof import('./SelectList');
-let listModule: SelectListModule | null = null;
-let listLoading: Promise<SelectListModule> | null = null;
-
-/** The open list's code, fetched once; a failed fetch may be tried again. */
-export function loadSelectList(): Promise<SelectListModule> {
-  return (listLoading ??= import('./SelectList').then(
-    (loaded) => (listModule = loaded),
-    (error: unknown) => {
-      listLoading = null;
-      throw error;
-    },
-  ));
-}
 
 // In by the time a list is opened, without weighing on the first paint.
 afterFirstPaint()
-  .then(loadSelectList)
+  .then(selectList.load)
   .catch((error: unknown) => console.error('[Select] The list could not be loaded:', error));
 
 /** The list's code once it is in; an open list whose code is still coming shows once it is. */
 function useSelectList(open: boolean): SelectListModule | null {
-  const [loaded, setLoaded] = useState(listModule);
+  const [loaded, setLoaded] = useState(selectList.loaded);
   useEffect(() => {
     if (!open || loaded) return;
     let live = true;
-    loadSelectList().then(
+    selectList.load().then(
       (module) => live && setLoaded(() => module),
       (error: unknown) => console.error('[Select] The list could not be loaded:', error),
     );
@@ -72,7 +62,7 @@ function useSelectList(open: boolean): SelectListModule | null {
       live = false;
     };
   }, [open, loaded]);
-  return loaded ?? listModule;
+  return loaded ?? selectList.loaded();
 }
 
 export function isChoosableOption(option: SelectOption): boolean {
