@@ -9,12 +9,14 @@ const MODELS = ['gpt-4o', 'mistral-large-latest'];
 const TURNS = 60;
 const WORDS = 'the argument rests on evidence that neither model has yet weighed against its own premise'.split(' ');
 
-function answer(seed: number): string {
-  const words = Array.from({ length: 260 }, (_, i) => WORDS[(seed + 7 * i) % WORDS.length]);
-  return `## Point ${seed}\n\n${words.slice(0, 130).join(' ')}.\n\n- Risk: a claim\n- Gain: another\n\n${words.slice(130).join(' ')}.`;
+function answer(seed: number, length: number): string {
+  const words = Array.from({ length }, (_, i) => WORDS[(seed + 7 * i) % WORDS.length]);
+  const half = length / 2;
+  return `## Point ${seed}\n\n${words.slice(0, half).join(' ')}.\n\n- Risk: a claim\n- Gain: another\n\n${words.slice(half).join(' ')}.`;
 }
 
-function storedSession() {
+/** The stored session, each answer of `length` words. */
+function storedSession(length = 260) {
   return {
     id: 'long-session',
     title: 'A long debate',
@@ -39,7 +41,7 @@ function storedSession() {
       strategy_id: 'cross_dialogue_adaptive',
       strategy_params: { action: i === 0 ? 'initial' : 'continue', selected_models: MODELS, debate_mode: 'balanced' },
       cycles: answerCycles(MODELS, (_model, k) => ({
-        response_text: answer(2 * i + k),
+        response_text: answer(2 * i + k, length),
         tokens_in: 100,
         tokens_out: 200,
         cost_eur: 0.001,
@@ -70,9 +72,12 @@ function onScreen(page: Page) {
   }, TURNS - 1);
 }
 
-test('a long session opens at its end, drawn whole, writing nothing; its start and middle are drawn when scrolled to', async ({
-  page,
-}) => {
+/**
+ * Stores the session, opens it from its history row and lets it settle. Notes the storage keys written
+ * from the click (`written`), the turns drawn in the list's first commit (`firstDrawn`), and those its
+ * first painted frame draws out of view (`paintedOutOfView`).
+ */
+async function openFromHistory(page: Page, session: ReturnType<typeof storedSession>) {
   await page.goto('/');
   await page.evaluate((session) => {
     localStorage.setItem(
@@ -80,7 +85,7 @@ test('a long session opens at its end, drawn whole, writing nothing; its start a
       JSON.stringify({ state: { sessions: { [session.id]: session } }, version: 1 }),
     );
     localStorage.setItem('quillastro_left_sidebar_panel', JSON.stringify({ isOpen: true }));
-  }, storedSession());
+  }, session);
   await page.reload();
   await page.getByTestId('history-row').first().waitFor();
   await page.evaluate(() => {
@@ -91,14 +96,29 @@ test('a long session opens at its end, drawn whole, writing nothing; its start a
       written.push(key);
       return setItem.call(this, key, value);
     };
-    // The turns drawn in the list's first commit.
+    const drawn = () =>
+      [...document.querySelectorAll<HTMLElement>('[data-main-scroll] [data-list-entry]:not([data-placeholder])')].map(
+        (e) => ({ position: Number(e.dataset.listEntry), rect: e.getBoundingClientRect() }),
+      );
+    // The turns drawn in the list's first commit, and those its first painted frame draws out of view:
+    // checked after that frame's layout, before its paint (an observer made after the list's).
     const observer = new MutationObserver(() => {
-      const entries = [...document.querySelectorAll<HTMLElement>('[data-main-scroll] [data-list-entry]')];
-      if (entries.length === 0) return;
+      if (!document.querySelector('[data-main-scroll] [data-list-entry]')) return;
       observer.disconnect();
-      (window as unknown as { firstDrawn: number[] }).firstDrawn = entries
-        .filter((e) => !e.hasAttribute('data-placeholder'))
-        .map((e) => Number(e.dataset.listEntry));
+      const w = window as unknown as { firstDrawn: number[]; paintedOutOfView: number[] };
+      w.firstDrawn = drawn().map((e) => e.position);
+      const sentinel = document.createElement('div');
+      sentinel.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px';
+      document.body.append(sentinel);
+      const painted = new ResizeObserver(() => {
+        painted.disconnect();
+        sentinel.remove();
+        const box = document.querySelector('[data-main-scroll]')!.getBoundingClientRect();
+        w.paintedOutOfView = drawn()
+          .filter(({ rect }) => rect.bottom <= box.top || rect.top >= box.bottom)
+          .map((e) => e.position);
+      });
+      painted.observe(sentinel);
     });
     observer.observe(document.body, { childList: true, subtree: true });
   });
@@ -106,6 +126,21 @@ test('a long session opens at its end, drawn whole, writing nothing; its start a
   await page.getByTestId('history-row-preview').click();
   await page.locator(`[data-testid=turn-card][data-turn-index="${TURNS - 1}"]`).waitFor();
   await page.waitForTimeout(2500);
+}
+
+/** The drawn turns wholly above or below the column's visible part. */
+const drawnOutOfView = (page: Page) =>
+  page.evaluate(() => {
+    const box = document.querySelector('[data-main-scroll]')!.getBoundingClientRect();
+    return [...document.querySelectorAll<HTMLElement>('[data-main-scroll] [data-list-entry]:not([data-placeholder])')]
+      .filter((e) => e.getBoundingClientRect().bottom <= box.top || e.getBoundingClientRect().top >= box.bottom)
+      .map((e) => Number(e.dataset.listEntry));
+  });
+
+test('a long session opens at its end, drawn whole, writing nothing; its start and middle are drawn when scrolled to', async ({
+  page,
+}) => {
+  await openFromHistory(page, storedSession());
   const opened = await onScreen(page);
   // Its start under the sticky session line, or lower where the column cannot scroll further.
   expect(opened.lastTop! >= 0 && (opened.lastTop! <= 160 || opened.atEnd), JSON.stringify(opened)).toBe(true);
@@ -156,4 +191,13 @@ test('a long session opens at its end, drawn whole, writing nothing; its start a
     expect(shown.drawn.length).toBeGreaterThan(0);
     if (turn !== null) expect(shown.drawn).toContain(turn);
   }
+});
+
+test('a session of short turns opened: its first frame draws the turns in view and no more, those above come next', async ({
+  page,
+}) => {
+  await openFromHistory(page, storedSession(12));
+  expect(await page.evaluate(() => (window as unknown as { paintedOutOfView: number[] }).paintedOutOfView)).toEqual([]);
+  // Drawn ahead once shown, ready for a scroll.
+  expect((await drawnOutOfView(page)).length).toBeGreaterThan(0);
 });

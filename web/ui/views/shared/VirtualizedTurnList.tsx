@@ -89,8 +89,13 @@ interface Anchor {
 }
 
 /** The positions to draw: those whose blocks meet the visible span widened by the reach and `ahead` pixels more. */
-export function reachableRange(heights: readonly number[], [top, bottom]: [number, number], ahead = 0): Range {
-  const reach = (bottom - top) * REACH_SCREENS + ahead;
+export function reachableRange(
+  heights: readonly number[],
+  [top, bottom]: [number, number],
+  ahead = 0,
+  screens = REACH_SCREENS,
+): Range {
+  const reach = (bottom - top) * screens + ahead;
   const from = top - reach;
   const to = bottom + reach;
   let first = heights.length;
@@ -210,6 +215,8 @@ function TurnList<T = Turn>({
   const anchor = useRef<Anchor | null>(null);
   // The list shows its end once laid out.
   const endPending = useRef(false);
+  // A session put on screen, until its second frame: 'first' until its first layout, then that frame's request.
+  const opening = useRef<'first' | number | null>(null);
   // The end was shown and not scrolled from since, and the column's height when it last was.
   const endShown = useRef(false);
   const endHeight = useRef(0);
@@ -224,7 +231,7 @@ function TurnList<T = Turn>({
    * one it will be once that block is back in place.
    */
   const update = useCallback(
-    (kept: { position: number; at: number } | null = null) => {
+    (kept: { position: number; at: number } | null = null, near = false) => {
       const list = listRef.current;
       if (!list) return;
       const m = measured.current;
@@ -233,30 +240,36 @@ function TurnList<T = Turn>({
           m.sum -= height;
           m.heights.delete(position);
         }
-      const fallback = m.heights.size > 0 ? Math.round(m.sum / m.heights.size) : FIRST_ESTIMATE_PX + spacing;
+      const average = m.heights.size > 0 ? Math.round(m.sum / m.heights.size) : FIRST_ESTIMATE_PX + spacing;
       const known = Array.from({ length: count }, (_, i) => m.heights.get(i));
-      const heights = known.map((h) => h ?? fallback);
       const { top: viewTop, height: viewHeight } = viewport(scroller.current);
-      let top = viewTop - list.getBoundingClientRect().top;
-      if (kept && kept.position < count) {
-        let blockTop = 0;
-        for (let i = 0; i < kept.position; i++) blockTop += heights[i];
-        top = blockTop - kept.at;
-      }
+      const listTop = viewTop - list.getBoundingClientRect().top;
       // A list that is not laid out (hidden, or no layout at all) cannot know what is near: it draws everything.
-      const ahead = Math.min(step.current.by * STEPS_AHEAD, viewHeight * AHEAD_MAX_SCREENS);
-      const range: Range =
-        list.offsetHeight === 0 ? [0, count - 1] : reachableRange(heights, [top, top + viewHeight], ahead);
-      setLayout((current) =>
-        current.key === listKey &&
-        current.range[0] === range[0] &&
-        current.range[1] === range[1] &&
-        current.fallback === fallback &&
-        current.heights.length === known.length &&
-        current.heights.every((h, i) => h === known[i])
+      const laidOut = list.offsetHeight > 0;
+      const ahead = near ? 0 : Math.min(step.current.by * STEPS_AHEAD, viewHeight * AHEAD_MAX_SCREENS);
+      setLayout((current) => {
+        const same = current.key === listKey;
+        // Near only, the boxes keep their height: a new one restyles the whole list, a cost for a later frame.
+        const fallback = near && same ? current.fallback : average;
+        const heights = known.map((h) => h ?? fallback);
+        let top = listTop;
+        if (kept && kept.position < count) {
+          let blockTop = 0;
+          for (let i = 0; i < kept.position; i++) blockTop += heights[i];
+          top = blockTop - kept.at;
+        }
+        const range: Range = laidOut
+          ? reachableRange(heights, [top, top + viewHeight], ahead, near ? 0 : REACH_SCREENS)
+          : [0, count - 1];
+        return same &&
+          current.range[0] === range[0] &&
+          current.range[1] === range[1] &&
+          current.fallback === fallback &&
+          current.heights.length === known.length &&
+          current.heights.every((h, i) => h === known[i])
           ? current
-          : { key: listKey, range, heights: known, fallback },
-      );
+          : { key: listKey, range, heights: known, fallback };
+      });
     },
     [count, spacing, listKey],
   );
@@ -290,22 +303,25 @@ function TurnList<T = Turn>({
    * and the range drawn again with their heights until it holds (a block drawn and
    * let go unmeasured would leave a box of another height). The block last kept
    * stays where it was shown, moved only by the scrolling since; then the block
-   * to keep next is noted.
+   * to keep next is noted. `near`: only what is in view, the boxes as they are.
    */
-  const redraw = useCallback(() => {
-    const list = listRef.current;
-    if (!list) return;
-    const kept = keptNow(anchor.current, scroller.current);
-    for (let pass = 0; pass < 3; pass += 1) {
-      flushSync(() => update(kept));
-      const changed = measureDrawn(list);
-      const offset = kept && offsetOf(list, scroller.current, kept.position);
-      if (kept && offset !== null) scrollBy(offset - kept.at);
-      if (!changed) break;
-    }
-    anchor.current = anchorOf(list, scroller.current);
-    if (endShown.current && scroller.current) endHeight.current = scroller.current.scrollHeight;
-  }, [update, scrollBy, measureDrawn]);
+  const redraw = useCallback(
+    (near = false) => {
+      const list = listRef.current;
+      if (!list) return;
+      const kept = keptNow(anchor.current, scroller.current);
+      for (let pass = 0; pass < 3; pass += 1) {
+        flushSync(() => update(kept, near));
+        const changed = measureDrawn(list);
+        const offset = kept && offsetOf(list, scroller.current, kept.position);
+        if (kept && offset !== null) scrollBy(offset - kept.at);
+        if (!changed) break;
+      }
+      anchor.current = anchorOf(list, scroller.current);
+      if (endShown.current && scroller.current) endHeight.current = scroller.current.scrollHeight;
+    },
+    [update, scrollBy, measureDrawn],
+  );
 
   /**
    * Shows the session's end, once laid out: its last turn under the sticky lines,
@@ -325,7 +341,15 @@ function TurnList<T = Turn>({
   const onResize = useCallback(() => {
     if (endPending.current) showEndNow();
     if (listRef.current) measureDrawn(listRef.current);
-    redraw();
+    if (opening.current === 'first') {
+      // The first frame of a session put on screen shows what is in view, as soon as it can;
+      // what lies beyond and the boxes' heights follow in the next frame.
+      opening.current = requestAnimationFrame(() => {
+        opening.current = null;
+        redraw();
+      });
+    }
+    redraw(opening.current !== null);
   }, [measureDrawn, redraw, showEndNow]);
 
   // Another session (or the first): its heights are its own, and it shows its end. That waits for the
@@ -333,6 +357,8 @@ function TurnList<T = Turn>({
   useLayoutEffect(() => {
     measured.current = { heights: new Map(), sum: 0 };
     anchor.current = null;
+    if (typeof opening.current === 'number') cancelAnimationFrame(opening.current);
+    opening.current = 'first';
     const list = listRef.current;
     if (!list) return;
     scroller.current = scrollerOf(list);
