@@ -46,7 +46,7 @@ const STEPS_AHEAD = 2;
 const AHEAD_MAX_SCREENS = 12;
 /** Scrolling has stopped once no step came for this long; the turns drawn ahead are let go. */
 const SCROLL_IDLE_MS = 500;
-/** The custom property that gives the boxes of turns never measured their height. */
+/** The custom property that gives the boxes of turns never measured their height (named in their class too). */
 const FALLBACK_HEIGHT = '--turn-list-fallback';
 
 /** The element whose scrolling moves the list (the screen's marked column, else the nearest that scrolls), or null for the page. */
@@ -185,9 +185,16 @@ const Block = memo(function Block<T>({ turn, position, render }: BlockProps<T>) 
   return <>{render(turn, position)}</>;
 }) as <T>(props: BlockProps<T>) => ReactElement;
 
-/** The box of a turn not drawn: its measured height, else the list's average (a custom property). */
+/**
+ * The box of a turn not drawn: its measured height, else the list's average (a custom property), given
+ * by a class rather than its own style, so that the engine styles all such boxes as one.
+ */
 const Box = memo(function Box({ position, height }: { position: number; height: number | undefined }) {
-  return <div data-list-entry={position} data-placeholder="" style={{ height: height ?? `var(${FALLBACK_HEIGHT})` }} />;
+  return height === undefined ? (
+    <div data-list-entry={position} data-placeholder="" className="h-(--turn-list-fallback)" />
+  ) : (
+    <div data-list-entry={position} data-placeholder="" style={{ height }} />
+  );
 });
 
 /**
