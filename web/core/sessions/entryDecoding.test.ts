@@ -23,12 +23,15 @@ function fakeWorkers(answer: 'texts' | 'error' | 'never') {
       onerror: null as ((event: { preventDefault(): void }) => void) | null,
       onmessageerror: null,
       terminate: vi.fn(),
-      postMessage(raws: string[]) {
+      postMessage({ raws }: { raws: string[] }) {
         // What the worker gives is marked, so that a read shows where its text came from.
         if (answer === 'texts')
           queueMicrotask(() =>
             worker.onmessage?.({
-              data: raws.map((raw) => JSON.stringify({ ...JSON.parse(decodeStoredValue(raw)!), title: 'ahead' })),
+              data: {
+                from: 0,
+                texts: raws.map((raw) => JSON.stringify({ ...JSON.parse(decodeStoredValue(raw)!), title: 'ahead' })),
+              },
             }),
           );
         if (answer === 'error') queueMicrotask(() => worker.onerror?.({ preventDefault() {} }));
@@ -76,7 +79,8 @@ test.each(['error', 'never'] as const)(
     void decodeSessionEntriesAhead(localStorage, make).then(() => (settled = true));
     await vi.advanceTimersByTimeAsync(DECODE_AHEAD_WAIT_MS);
     expect(settled).toBe(true);
-    expect(made.every((w) => w.terminate.mock.calls.length > 0)).toBe(true);
     expect(new Set(titles())).toEqual(new Set(['stored']));
+    forgetDecodedAhead();
+    expect(made.every((w) => w.terminate.mock.calls.length > 0)).toBe(true);
   },
 );

@@ -14,11 +14,23 @@ export const DECODED_AHEAD_MIN = 50;
 /** Entries per worker, up to `DECODE_WORKERS_MAX` workers. */
 const ENTRIES_PER_WORKER = 500;
 const DECODE_WORKERS_MAX = 2;
-/** The longest the workers are waited for; the store reads the rest on the page thread. */
-export const DECODE_AHEAD_WAIT_MS = 1000;
+/**
+ * The longest the workers are waited for, from their start: about when the first
+ * paint comes. Later, the store reads on the page thread what they have not done.
+ */
+export const DECODE_AHEAD_WAIT_MS = 300;
 
-export type DecodeJob = string[];
-export type DecodedTexts = (string | null)[];
+/** Values per message back from a worker, so that the store takes what is done by then. */
+export const DECODED_AHEAD_BATCH = 100;
+
+export interface DecodeJob {
+  raws: string[];
+  batch: number;
+}
+export interface DecodedBatch {
+  from: number;
+  texts: (string | null)[];
+}
 
 const ahead = new Map<string, { raw: string; text: string | null }>();
 let running: Worker[] = [];
@@ -55,10 +67,8 @@ export function decodeSessionEntriesAhead(
   const size = Math.ceil(jobs.length / count);
   return new Promise<void>((resolve) => {
     let left = count;
-    const late = setTimeout(() => {
-      stop();
-      resolve();
-    }, DECODE_AHEAD_WAIT_MS);
+    // Past the bound the page goes on; what the workers still bring is taken if it comes before the store reads.
+    const late = setTimeout(resolve, DECODE_AHEAD_WAIT_MS);
     const finished = (started: Worker) => {
       started.terminate();
       if (!running.includes(started)) return;
@@ -81,19 +91,21 @@ export function decodeSessionEntriesAhead(
         return;
       }
       running.push(started);
-      started.onmessage = (event: MessageEvent<DecodedTexts>) => {
+      started.onmessage = (event: MessageEvent<DecodedBatch>) => {
         if (!running.includes(started)) return;
-        const texts = event.data;
-        if (Array.isArray(texts) && texts.length === slice.length)
-          slice.forEach(({ key, raw }, i) => ahead.set(key, { raw, text: texts[i] }));
-        finished(started);
+        const { from: at, texts } = event.data;
+        texts.forEach((text, i) => {
+          const job = slice[at + i];
+          if (job) ahead.set(job.key, { raw: job.raw, text });
+        });
+        if (at + texts.length >= slice.length) finished(started);
       };
       started.onerror = (event) => {
         event.preventDefault();
         finished(started);
       };
       started.onmessageerror = () => finished(started);
-      started.postMessage(slice.map((job) => job.raw) satisfies DecodeJob);
+      started.postMessage({ raws: slice.map((job) => job.raw), batch: DECODED_AHEAD_BATCH } satisfies DecodeJob);
     }
   });
 }
