@@ -1,7 +1,8 @@
 import { StrictMode } from 'react';
+import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import './styles.css';
-import { i18nReady } from '@i18n';
+import { whenTextsReady } from '@i18n';
 import { firstRenderDone, holdUntilFirstPaint } from '@core/frame/firstPaint';
 import { App } from '@ui/frame/App';
 
@@ -22,10 +23,16 @@ new MutationObserver((_, observer) => {
 }).observe(container, { childList: true });
 
 // A language that loads on demand is in before the first render, so no other language flashes.
-void i18nReady.then(() => {
-  createRoot(container).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
+// The render is committed here, not in a later task of React's: WebKit starts painting once
+// the page has loaded, and a frame of the empty page painted before the render held the
+// first one with content until the engine had shown it.
+whenTextsReady(() => {
+  const root = createRoot(container);
+  flushSync(() =>
+    root.render(
+      <StrictMode>
+        <App />
+      </StrictMode>,
+    ),
   );
 });

@@ -106,6 +106,15 @@ export const i18nReady: Promise<unknown> = loadLanguageTexts(startingLanguage)
   })
   .catch((error: unknown) => console.error('[i18n] The interface texts could not be loaded:', error));
 
+/**
+ * Runs `start` once the starting language's texts are in: at once when they came
+ * with the first script, so that what it draws is in the page before the page has loaded.
+ */
+export function whenTextsReady(start: () => void): void {
+  if (bundled[startingLanguage]) start();
+  else void i18nReady.then(start);
+}
+
 function reflectLanguage(language: string) {
   if (typeof document !== 'undefined') document.documentElement.lang = language || DEFAULT_LANGUAGE;
 }

@@ -3,6 +3,11 @@ import { twMerge } from 'tailwind-merge';
 import { mergeClassNames, placeFloatingList, Select, Tabs, TabsContent, TabsList, TabsTrigger, Tooltip } from './index';
 import { placeTooltip } from './Tooltip';
 
+vi.mock('tailwind-merge', async (original) => {
+  const merge = await original<typeof import('tailwind-merge')>();
+  return { ...merge, twMerge: vi.fn(merge.twMerge) };
+});
+
 test.each([
   [['px-2 py-1', 'px-4'], 'py-1 px-4'],
   [['text-sm', undefined, false, '', 'text-xs'], 'text-xs'],
@@ -34,8 +39,28 @@ test.each([
   '[mask-type:luminance] [mask-type:alpha]',
   'sr-only not-sr-only',
   'shrink-0 grow flex-none',
+  'text-sm text-left text-foreground text-wrap text-[#fff]/50',
+  'text-base text-[11px] text-red-500 text-tiny',
+  'leading-4 text-sm/6 text-(--x) text-red-500',
+  'text-ellipsis truncate',
+  'font-medium font-strategy-title font-sans font-[600] font-bold font-stretch-condensed',
+  'border border-border border-2 border-dashed border-x-0 border-t-red-500 border-[2px] border-[#fff]',
+  'ring-2 ring-[#291934]/40 ring ring-offset-2 ring-inset ring-red-500 ring-[var(--r)]',
+  'hover:text-sm text-xs hover:text-red-500 md:text-left text-center',
 ])('mergeClassNames(%j) agrees with the full merge', (classes) => {
   expect(mergeClassNames(classes)).toBe(twMerge(classes));
+});
+
+// The first screen's own lists: size, colour and alignment, weight and face, width
+// and colour are different properties, so the merge is not even set up for them.
+test.each([
+  'flex w-full items-center justify-between gap-2 rounded-md border border-border bg-white text-left text-foreground cursor-pointer focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[#291934]/40 disabled:cursor-not-allowed disabled:opacity-50 min-h-8 px-2 py-1 text-xs font-strategy-title',
+  'inline-flex items-center justify-center gap-2 rounded-md font-medium whitespace-nowrap transition-colors focus-visible:outline-none focus-visible:ring-2 focus-visible:ring-[#291934]/40 disabled:pointer-events-none disabled:opacity-50 cursor-pointer bg-transparent text-foreground hover:bg-muted h-9 w-9 p-0',
+  'flex items-center gap-1.5 font-strategy-title text-[11px] font-normal text-[#8c8491]',
+])('mergeClassNames(%j) only joins', (classes) => {
+  vi.mocked(twMerge).mockClear();
+  expect(mergeClassNames(classes)).toBe(classes);
+  expect(twMerge).not.toHaveBeenCalled();
 });
 
 describe('Select', () => {
