@@ -122,11 +122,11 @@ test('the shipped decoding worker, which the first script starts, gives the text
         const w = new Worker(url, { type: 'module' });
         w.onmessage = (event) => done(event.data);
         w.onerror = (event) => fail(new Error(event.message));
-        w.postMessage(raws);
+        w.postMessage({ raws, batch: 100 });
       }),
     { url: `/assets/${worker}`, raws: [...texts.map((t) => lzString.compressToUTF16(t)), texts[1]] },
   );
-  expect(decoded).toEqual([...texts, texts[1]]);
+  expect(decoded).toEqual({ from: 0, texts: [...texts, texts[1]] });
 });
 
 test('the build embeds woff2 fonts only, each face limited to its subset, and the style sheet names no other', () => {
