@@ -7,7 +7,13 @@ import { firstRenderDone, holdUntilFirstPaint } from '@core/frame/firstPaint';
 import { App } from '@ui/frame/App';
 
 const container = document.getElementById('root')!;
-holdUntilFirstPaint();
+// The session store, fetched after the first paint, reads every stored session: they are decoded meanwhile.
+holdUntilFirstPaint(
+  import('@core/sessions/entryDecoding').then(
+    (m) => m.decodeSessionEntriesAhead(),
+    () => undefined,
+  ),
+);
 // The benchmarks read when the interface came in; what the first screen does
 // not draw is fetched once it is painted.
 new MutationObserver((_, observer) => {

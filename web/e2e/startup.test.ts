@@ -104,6 +104,31 @@ test('the shipped compression worker gives the stored form the page itself would
   expect(compressed).toBe(lzString.compressToUTF16(text));
 });
 
+test('the shipped decoding worker, which the first script starts, gives the texts the page itself would read', async ({
+  newPage,
+}) => {
+  const assets = readdirSync(join(distDir, 'assets'));
+  const worker = assets.find((name) => /^entryDecoding\.worker-[\w-]+\.js$/.test(name));
+  const starter = assets.find((name) => /^entryDecoding-[\w-]+\.js$/.test(name));
+  const names = (script: string, what?: string) =>
+    readFileSync(join(distDir, script), 'utf8').includes(`assets/${what}`);
+  expect(names(mainScript(), starter) && names(`assets/${starter}`, worker), 'the first script starts it').toBe(true);
+  const texts = ['{"id":"s1","title":"Débat № 1 — 🙂","turns":[]}', '{"id":"s2","title":"x"}'];
+  const page = await newPage();
+  await page.goto('/');
+  const decoded = await page.evaluate(
+    ({ url, raws }) =>
+      new Promise<unknown>((done, fail) => {
+        const w = new Worker(url, { type: 'module' });
+        w.onmessage = (event) => done(event.data);
+        w.onerror = (event) => fail(new Error(event.message));
+        w.postMessage({ raws, batch: 100 });
+      }),
+    { url: `/assets/${worker}`, raws: [...texts.map((t) => lzString.compressToUTF16(t)), texts[1]] },
+  );
+  expect(decoded).toEqual({ from: 0, texts: [...texts, texts[1]] });
+});
+
 test('the build embeds woff2 fonts only, each face limited to its subset, and the style sheet names no other', () => {
   const assets = readdirSync(join(distDir, 'assets'));
   expect(assets.filter((name) => name.endsWith('.woff2')).length).toBeGreaterThanOrEqual(16);

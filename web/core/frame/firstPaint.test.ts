@@ -30,3 +30,21 @@ it('held, a load starts only once the frame that paints the first render is on s
   await expect(loaded).resolves.toBe('module');
   vi.restoreAllMocks();
 });
+
+it('held with work of its own, a load waits for that work as well as the paint', async () => {
+  vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
+    callback(0);
+    return 0;
+  });
+  const { holdUntilFirstPaint, firstRenderDone, loadAfterFirstPaint } = await fresh();
+  let finish: () => void = () => {};
+  holdUntilFirstPaint(new Promise<void>((resolve) => (finish = resolve)));
+  const load = vi.fn(async () => 'module');
+  const loaded = loadAfterFirstPaint(load)();
+  firstRenderDone();
+  await new Promise((r) => setTimeout(r, 10));
+  expect(load).not.toHaveBeenCalled();
+  finish();
+  await expect(loaded).resolves.toBe('module');
+  vi.restoreAllMocks();
+});

@@ -6,9 +6,9 @@
 let gate: Promise<void> | null = null;
 let open: () => void = () => {};
 
-/** From now on, `afterFirstPaint` waits for `firstRenderDone` and the frame that paints it. */
-export function holdUntilFirstPaint(): void {
-  gate ??= new Promise<void>((resolve) => (open = resolve));
+/** From now on, `afterFirstPaint` waits for `firstRenderDone` and the frame that paints it, and for `alsoFor`. */
+export function holdUntilFirstPaint(alsoFor?: Promise<void>): void {
+  gate ??= Promise.all([new Promise<void>((resolve) => (open = resolve)), alsoFor]).then(() => undefined);
 }
 
 /** The first render is in the page: the gate opens once a frame has painted it. */

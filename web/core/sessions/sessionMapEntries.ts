@@ -8,6 +8,7 @@
 // longer rewrites that value: it holds what earlier versions left and the storage
 // adapter's fallback copies, and its entries are removed when the store drops them.
 import { compressValue, decodeStoredValue } from './compression';
+import { forgetDecodedAhead, SESSION_ENTRY_PREFIX, takeDecodedAhead } from './entryDecoding';
 import { sessionMapWriter } from './mapWriter';
 import { isRecord } from './records';
 import {
@@ -21,8 +22,7 @@ import {
 
 const TAG = '[SessionStore]';
 
-/** Prefix of the value of one session's map entry; the session id follows it. */
-export const SESSION_ENTRY_PREFIX = 'quillastro-session-entry:';
+export { SESSION_ENTRY_PREFIX };
 /** Entries up to this JSON length are compressed on the page thread (well under a millisecond); longer ones in the worker. */
 export const ENTRY_COMPRESSED_ON_PAGE_MAX = 32_768;
 
@@ -42,7 +42,8 @@ export function readSessionEntry(id: string, storage: Storage = localStorage): R
   const key = sessionEntryKey(id);
   const raw = sessionMapWriter.pendingText(key) ?? storage.getItem(key);
   if (raw === null) return null;
-  const text = decodeStoredValue(raw);
+  const ahead = takeDecodedAhead(key, raw);
+  const text = ahead === undefined ? decodeStoredValue(raw) : ahead;
   if (text === null) return null;
   try {
     const value: unknown = JSON.parse(text);
@@ -115,6 +116,7 @@ export class SessionMapEntries {
   /** Reads the map at start-up and remembers it, so that the next write changes only what differs. */
   read(): PersistedSessionMap | null {
     const { shared, map } = readSessionMap(this.storage);
+    forgetDecodedAhead();
     this.known = new Map(Object.entries(map?.state.sessions ?? {}));
     this.inShared = new Set(shared.status === 'ok' ? Object.keys(shared.envelope.state.sessions) : []);
     this.sharedUnreadable = shared.status === 'unreadable' ? shared.raw : null;

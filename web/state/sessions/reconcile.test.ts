@@ -109,3 +109,16 @@ test('a delete the database refuses leaves the session stored and listed, now an
   m = await restart();
   expect(await rows(m)).toEqual({ ids: ['s'], open: [true], count: 1 });
 });
+
+test('when storage and the list agree, the check leaves the list as it was: nothing is listed or drawn again', async () => {
+  let m = await loadSessionModules();
+  await m.useSessionStore.getState().saveSession(makeSnapshot('kept', [makeTurn(0)]));
+  const database = globalThis.indexedDB;
+  m = await loadSessionModules();
+  globalThis.indexedDB = database;
+  const before = m.useSessionStore.getState().sessions;
+  const { reconcileStoredSessions } = await import('./reconcile');
+  await reconcileStoredSessions();
+  expect(m.useSessionStore.getState().sessions).toBe(before);
+  expect((await rows(m)).ids).toEqual(['kept']);
+});

@@ -17,6 +17,7 @@ export async function reconcileStoredSessions(): Promise<void> {
   const result = await sessionStorageAdapter.reconcileIndex([...atStart.keys()], touched);
   if (!result) return;
   const dropped = new Set(result.dropped.filter((id) => !touched(id)));
+  let listedAgain = 0;
   for (const id of result.unlisted) {
     try {
       const snapshot = await sessionStorageAdapter.loadSnapshot(id);
@@ -27,11 +28,14 @@ export async function reconcileStoredSessions(): Promise<void> {
       sessionStorageAdapter.listAgain(
         withSessionTotals({ ...snapshot, title: snapshot.title || prompt.slice(0, 70), createdAt: created }),
       );
+      listedAgain += 1;
       console.warn(`${TAG} A stored session that no entry listed is listed again:`, id);
     } catch (error) {
       console.warn(`${TAG} A stored session that no entry listed could not be listed:`, id, error);
     }
   }
+  // Storage and the list agree: the rows stand, and a long history is not listed and drawn again.
+  if (result.dropped.length === 0 && listedAgain === 0) return;
   // The rows follow: the store's map without the dropped entries (a new map object even without any).
   useSessionStore.setState((s) => ({
     sessions: Object.fromEntries(Object.entries(s.sessions).filter(([id]) => !dropped.has(id))),

@@ -52,6 +52,9 @@ async function loadForRow(sessionId: string): Promise<UnifiedLoadResult> {
   }
 }
 
+const groupStarts = (count: number) =>
+  Array.from({ length: Math.ceil(count / HISTORY_ROW_GROUP) }, (_, i) => i * HISTORY_ROW_GROUP);
+
 interface RowActions {
   load: (entry: SessionHistoryEntry) => void;
   rename: (entry: SessionHistoryEntry, title: string) => void;
@@ -85,6 +88,48 @@ const HistoryRow = memo(function HistoryRow({
       onExportSnapshot={() => actions.exportSnapshot(entry.id)}
       onExportDocx={() => actions.exportDocx(entry.id)}
     />
+  );
+});
+
+/** Rows per group: a long list is a few groups, and a group out of view is skipped whole. */
+export const HISTORY_ROW_GROUP = 50;
+const ROW_HEIGHT_GUESS = 64;
+
+/**
+ * Rows `from` to `to` of the list, in a box that the engine neither styles nor lays
+ * out while it is out of view: "show more" costs the rows it adds and the group they
+ * join, not every row shown.
+ */
+const HistoryRowGroup = memo(function HistoryRowGroup({
+  entries,
+  from,
+  to,
+  selectedSessionId,
+  opening,
+  actions,
+}: {
+  entries: SessionHistoryEntry[];
+  from: number;
+  to: number;
+  selectedSessionId: string | null;
+  opening: string | null;
+  actions: RowActions;
+}) {
+  return (
+    <div
+      className="flex flex-col gap-1"
+      style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${(to - from) * ROW_HEIGHT_GUESS}px` }}
+    >
+      {entries.slice(from, to).map((entry) => (
+        <HistoryRow
+          key={entry.id}
+          entry={entry}
+          isSelected={entry.id === selectedSessionId}
+          isOpening={entry.id === opening}
+          actions={actions}
+        />
+      ))}
+    </div>
   );
 });
 
@@ -213,12 +258,14 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   return (
     <ScrollArea className="h-full px-2 py-2" data-testid="session-history">
       <div className="flex flex-col gap-1">
-        {entries.slice(0, shown).map((entry) => (
-          <HistoryRow
-            key={entry.id}
-            entry={entry}
-            isSelected={entry.id === selectedSessionId}
-            isOpening={entry.id === opening}
+        {groupStarts(Math.min(shown, entries.length)).map((from) => (
+          <HistoryRowGroup
+            key={from}
+            entries={entries}
+            from={from}
+            to={Math.min(shown, entries.length, from + HISTORY_ROW_GROUP)}
+            selectedSessionId={selectedSessionId}
+            opening={opening}
             actions={actions}
           />
         ))}

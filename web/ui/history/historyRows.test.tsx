@@ -33,7 +33,7 @@ afterEach(() => vi.restoreAllMocks());
 
 test('"show more" draws the five new rows, not those shown already; the dates need two formatters in all', () => {
   useSessionStore.setState({
-    sessions: Object.fromEntries(Array.from({ length: 40 }, (_, i) => [`s${i}`, entry(i)])),
+    sessions: Object.fromEntries(Array.from({ length: 60 }, (_, i) => [`s${i}`, entry(i)])),
   });
   const Real = Intl.DateTimeFormat;
   let built = 0;
@@ -41,12 +41,36 @@ test('"show more" draws the five new rows, not those shown already; the dates ne
     built += 1;
     return new Real(...args);
   } as never);
-  render(<SessionHistory {...props()} />);
-  for (let click = 0; click < 3; click += 1) fireEvent.click(screen.getByTestId('history-show-more'));
-  expect(screen.getAllByTestId('history-row')).toHaveLength(20);
-  expect(drawn).toHaveLength(20);
-  expect(new Set(drawn).size).toBe(20);
+  const p = props();
+  const { rerender } = render(<SessionHistory {...p} />);
+  for (let click = 0; click < 11; click += 1) fireEvent.click(screen.getByTestId('history-show-more'));
+  // Newest first, past the first group of rows too.
+  expect(screen.getAllByTestId('history-row').map((row) => row.dataset.sessionId)).toEqual(
+    Array.from({ length: 60 }, (_, i) => `s${59 - i}`),
+  );
+  expect(drawn).toHaveLength(60);
+  expect(new Set(drawn).size).toBe(60);
   expect(built).toBeLessThanOrEqual(2);
+  // Selecting a row of the first group draws that row only.
+  rerender(<SessionHistory {...p} selectedSessionId="s58" />);
+  expect(drawn.slice(60)).toEqual(['s58']);
+  expect(screen.getAllByTestId('history-row')[1]).toHaveAttribute('aria-current', 'true');
+});
+
+test('the list and the header count build the rows once between them', async () => {
+  const { HistoryHeader } = await import('./HistoryHeader');
+  useSessionStore.setState({
+    sessions: Object.fromEntries(Array.from({ length: 8 }, (_, i) => [`s${i}`, entry(i)])),
+  });
+  const listed = vi.spyOn(useSessionStore.getState(), 'getAllSessions');
+  render(
+    <>
+      <HistoryHeader importing={false} onImport={() => {}} />
+      <SessionHistory {...props()} />
+    </>,
+  );
+  expect(screen.getByTestId('history-session-count')).toHaveTextContent('8 sessions');
+  expect(listed).toHaveBeenCalledTimes(1);
 });
 
 test('a session the store holds, opened from its row, is not stored again', async () => {
