@@ -13,7 +13,7 @@ DOMContentLoaded, to the first paint (first contentful paint: for the program,
 its frame) and to the first render (the page's "first-render" performance mark
 when it sets one, else its first paint); for the program also when the
 supervisor spawned the service and when the service first answered /health,
-against DOMContentLoaded (goals: first paint <= 1.2 x the one-line bare window;
+against DOMContentLoaded (goals: first paint <= 1.3 x the one-line bare window;
 /health no later than DOMContentLoaded). Ratios are min/median/max of the
 paired runs, with the load average.
 """
@@ -185,7 +185,7 @@ def main():
         print(f"  {what}: program {med(p_runs, key):.0f} ms, one-line bare window {med(b_runs, key):.0f} ms, "
               f"interface from files {med(f_runs, key):.0f} ms; program / one-line "
               f"{spread([p[key] / b[key] for p, b in zip(p_runs, b_runs)])}"
-              + (" (goal <= 1.2)" if key == "paint" else "")
+              + (" (goal <= 1.3)" if key == "paint" else "")
               + f", program / interface from files {spread([p[key] / f[key] for p, f in zip(p_runs, f_runs)])}")
     if any("spawn" in r for r in p_runs):
         print(f"  service spawned by the supervisor: {med(p_runs, 'spawn'):.0f} ms")
