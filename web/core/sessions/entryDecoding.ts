@@ -5,7 +5,7 @@
 // screen does not draw (the store with it) waits for them, a bounded time; the
 // store then takes each text from here, as long as its key still holds the value
 // that was decoded, and reads on the page whatever is not. Kept free of the
-// compressor: this module is in the first script.
+// compressor: the entry script fetches this module before its first render.
 
 /** Prefix of the value of one session's map entry; the session id follows it. */
 export const SESSION_ENTRY_PREFIX = 'quillastro-session-entry:';
