@@ -6,7 +6,9 @@ answers that are one long block each (a list, a paragraph, deep emphasis, a
 table of long rows). For each turn two figures are printed, not asserted (they
 depend on the machine): the longest stall of the page's thread from the click
 until the turn is shown and stored, and then over three "Show more". Each turn
-is stored whole: its answers read back from the session database."""
+is stored whole: its answers read back from the session database. A turn coming
+in leaves the turns drawn before it as they were styled: the list's height for
+boxes never measured does not change, and each entry keeps its border's width."""
 import os
 import shutil
 import sys
