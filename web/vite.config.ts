@@ -69,7 +69,9 @@ export async function readInterfaceTexts(folder: string): Promise<InterfaceTexts
  * A script for the head of the page: it picks the starting language as
  * `resolveInterfaceLanguage` does (the stored choice, else the first browser
  * language the interface has) and, when that language's texts load on demand,
- * has their chunk fetched beside the first script rather than once it has run.
+ * has their chunk fetched beside the first script rather than once it has run,
+ * as a module script of the page: the page's load waits until it has run, so WebKit
+ * does not paint the empty page before the first render that waits for those texts.
  */
 export function languagePreloadScript(
   { primaries, bundled, others }: Pick<InterfaceTexts, 'primaries' | 'bundled' | 'others'>,
@@ -91,10 +93,10 @@ export function languagePreloadScript(
   }
   var chunk = chunks[language || ${JSON.stringify(bundled[0])}];
   if (!chunk) return;
-  var link = document.createElement('link');
-  link.rel = 'modulepreload';
-  link.href = chunk;
-  document.head.appendChild(link);
+  var script = document.createElement('script');
+  script.type = 'module';
+  script.src = chunk;
+  document.head.appendChild(script);
 })();`;
 }
 
@@ -161,7 +163,7 @@ function interfaceTexts(): Plugin {
       for (const event of ['add', 'change', 'unlink'] as const)
         server.watcher.on(event, (file) => refresh(server, file));
     },
-    // A language loaded on demand holds the first render: its chunk is fetched from the start.
+    // A language loaded on demand holds the first render: its chunk is fetched and run from the start.
     transformIndexHtml: {
       order: 'post',
       async handler(html, ctx) {

@@ -5,6 +5,10 @@ virtual display. Prints figures; it asserts nothing.
   scripts/test-env.sh python3 bench/native/startup_bench.py \\
       [--program build/quillastro-test] [--bare build/bench/bare_window] [--runs 7]
 
+--program may be given more than once (say, a copy of an earlier build first):
+each run starts every program in turn beside the same bare windows, and the
+figures of each follow, with the first paint of each against the first's.
+
 Both are started the same way, through WebKit's WebDriver (the program's test
 build allows it), runs interleaved, with a third: the bare window showing the
 same interface from plain files (web/dist served over loopback), the floor of
@@ -151,48 +155,60 @@ def spread(values):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--program", default="build/quillastro-test", help="the program's test build")
+    parser.add_argument("--program", action="append", help="the program's test build (repeatable)")
     parser.add_argument("--bare", default="build/bench/bare_window")
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
-    program, bare = os.path.abspath(args.program), os.path.abspath(args.bare)
+    programs = [os.path.abspath(p) for p in (args.program or ["build/quillastro-test"])]
+    bare = os.path.abspath(args.bare)
     if port_listeners(SERVICE_PORT)[1]:
         sys.exit(f"port {SERVICE_PORT} is taken: run this inside scripts/test-env.sh")
     interface = serve_interface()
     # One unmeasured start of each warms the disk cache.
     run_bare(bare)
     run_bare(bare, interface)
-    run_program(program)
-    p_runs, b_runs, f_runs, load = [], [], [], [os.getloadavg()[0]]
+    for program in programs:
+        run_program(program)
+    p_runs, b_runs, f_runs, load = [[] for _ in programs], [], [], [os.getloadavg()[0]]
     for n in range(args.runs):
-        p_runs.append(run_program(program))
+        for i, program in enumerate(programs):
+            p_runs[i].append(run_program(program))
         b_runs.append(run_bare(bare))
         f_runs.append(run_bare(bare, interface))
         load.append(os.getloadavg()[0])
-        p, b, f = p_runs[-1], b_runs[-1], f_runs[-1]
-        print(f"run {n}: program DOMContentLoaded {p['dcl']:5.0f} ms, first paint {p['paint']:5.0f} ms, "
-              f"first render {p['render']:5.0f} ms ({p['by']}), service spawned {p.get('spawn', float('nan')):4.0f} ms, "
-              f"/health {p['health']:5.0f} ms | bare window DOMContentLoaded {b['dcl']:5.0f} ms, first paint "
-              f"{b['paint']:5.0f} ms | interface from files: first paint {f['paint']:5.0f} ms, "
-              f"first render {f['render']:5.0f} ms")
+        b, f = b_runs[-1], f_runs[-1]
+        for i, runs in enumerate(p_runs):
+            p = runs[-1]
+            print(f"run {n}: program{'' if len(programs) == 1 else f' {i}'} DOMContentLoaded {p['dcl']:5.0f} ms, "
+                  f"first paint {p['paint']:5.0f} ms, first render {p['render']:5.0f} ms ({p['by']}), service spawned "
+                  f"{p.get('spawn', float('nan')):4.0f} ms, /health {p['health']:5.0f} ms")
+        print(f"run {n}: bare window DOMContentLoaded {b['dcl']:5.0f} ms, first paint {b['paint']:5.0f} ms | "
+              f"interface from files: first paint {f['paint']:5.0f} ms, first render {f['render']:5.0f} ms")
 
     def med(runs, key):
         return statistics.median(r[key] for r in runs if key in r)
 
     print(f"over {args.runs} paired runs, from process start (ratios min/median/max; load average "
           f"{min(load):.1f}-{max(load):.1f}):")
-    for key, what in (("dcl", "DOMContentLoaded"), ("paint", "first paint"), ("render", "first render")):
-        print(f"  {what}: program {med(p_runs, key):.0f} ms, one-line bare window {med(b_runs, key):.0f} ms, "
-              f"interface from files {med(f_runs, key):.0f} ms; program / one-line "
-              f"{spread([p[key] / b[key] for p, b in zip(p_runs, b_runs)])}"
-              + (" (goal <= 1.3)" if key == "paint" else "")
-              + f", program / interface from files {spread([p[key] / f[key] for p, f in zip(p_runs, f_runs)])}")
-    if any("spawn" in r for r in p_runs):
-        print(f"  service spawned by the supervisor: {med(p_runs, 'spawn'):.0f} ms")
-    health, dcl = med(p_runs, "health"), med(p_runs, "dcl")
-    print(f"  service ready (first /health answer): {health:.0f} ms, {health - dcl:+.0f} ms from the program's "
-          f"DOMContentLoaded (goal <= 0); per run: "
-          + ", ".join(f"{r['health'] - r['dcl']:+.0f}" for r in p_runs))
+    for i, program in enumerate(programs):
+        runs = p_runs[i]
+        if len(programs) > 1:
+            print(f"program {i}: {program}")
+        for key, what in (("dcl", "DOMContentLoaded"), ("paint", "first paint"), ("render", "first render")):
+            print(f"  {what}: program {med(runs, key):.0f} ms, one-line bare window {med(b_runs, key):.0f} ms, "
+                  f"interface from files {med(f_runs, key):.0f} ms; program / one-line "
+                  f"{spread([p[key] / b[key] for p, b in zip(runs, b_runs)])}"
+                  + (" (goal <= 1.3)" if key == "paint" else "")
+                  + f", program / interface from files {spread([p[key] / f[key] for p, f in zip(runs, f_runs)])}")
+        if any("spawn" in r for r in runs):
+            print(f"  service spawned by the supervisor: {med(runs, 'spawn'):.0f} ms")
+        health, dcl = med(runs, "health"), med(runs, "dcl")
+        print(f"  service ready (first /health answer): {health:.0f} ms, {health - dcl:+.0f} ms from the program's "
+              f"DOMContentLoaded (goal <= 0); per run: "
+              + ", ".join(f"{r['health'] - r['dcl']:+.0f}" for r in runs))
+        if i:
+            print(f"  first paint, program {i} / program 0: "
+                  f"{spread([p['paint'] / q['paint'] for p, q in zip(runs, p_runs[0])])}")
 
 
 if __name__ == "__main__":

@@ -57,8 +57,8 @@ test('the first script holds the French texts only; a German page is German from
 
 test('the first script leaves out what no first screen draws; the strategy list still opens', async ({ newPage }) => {
   const script = readFileSync(join(distDir, mainScript()), 'utf8');
-  // The question dialog, the saved-file notice and an open list's own code.
-  for (const drawnLater of [/question-dialog/, /file-notice/, /role:\s*[`"']listbox/])
+  // The question dialog, the saved-file notice, the notice of a session being opened and an open list's own code.
+  for (const drawnLater of [/question-dialog/, /file-notice/, /session-opening/, /role:\s*[`"']listbox/])
     expect(script).not.toMatch(drawnLater);
 
   const page = await newPage({ locale: 'en-US' });

@@ -1,6 +1,7 @@
 import i18n, { type BackendModule, type ResourceKey } from 'i18next';
 import { initReactI18next } from 'react-i18next';
 import { bundled, loaders } from 'virtual:interface-texts';
+import { afterFirstPaint } from '@core/frame/firstPaint';
 import {
   DEFAULT_LANGUAGE,
   FALLBACK_LANGUAGE,
@@ -15,7 +16,7 @@ type LanguageTexts = Record<string, TranslationTree>;
 
 // Every area ships its own bundle file; the build hands them over one language
 // per chunk. The default language comes with the first script; the fallback
-// loads at once but the first render does not wait for it.
+// loads once the first screen is painted.
 const loading = new Map<string, Promise<LanguageTexts>>();
 
 /** The texts of one interface language, loaded once; an unknown language has none. */
@@ -35,12 +36,16 @@ export function loadLanguageTexts(language: string): Promise<LanguageTexts> {
 }
 
 // i18next asks for each namespace of a language it is about to show, and
-// switches only once they are in.
+// switches only once they are in. The starting language's texts are all the first
+// screen needs (every language has every key): the fallback's are fetched once it is painted.
 const languageChunks: BackendModule = {
   type: 'backend',
   init() {},
   read(language, namespace, callback) {
-    loadLanguageTexts(language).then(
+    (language === startingLanguage
+      ? loadLanguageTexts(language)
+      : afterFirstPaint().then(() => loadLanguageTexts(language))
+    ).then(
       (texts) => callback(null, (texts[namespace] ?? {}) as ResourceKey),
       (error: unknown) => callback(error instanceof Error ? error : new Error(String(error)), false),
     );

@@ -15,8 +15,13 @@ const chunks = vi.hoisted(() => {
 
 vi.mock('virtual:interface-texts', () => ({
   bundled: { 'fr-FR': { common: { greeting: 'Bonjour' } } },
-  loaders: { de: () => chunks.german.loaded, 'en-US': () => chunks.english.loaded },
+  loaders: { de: () => chunks.german.loaded, 'en-US': vi.fn(() => chunks.english.loaded) },
 }));
+
+beforeEach(() => {
+  vi.resetModules();
+  localStorage.clear();
+});
 
 const settled = async (promise: Promise<unknown>) => {
   let done = false;
@@ -40,4 +45,24 @@ test('a German start is ready once German is in, while English is still on its w
   await vi.waitFor(() => expect(i18n.t('common:onlyEnglish')).toBe('English only'));
   expect(i18n.t('common:greeting')).toBe('Hallo');
   expect(localStorage.getItem(LANGUAGE_STORAGE_KEY)).toBe('de');
+});
+
+test('the fallback is fetched once the first screen is painted, not beside it', async () => {
+  vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
+    callback(0);
+    return 0;
+  });
+  const { loaders } = await import('virtual:interface-texts');
+  vi.mocked(loaders['en-US']).mockClear();
+  localStorage.setItem(LANGUAGE_STORAGE_KEY, 'fr-FR');
+  const { holdUntilFirstPaint, firstRenderDone } = await import('@core/frame/firstPaint');
+  holdUntilFirstPaint();
+  const { i18n } = await import('./index');
+  await new Promise((r) => setTimeout(r, 10));
+  expect(loaders['en-US']).not.toHaveBeenCalled();
+  expect(i18n.t('common:greeting')).toBe('Bonjour');
+
+  firstRenderDone();
+  await vi.waitFor(() => expect(loaders['en-US']).toHaveBeenCalled());
+  vi.restoreAllMocks();
 });

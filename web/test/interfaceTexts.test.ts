@@ -56,7 +56,7 @@ test('bundle files merge in name order, tests and declarations aside; the entry 
   }
 }, 60_000);
 
-test('the head script has the chunk of the starting language fetched at once, as the interface picks that language', () => {
+test('the head script has the chunk of the starting language run at once, as the interface picks that language', () => {
   const script = languagePreloadScript(
     {
       primaries: { en: 'en-US', de: 'de', nb: 'no', no: 'no', fr: 'fr-FR' },
@@ -66,19 +66,20 @@ test('the head script has the chunk of the starting language fetched at once, as
     { 'en-US': '/assets/en.js', de: '/assets/de.js', no: '/assets/no.js' },
     'i18nextLng',
   );
+  // Run as a module script of the page, which its load waits for (a preload link only fetched it).
   const preloaded = (stored: string | null, languages: string[]) => {
-    const links: { rel: string; href: string }[] = [];
+    const added: { tag: string; type?: string; src?: string }[] = [];
     const document = {
-      createElement: () => ({ rel: '', href: '' }),
-      head: { appendChild: (l: never) => links.push(l) },
+      createElement: (tag: string) => ({ tag }),
+      head: { appendChild: (element: never) => added.push(element) },
     };
     const localStorage = { getItem: () => stored };
     new Function('document', 'navigator', 'localStorage', script)(document, { languages }, localStorage);
-    return links.map((l) => `${l.rel} ${l.href}`);
+    return added.map((e) => `${e.tag} ${e.type} ${e.src}`);
   };
-  expect(preloaded('de', ['en-US'])).toEqual(['modulepreload /assets/de.js']);
-  expect(preloaded(null, ['xx', 'en-GB'])).toEqual(['modulepreload /assets/en.js']);
-  expect(preloaded('nope', ['nb-NO'])).toEqual(['modulepreload /assets/no.js']);
+  expect(preloaded('de', ['en-US'])).toEqual(['script module /assets/de.js']);
+  expect(preloaded(null, ['xx', 'en-GB'])).toEqual(['script module /assets/en.js']);
+  expect(preloaded('nope', ['nb-NO'])).toEqual(['script module /assets/no.js']);
   // French ships with the first script; an unknown language shows French.
   expect(preloaded(null, ['fr-CA'])).toEqual([]);
   expect(preloaded(null, ['xx'])).toEqual([]);

@@ -6,7 +6,9 @@ answers that are one long block each (a list, a paragraph, deep emphasis, a
 table of long rows). For each turn two figures are printed, not asserted (they
 depend on the machine): the longest stall of the page's thread from the click
 until the turn is shown and stored, and then over three "Show more". Each turn
-is stored whole: its answers read back from the session database."""
+is stored whole: its answers read back from the session database. A turn coming
+in leaves the turns drawn before it as they were styled: the list's height for
+boxes never measured does not change, and each entry keeps its border's width."""
 import os
 import shutil
 import sys
@@ -166,6 +168,23 @@ open.onsuccess = () => {
 };
 """
 STALL = "clearTimeout(window.__stallTimer); return [window.__stall.max, window.__stall.gaps]"
+# The height the list gives its boxes never measured, each value it takes from now on: a new one
+# restyles every drawn turn, and in a session whose turns were all drawn no box takes it.
+WATCH_LIST = """
+const list = document.querySelector('[data-testid=cross-turn-list] > div');
+const value = () => list.style.getPropertyValue('--turn-list-fallback');
+window.__fallbacks = [value()];
+new MutationObserver(() => {
+  if (value() !== window.__fallbacks[window.__fallbacks.length - 1]) window.__fallbacks.push(value());
+}).observe(list, {attributes: true, attributeFilter: ['style']});
+"""
+# Each entry's left border, as drawn: its width, and whether it is painted.
+BORDERS = """
+return [...document.querySelectorAll('[data-turn-entry]')].map((e) => {
+  const style = getComputedStyle(e);
+  return [style.borderLeftWidth, style.borderLeftColor !== 'rgba(0, 0, 0, 0)'];
+});
+"""
 # The lengths of the first answers of the turns the recent-turns cache of the session storage holds.
 CACHED_ANSWERS = """
 const value = sessionStorage.getItem('quillastro-turns-mini-cache-v1');
@@ -281,7 +300,15 @@ class HeavyAnswers(unittest.TestCase):
         sb = self.open_debate({"models": {FAST: {"texts": texts, "latency_ms": 100},
                                           SLOW: {"texts": ["A short answer {n}."], "latency_ms": 100}}})
         for n, (label, _) in enumerate(cases):
+            if n > 0:
+                sb.script(WATCH_LIST)
             stall, gaps, shown = one_turn(sb, n, label, self.assertTrue)
+            if n > 0:
+                self.assertEqual(len(sb.script("return window.__fallbacks")), 1,
+                                 f"{label}: the boxes' height changed, every drawn turn restyled")
+            borders = sb.script(BORDERS)
+            self.assertEqual(borders, [["2px", True]] * (len(borders) - 1) + [["2px", False]],
+                             f"{label}: the drawn entries' borders")
             self.assertEqual([answers[0] for answers in stored_answers(sb)], [len(t) for t in texts[:n + 1]],
                              f"{label}: the stored answers")
             sb.script(WATCH)

@@ -48,3 +48,19 @@ it('held with work of its own, a load waits for that work as well as the paint',
   await expect(loaded).resolves.toBe('module');
   vi.restoreAllMocks();
 });
+
+it('a wait asked for before the hold, in the same script, waits for the paint too', async () => {
+  vi.spyOn(window, 'requestAnimationFrame').mockImplementation((callback) => {
+    callback(0);
+    return 0;
+  });
+  const { afterFirstPaint, holdUntilFirstPaint, firstRenderDone } = await fresh();
+  let painted = false;
+  const waiting = afterFirstPaint().then(() => (painted = true));
+  holdUntilFirstPaint();
+  await new Promise((r) => setTimeout(r, 10));
+  expect(painted).toBe(false);
+  firstRenderDone();
+  await waiting;
+  vi.restoreAllMocks();
+});

@@ -21,9 +21,13 @@ export function firstRenderDone(): void {
   else requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(open, 0)));
 }
 
-/** Resolves once the first render has been painted (at once when nothing holds the gate). */
+/**
+ * Resolves once the first render has been painted (at once when nothing holds the gate).
+ * The gate is read once the running script is done: a module evaluated before the entry
+ * holds it (the entry's imports are) waits for the paint too.
+ */
 export function afterFirstPaint(): Promise<void> {
-  return gate ?? Promise.resolve();
+  return Promise.resolve().then(() => gate ?? undefined);
 }
 
 /** `load`, started only after the first paint. */

@@ -230,6 +230,19 @@ describe('triloguePivot', () => {
     expect(get('a', 1)).toBeUndefined();
     expect(get('b', 0)).toBeUndefined();
   });
+
+  test.each([
+    ['the same answer read again', answer('A'), true],
+    ['another text', answer('B'), false],
+    ['other figures', answer('A', 11), false],
+    ['the answer cut at its limit', { ...answer('A'), output_limit_reached: true }, false],
+  ])('with the items kept from before, %s gives the kept item: %s', (_, output, kept) => {
+    const items = new Map();
+    const first = buildItemLookup(triloguePivot([turn(0, [step('a', answer('A'))])], ['a']), items)('a', 0);
+    const again = buildItemLookup(triloguePivot([turn(0, [step('a', output)])], ['a']), items)('a', 0);
+    expect(again === first).toBe(kept);
+    expect(again?.response_text).toBe(output.response_text);
+  });
 });
 
 describe('turnBadges', () => {

@@ -297,12 +297,39 @@ export function triloguePivot(turns: readonly Turn[], modelIds?: readonly string
   };
 }
 
-/** The lookup model id → turn index → item the rows read. */
-export function buildItemLookup(pivot: TriloguePivotResult | null): TrilogueItemLookup {
+/** Whether two values read from turns hold the same data (texts and numbers alike, at any depth). */
+function sameData(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  const x = a as Record<string, unknown>;
+  const y = b as Record<string, unknown>;
+  return keys.every((key) => Object.hasOwn(y, key) && sameData(x[key], y[key]));
+}
+
+/**
+ * The lookup model id → turn index → item the rows read. With `kept`, the items a lookup
+ * gave before: an item holding what one of them holds is that very object, so that a
+ * cell whose answer did not change is not drawn again while another streams.
+ */
+export function buildItemLookup(
+  pivot: TriloguePivotResult | null,
+  kept?: Map<string, TrilogueItem>,
+): TrilogueItemLookup {
   const byModel = new Map<string, Map<number, TrilogueItem>>();
+  const same = (model: string, item: TrilogueItem): TrilogueItem => {
+    if (!kept) return item;
+    const key = `${item.turn_index}\u0000${model}`;
+    const before = kept.get(key);
+    if (before && sameData(before, item)) return before;
+    kept.set(key, item);
+    return item;
+  };
   if (pivot) {
     for (const column of Object.values(pivot.columns))
-      byModel.set(column.model_id, new Map(column.items.map((item) => [item.turn_index, item])));
+      byModel.set(column.model_id, new Map(column.items.map((item) => [item.turn_index, same(column.model_id, item)])));
   }
   return (modelId, turnIndex) => byModel.get(modelId)?.get(turnIndex);
 }

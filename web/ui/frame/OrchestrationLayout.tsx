@@ -4,8 +4,9 @@ import type { StrategyId } from '@core/service/types';
 import { AppHeader } from './AppHeader';
 import { LeftSidebar } from './LeftSidebar';
 import { OrchestrationBar } from './OrchestrationBar';
-import { SessionOpeningNotice } from './SessionOpeningNotice';
-import { currentOpeningTicket, endOpening, isLatestOpening } from '@state/frame/sessionOpening';
+import { currentOpeningTicket, endOpening, isLatestOpening, useSessionOpening } from '@state/frame/sessionOpening';
+import { deferredModule } from '@state/frame/deferredStores';
+import { useDeferredModule } from './useDeferredModule';
 import { resetSessionViewStores } from '@state/views/sessionViewStores';
 import type { StrategyViewProps } from '@ui/views/StrategyViewPlaceholder';
 import { DEFAULT_STRATEGY_ID } from '@core/strategies';
@@ -35,6 +36,15 @@ function loadSessionOrLog(sessionId: string) {
     console.error('[OrchestrationLayout] Error while loading session', sessionId, error);
     return null;
   });
+}
+
+// Drawn only while a session chosen in the history opens, and the history comes after the first paint.
+const openingNoticeModule = deferredModule(loadAfterFirstPaint(() => import('./SessionOpeningNotice')));
+
+function SessionOpeningNoticeLater() {
+  const opening = useSessionOpening((s) => s.opening);
+  const module = useDeferredModule(openingNoticeModule, opening);
+  return module ? <module.SessionOpeningNotice /> : null;
 }
 
 const hydrateApiKeys = loadAfterFirstPaint(() => import('@state/settings/runKeys').then((m) => m.hydrateApiKeys()));
@@ -162,7 +172,7 @@ export function OrchestrationLayout() {
           onLoadSession={onLoadSession}
         />
         <main ref={mainAreaRef} className="relative min-w-0 flex-1 overflow-hidden" data-strategy={strategyId}>
-          <SessionOpeningNotice />
+          <SessionOpeningNoticeLater />
           <Suspense
             fallback={
               <div

@@ -57,6 +57,28 @@ function turnMetricsOf(turn: Turn) {
   return found;
 }
 
+/** A listed entry with what its card shows beside the turn: its counts and whether it is the last. */
+interface ShownEntry {
+  turn: Turn;
+  debate: number;
+  analyses: number;
+  last: boolean;
+}
+
+const listedEntries = new WeakMap<Turn, ShownEntry>();
+
+/**
+ * The entry of a turn, the same object while what its card shows is: a turn starting
+ * or an answer arriving draws no other card again.
+ */
+function shownEntryOf(turn: Turn, { debate, analyses }: { debate: number; analyses: number }, last: boolean) {
+  const found = listedEntries.get(turn);
+  if (found && found.debate === debate && found.analyses === analyses && found.last === last) return found;
+  const entry = { turn, debate, analyses, last };
+  listedEntries.set(turn, entry);
+  return entry;
+}
+
 /** Runs `then` once the next frame has been painted; gives the function that cancels it. */
 function afterNextPaint(then: () => void): () => void {
   if (typeof requestAnimationFrame !== 'function') {
@@ -99,10 +121,15 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   );
 
   // Each entry with what the whole session holds before it: its number and the analysis card's counts.
-  const { entries, before: counts } = useMemo(
-    () => numberedEntries({ turns, provisional: streamingTurn }, session.adapter.shownCap),
-    [turns, streamingTurn, session],
-  );
+  const entries = useMemo(() => {
+    const { entries: listed, before } = numberedEntries(
+      { turns, provisional: streamingTurn },
+      session.adapter.shownCap,
+    );
+    return listed.map((turn, i) =>
+      shownEntryOf(turn, before[i] ?? { debate: 0, analyses: 0 }, i === listed.length - 1),
+    );
+  }, [turns, streamingTurn, session]);
   const provisional = streamingTurn !== null;
   const deleting = activity === 'cancel';
   const analysing = activity === 'analysis';
@@ -136,21 +163,16 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
   const modeOptions = synthesisModeOptions((mode) => t(`strategies:crossDialogueAdaptive.view.synthesisModes.${mode}`));
 
   const entryCount = entries.length;
-  // Kept the same while the entries and their configuration are: the cards drawn are not drawn again when the rest of the screen changes.
+  // Kept the same while the configuration is: each entry carries what its card shows, so that only the
+  // cards whose entry changed are drawn again.
   const renderTurn = useCallback(
-    (turn: Turn, position: number) => {
-      const before = counts[position] ?? { debate: 0, analyses: 0 };
+    ({ turn, debate, analyses, last }: ShownEntry) => {
       let card: ReactNode;
       if (isSynthesisPseudoTurn(turn)) {
         const pseudo = turn as unknown as SynthesisPseudoTurn;
         card =
           !pseudo.strategy_params.synthesis_text || !pseudo.strategy_params.synthesis_model_id ? null : (
-            <AnalysisCard
-              turn={pseudo}
-              adaptive={adaptive}
-              analysesBefore={before.analyses}
-              turnsBefore={before.debate}
-            />
+            <AnalysisCard turn={pseudo} adaptive={adaptive} analysesBefore={analyses} turnsBefore={debate} />
           );
       } else if (!config) {
         card = (
@@ -165,17 +187,21 @@ export function CrossSessionScreen({ session }: { session: CrossSession }) {
             isInitialTurn={turn.turn_index === 0}
             config={config}
             metrics={turnMetricsOf(turn)}
-            displayNumber={before.debate}
+            displayNumber={debate}
           />
         );
       }
+      // The last entry's border is only unpainted: a border taken away would narrow the card and lay out its text anew.
       return (
-        <div data-turn-entry className={position < entryCount - 1 ? 'border-l-2 border-[#e0dee1] pl-3' : 'pl-3'}>
+        <div
+          data-turn-entry
+          className={last ? 'border-l-2 border-transparent pl-3' : 'border-l-2 border-[#e0dee1] pl-3'}
+        >
           {card}
         </div>
       );
     },
-    [counts, config, adaptive, t, entryCount],
+    [config, adaptive, t],
   );
 
   // An opened session draws its turns in its first frame; what lies below them (the metrics, the next turn) in the next.

@@ -256,18 +256,25 @@ function TurnList<T = Turn>({
       const ahead = near ? 0 : Math.min(step.current.by * STEPS_AHEAD, viewHeight * AHEAD_MAX_SCREENS);
       setLayout((current) => {
         const same = current.key === listKey;
-        // Near only, the boxes keep their height: a new one restyles the whole list, a cost for a later frame.
-        const fallback = near && same ? current.fallback : average;
-        const heights = known.map((h) => h ?? fallback);
-        let top = listTop;
-        if (kept && kept.position < count) {
-          let blockTop = 0;
-          for (let i = 0; i < kept.position; i++) blockTop += heights[i];
-          top = blockTop - kept.at;
-        }
-        const range: Range = laidOut
-          ? reachableRange(heights, [top, top + viewHeight], ahead, near ? 0 : REACH_SCREENS)
-          : [0, count - 1];
+        const rangeWith = (fallback: number): Range => {
+          const heights = known.map((h) => h ?? fallback);
+          let top = listTop;
+          if (kept && kept.position < count) {
+            let blockTop = 0;
+            for (let i = 0; i < kept.position; i++) blockTop += heights[i];
+            top = blockTop - kept.at;
+          }
+          return laidOut
+            ? reachableRange(heights, [top, top + viewHeight], ahead, near ? 0 : REACH_SCREENS)
+            : [0, count - 1];
+        };
+        // A new height for the boxes restyles the whole list, drawn turns included: it is
+        // given only where a box takes it, and not while only what is in view is drawn.
+        let fallback = same ? current.fallback : average;
+        let range = rangeWith(fallback);
+        const boxed = (h: number | undefined, i: number) =>
+          h === undefined && i !== count - 1 && (i < range[0] || i > range[1]);
+        if (!near && fallback !== average && known.some(boxed)) range = rangeWith((fallback = average));
         return same &&
           current.range[0] === range[0] &&
           current.range[1] === range[1] &&

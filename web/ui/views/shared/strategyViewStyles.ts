@@ -3,7 +3,7 @@ import type { CSSProperties } from 'react';
 
 const primary = '#291934';
 const muted = '#8c8491';
-const fontFamily = "'IBMPlexSans', 'IBM Plex Sans', system-ui, sans-serif";
+const fontFamily = "'IBM Plex Sans', 'IBMPlexSans', system-ui, sans-serif";
 
 const primaryActionButton: CSSProperties = {
   fontFamily,

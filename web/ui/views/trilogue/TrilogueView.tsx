@@ -13,7 +13,7 @@ import type { Turn } from '@core/service/types';
 import { currentAdaptiveMetrics, perModelFigures, sessionTotals } from '@core/session/metrics';
 import { withProvisional } from '@core/session/turns';
 import type { TrilogueVariantId } from '@core/trilogue/panel';
-import { buildItemLookup, triloguePivot } from '@core/trilogue/pivot';
+import { buildItemLookup, triloguePivot, type TrilogueItem } from '@core/trilogue/pivot';
 import {
   allStepModels,
   analysisModelShown,
@@ -58,6 +58,15 @@ function useWindowWidth(): number {
 
 const HIGHLIGHT_MS = { plain: 1500, adaptive: 3000 } as const;
 
+const keptItems = new WeakMap<object, Map<string, TrilogueItem>>();
+
+/** The answers last shown by a session's rows, kept so that an answer arriving draws no other cell again. */
+function keptItemsOf(session: object): Map<string, TrilogueItem> {
+  let kept = keptItems.get(session);
+  if (!kept) keptItems.set(session, (kept = new Map()));
+  return kept;
+}
+
 export function TrilogueView({
   variant,
   loadedSessionId,
@@ -99,7 +108,7 @@ export function TrilogueView({
     () => (shown.length > 0 ? triloguePivot(shown, columnOrder.length > 0 ? columnOrder : undefined) : null),
     [shown, columnOrder],
   );
-  const getItem = useMemo(() => buildItemLookup(pivot), [pivot]);
+  const getItem = useMemo(() => buildItemLookup(pivot, keptItemsOf(session)), [pivot, session]);
   const nameOf = useCallback((id: string) => getModelDisplayName(id, models), [models]);
 
   const cumulative = useMemo(() => sessionTotals(own, storedTotals), [own, storedTotals]);

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { i18n } from '@i18n';
 import { modelCatalogue } from '@core/models/catalogue';
 import type { Turn, TurnStep } from '@core/service/types';
@@ -16,6 +16,19 @@ vi.mock('@core/service/stream', async (original) => ({
   ...(await original<object>()),
   runOrchestrationStream: stream,
 }));
+
+// Each answer drawn is noted: a cell not drawn again is not noted.
+const drawn = vi.hoisted(() => [] as string[]);
+vi.mock('@ui/views/shared/MarkdownText', async (original) => {
+  const real = await original<typeof import('@ui/views/shared/MarkdownText')>();
+  return {
+    ...real,
+    MarkdownText: (props: { text: string }) => {
+      drawn.push(props.text);
+      return <real.MarkdownText {...props} />;
+    },
+  };
+});
 
 const MODELS = ['gpt-4o', 'gpt-4o-mini', 'claude-opus-4-8'];
 
@@ -271,6 +284,36 @@ describe('TrilogueConfigurationPanel', () => {
       Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1024 });
     },
   );
+
+  test('an answer streaming in draws its own cell only, not the answers of the turns before', async () => {
+    collect.mockResolvedValue({ apiKeys: { openai: 'k', anthropic: 'k' }, missingLabels: [] });
+    let answer: (response: object) => void = () => undefined;
+    stream.mockReset();
+    stream
+      .mockImplementationOnce(async (_request, _answer, onComplete: (result: object) => void) =>
+        onComplete({ turn: { ...turn(0, { action: 'initial' }, {}), strategy_id: 'cross_trilogue' } }),
+      )
+      .mockImplementationOnce(async (_request, onAnswer: (response: object) => void) => {
+        answer = onAnswer;
+        await new Promise(() => undefined);
+      });
+    useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
+    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1400 });
+    showView('plain');
+    fireEvent.change(screen.getByTestId('trilogue-subject'), { target: { value: 'A subject' } });
+    fireEvent.click(screen.getByTestId('trilogue-launch'));
+    await waitFor(() => expect(screen.getByTestId('trilogue-continue')).toBeEnabled());
+    fireEvent.click(screen.getByTestId('trilogue-continue'));
+    await waitFor(() => expect(stream).toHaveBeenCalledTimes(2));
+
+    for (const model of MODELS) {
+      drawn.length = 0;
+      act(() => answer({ model_id: model, response_text: `${model} streams`, cost_eur: 0 }));
+      expect(drawn.filter((text) => text.endsWith('says 0'))).toEqual([]);
+      expect(drawn).toContain(`${model} streams`);
+    }
+    Object.defineProperty(window, 'innerWidth', { configurable: true, value: 1024 });
+  });
 
   test('choosing None in the summary list switches the summary off', () => {
     useSettingsStore.setState({ selectedOrchestrationModels: MODELS });
