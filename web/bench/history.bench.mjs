@@ -6,9 +6,12 @@
 //   (the same files on another origin, whose storage holds no session); loads
 //   interleaved, ratios of the paired loads.
 // - "Show more": from each click to the first frame showing its five new rows, every
-//   click until the whole list is shown.
+//   click until the whole list is shown; the next click comes 150 ms after that
+//   frame, as a person's would at the earliest.
 //
-// Prints min/median/max with the load average.
+// Prints min/median/max with the load average. With QUILLASTRO_BENCH_BEFORE set to
+// an earlier build of the interface (a copy of web/dist), that build is measured
+// too, interleaved with this one, each on origins of its own.
 //
 // Usage: node bench/history.bench.mjs [rounds] [sessions]   (default 5 rounds; 1000 sessions)
 // WebKitGTK needs a display and build/bench/bare_window: run it inside scripts/test-env.sh
@@ -31,7 +34,7 @@ const USABLE = `(function () {
 })();`;
 
 /** Clicks "show more" until every row is shown; the ms from each click to the frame showing its rows. */
-function showEveryRow() {
+function showEveryRow(gapMs) {
   const rows = () => document.querySelectorAll('[data-testid=history-row]').length;
   const times = [];
   const next = () => {
@@ -48,15 +51,19 @@ function showEveryRow() {
       requestAnimationFrame(check);
     }).then(() => {
       times.push(performance.now() - start);
-      return next();
+      return new Promise((wait) => setTimeout(wait, gapMs)).then(next);
     });
   };
   return next();
 }
 
-const served = await serveInterfaceAndFloor({ headScript: USABLE, origins: 2 });
-const [full, empty] = served.origins;
-const { engines, close } = await openEngines(engineNames, full.floor);
+const CLICK_GAP_MS = 150;
+const before = process.env.QUILLASTRO_BENCH_BEFORE;
+const served = await serveInterfaceAndFloor({ headScript: USABLE, origins: 2, builds: before ? [before] : [] });
+// Each build measured: its origin with the sessions stored and its origin with none.
+const builds = [{ name: before ? 'this build' : '', origins: served.origins }];
+if (before) builds.push({ name: `before (${before})`, origins: served.built[0] });
+const { engines, close } = await openEngines(engineNames, served.origins[0].floor);
 const loads = [load()];
 
 async function usableMs(engine, origin) {
@@ -65,52 +72,79 @@ async function usableMs(engine, origin) {
   return engine.evaluate(() => window.__usableMs);
 }
 
+async function showMore(engine, origin) {
+  await engine.goto(origin.app);
+  await engine.waitFor(() => !!document.querySelector('[data-testid=history-show-more]'));
+  await pause(2000);
+  const began = Date.now();
+  const shown = await engine.evaluate(showEveryRow, CLICK_GAP_MS);
+  loads.push(load());
+  return { ...shown, wall: Date.now() - began };
+}
+
 try {
   const results = [];
   for (const [name, engine] of Object.entries(engines)) {
-    for (const [origin, count] of [
-      [full, sessions],
-      [empty, 0],
-    ]) {
-      await engine.goto(origin.floor);
-      await engine.waitFor(() => window.floorReady === true);
-      await engine.evaluate((n) => window.storeSessions({ turns: 0, others: n }), count);
+    for (const { origins } of builds) {
+      for (const [origin, count] of [
+        [origins[0], sessions],
+        [origins[1], 0],
+      ]) {
+        await engine.goto(origin.floor);
+        await engine.waitFor(() => window.floorReady === true);
+        await engine.evaluate((n) => window.storeSessions({ turns: 0, others: n }), count);
+      }
+      // One unmeasured load of each warms the caches.
+      await usableMs(engine, origins[0]);
+      await usableMs(engine, origins[1]);
     }
-    // One unmeasured load of each warms the caches.
-    await usableMs(engine, full);
-    await usableMs(engine, empty);
-    const start = { full: [], empty: [] };
+    const runs = builds.map(() => ({ start: { full: [], empty: [] }, shown: [] }));
     for (let round = 0; round < rounds; round += 1) {
-      for (const which of round % 2 ? ['empty', 'full'] : ['full', 'empty'])
-        start[which].push(await usableMs(engine, which === 'full' ? full : empty));
+      const order = builds.map((_, b) => b);
+      if (round % 2) order.reverse();
+      for (const b of order) {
+        const [full, empty] = builds[b].origins;
+        for (const which of round % 2 ? ['empty', 'full'] : ['full', 'empty'])
+          runs[b].start[which].push(await usableMs(engine, which === 'full' ? full : empty));
+      }
       loads.push(load());
     }
-    await engine.goto(full.app);
-    await engine.waitFor(() => !!document.querySelector('[data-testid=history-show-more]'));
-    await pause(2000);
-    const began = Date.now();
-    const shown = await engine.evaluate(showEveryRow);
-    results.push({ name, start, shown, wall: Date.now() - began });
-    loads.push(load());
+    // Every row shown once per build, and once more in the other order when two builds are compared.
+    const passes = builds.length > 1 ? [0, 1, 1, 0] : [0];
+    for (const b of passes) runs[b].shown.push(await showMore(engine, builds[b].origins[0]));
+    results.push({ name, runs });
   }
 
   console.log(
     `History of ${sessions} stored sessions (min/median/max; load average ` +
       `${Math.min(...loads).toFixed(1)}–${Math.max(...loads).toFixed(1)}):`,
   );
-  for (const { name, start, shown, wall } of results) {
-    const ratios = start.full.map((v, i) => v / start.empty[i]);
+  for (const { name, runs } of results) {
     console.log(`  ${name}`);
-    console.log(
-      `    start to usable: ${spread(start.full)} ms, with an empty history ${spread(start.empty)} ms; ` +
-        `ratio ${spread(ratios, 2)} (goal 1.1 or less; ${rounds} interleaved pairs)`,
-    );
-    const t = shown.times;
-    console.log(
-      `    "show more", ${t.length} clicks to show all ${shown.rows} rows: ${spread(t)} ms per click ` +
-        `(first ${t[0].toFixed(0)} ms, last ${t.at(-1).toFixed(0)} ms; goal 50 ms or less each), ` +
-        `${(wall / 1000).toFixed(1)} s in all; clicks over 50 ms: ${t.filter((v) => v > 50).length}`,
-    );
+    runs.forEach(({ start, shown }, b) => {
+      if (builds[b].name) console.log(`   ${builds[b].name}`);
+      const ratios = start.full.map((v, i) => v / start.empty[i]);
+      console.log(
+        `    start to usable: ${spread(start.full)} ms, with an empty history ${spread(start.empty)} ms; ` +
+          `ratio ${spread(ratios, 2)} (goal 1.1 or less; ${rounds} interleaved pairs)`,
+      );
+      const t = shown.flatMap((pass) => pass.times);
+      const rows = shown[0].rows;
+      const firsts = shown
+        .map((pass) =>
+          pass.times
+            .slice(0, 3)
+            .map((v) => v.toFixed(0))
+            .join('/'),
+        )
+        .join(', ');
+      console.log(
+        `    "show more", ${shown.length} × ${shown[0].times.length} clicks to show all ${rows} rows: ` +
+          `${spread(t)} ms per click (first three of each pass ${firsts} ms; goal 50 ms or less each), ` +
+          `${(shown.reduce((sum, pass) => sum + pass.wall, 0) / 1000).toFixed(1)} s in all; ` +
+          `clicks over 50 ms: ${t.filter((v) => v > 50).length} of ${t.length}`,
+      );
+    });
   }
 } finally {
   await close();

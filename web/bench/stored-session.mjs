@@ -28,9 +28,11 @@ const types = {
  * when given, is put first in the interface's head, so that it runs before any of
  * its scripts (WebDriver cannot run one that early). Resolves with the two
  * addresses and a function that stops the server; `origins` more servers of the
- * same files give as many more origins, each with storage of its own.
+ * same files give as many more origins, each with storage of its own. `builds`
+ * names other interface builds already made (an earlier version's folder), each
+ * served as many times on origins of its own, beside the same floor (`built`).
  */
-export async function serveInterfaceAndFloor({ headScript = '', origins = 1, withService = false } = {}) {
+export async function serveInterfaceAndFloor({ headScript = '', origins = 1, withService = false, builds = [] } = {}) {
   // Built apart from web/dist, which the program embeds and other runs may be serving.
   const distDir = mkdtempSync(join(tmpdir(), 'quillastro-interface-'));
   const built = spawnSync(
@@ -49,11 +51,11 @@ export async function serveInterfaceAndFloor({ headScript = '', origins = 1, wit
     logLevel: 'error',
     build: { outDir: floorDir, emptyOutDir: true, chunkSizeWarningLimit: 8192 },
   });
-  const serve = (req, res) => {
+  const serveFrom = (interfaceDir) => (req, res) => {
     const pathname = new URL(req.url ?? '/', 'http://x').pathname;
     // The service's paths go to it, as the interface's own server sends them.
     if (withService && (pathname.startsWith('/api/') || pathname === '/health')) return toService(req, res);
-    const [root, rest] = pathname.startsWith('/floor/') ? [floorDir, pathname.slice(6)] : [distDir, pathname];
+    const [root, rest] = pathname.startsWith('/floor/') ? [floorDir, pathname.slice(6)] : [interfaceDir, pathname];
     const path = normalize(join(root, rest.endsWith('/') ? `${rest}index.html` : rest));
     if (!path.startsWith(root)) return res.writeHead(403).end();
     let body;
@@ -62,13 +64,13 @@ export async function serveInterfaceAndFloor({ headScript = '', origins = 1, wit
     } catch {
       return res.writeHead(404).end();
     }
-    if (headScript && path === join(distDir, 'index.html'))
+    if (headScript && path === join(interfaceDir, 'index.html'))
       body = String(body).replace('<head>', `<head><script>${headScript}</script>`);
     res.writeHead(200, { 'Content-Type': types[extname(path)] ?? 'application/octet-stream' }).end(body);
   };
   const servers = [];
-  for (let i = 0; i < origins; i += 1) {
-    const server = createServer(serve);
+  for (let i = 0; i < origins * (1 + builds.length); i += 1) {
+    const server = createServer(serveFrom(i < origins ? distDir : builds[Math.floor(i / origins) - 1]));
     // With the service, the first origin is the one it lets a browser without its secret call.
     await new Promise((done) => server.listen(withService && i === 0 ? SERVICE_ORIGIN_PORT : 0, '127.0.0.1', done));
     servers.push(server);
@@ -80,7 +82,12 @@ export async function serveInterfaceAndFloor({ headScript = '', origins = 1, wit
   return {
     app: `${bases[0]}/index.html`,
     floor: `${bases[0]}/floor/index.html`,
-    origins: bases.map((base) => ({ app: `${base}/index.html`, floor: `${base}/floor/index.html` })),
+    origins: bases.slice(0, origins).map((base) => ({ app: `${base}/index.html`, floor: `${base}/floor/index.html` })),
+    built: builds.map((_, b) =>
+      bases
+        .slice(origins * (b + 1), origins * (b + 2))
+        .map((base) => ({ app: `${base}/index.html`, floor: `${base}/floor/index.html` })),
+    ),
     close: async () => {
       await service?.stop();
       for (const server of servers) await new Promise((done) => server.close(done));

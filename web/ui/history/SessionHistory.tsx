@@ -1,4 +1,4 @@
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, startTransition, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { findDeprecatedModels, formatDeprecatedModelsNotice } from '@core/history/deprecatedModels';
 import { findSimilarPairs, HISTORY_PAGE_SIZE, type SessionHistoryEntry } from '@core/history/historyEntries';
@@ -64,30 +64,37 @@ interface RowActions {
   exportDocx: (sessionId: string) => unknown;
 }
 
-/** A row, drawn again only when its session, its selection, its opening or the list's actions change: five more rows draw five rows. */
+/**
+ * A row, drawn again only when its session, its selection, its opening, its being
+ * shown or the list's actions change: five more rows draw five rows.
+ */
 const HistoryRow = memo(function HistoryRow({
   entry,
   isSelected,
   isOpening,
+  hidden,
   actions,
 }: {
   entry: SessionHistoryEntry;
   isSelected: boolean;
   isOpening: boolean;
+  hidden: boolean;
   actions: RowActions;
 }) {
+  // The same handlers while the session is the same: showing a row drawn ahead changes its box only.
+  const handlers = useMemo(
+    () => ({
+      onLoad: () => actions.load(entry),
+      onRename: (title: string) => actions.rename(entry, title),
+      onDelete: () => actions.remove(entry),
+      onExport: () => actions.exportMarkdown(entry.id),
+      onExportSnapshot: () => actions.exportSnapshot(entry.id),
+      onExportDocx: () => actions.exportDocx(entry.id),
+    }),
+    [entry, actions],
+  );
   return (
-    <SessionHistoryItem
-      session={entry}
-      isSelected={isSelected}
-      isOpening={isOpening}
-      onLoad={() => actions.load(entry)}
-      onRename={(title) => actions.rename(entry, title)}
-      onDelete={() => actions.remove(entry)}
-      onExport={() => actions.exportMarkdown(entry.id)}
-      onExportSnapshot={() => actions.exportSnapshot(entry.id)}
-      onExportDocx={() => actions.exportDocx(entry.id)}
-    />
+    <SessionHistoryItem session={entry} isSelected={isSelected} isOpening={isOpening} hidden={hidden} {...handlers} />
   );
 });
 
@@ -98,12 +105,13 @@ const ROW_HEIGHT_GUESS = 64;
 /**
  * Rows `from` to `to` of the list, in a box that the engine neither styles nor lays
  * out while it is out of view: "show more" costs the rows it adds and the group they
- * join, not every row shown.
+ * join, not every row shown. Rows from `shownTo` on are drawn ahead and hidden.
  */
 const HistoryRowGroup = memo(function HistoryRowGroup({
   entries,
   from,
   to,
+  shownTo,
   selectedSessionId,
   opening,
   actions,
@@ -111,6 +119,7 @@ const HistoryRowGroup = memo(function HistoryRowGroup({
   entries: SessionHistoryEntry[];
   from: number;
   to: number;
+  shownTo: number;
   selectedSessionId: string | null;
   opening: string | null;
   actions: RowActions;
@@ -118,14 +127,17 @@ const HistoryRowGroup = memo(function HistoryRowGroup({
   return (
     <div
       className="flex flex-col gap-1"
-      style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${(to - from) * ROW_HEIGHT_GUESS}px` }}
+      style={{ contentVisibility: 'auto', containIntrinsicSize: `auto ${(shownTo - from) * ROW_HEIGHT_GUESS}px` }}
+      // A group of rows drawn ahead only takes no room in the list.
+      hidden={shownTo === from || undefined}
     >
-      {entries.slice(from, to).map((entry) => (
+      {entries.slice(from, to).map((entry, i) => (
         <HistoryRow
           key={entry.id}
           entry={entry}
           isSelected={entry.id === selectedSessionId}
           isOpening={entry.id === opening}
+          hidden={from + i >= shownTo}
           actions={actions}
         />
       ))}
@@ -137,12 +149,28 @@ const HistoryRowGroup = memo(function HistoryRowGroup({
 export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSession }: SessionHistoryProps) {
   const { t } = useTranslation(['orchestration', 'common', 'errors']);
   const [shown, setShown] = useState(HISTORY_PAGE_SIZE);
+  // Rows drawn so far, the next page's included once the page is idle: "show more" then only shows them.
+  const [drawnAhead, setDrawnAhead] = useState(0);
   const { entries, mergedDuplicates } = useHistoryEntries();
   const opening = useSessionOpening((s) => s.opening);
 
   // A session opened from the list draws its cards without waiting for their code.
   const listsSessions = entries.length > 0;
   useEffect(() => (listsSessions ? preloadSessionLibrariesWhenIdle() : undefined), [listsSessions]);
+
+  const nextPage = Math.min(entries.length, shown + HISTORY_PAGE_SIZE);
+  useEffect(() => {
+    if (drawnAhead >= nextPage) return undefined;
+    // After the frame that shows what is asked now, and put aside for anything the user does meanwhile.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => startTransition(() => setDrawnAhead(nextPage)), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, [drawnAhead, nextPage]);
 
   useEffect(() => {
     if (mergedDuplicates.length > 0) {
@@ -255,15 +283,18 @@ export function SessionHistory({ selectedSessionId, onSelectSession, onLoadSessi
   }
 
   const hidden = entries.length - shown;
+  const visible = Math.min(shown, entries.length);
+  const drawn = Math.max(visible, Math.min(drawnAhead, entries.length));
   return (
     <ScrollArea className="h-full px-2 py-2" data-testid="session-history">
       <div className="flex flex-col gap-1">
-        {groupStarts(Math.min(shown, entries.length)).map((from) => (
+        {groupStarts(drawn).map((from) => (
           <HistoryRowGroup
             key={from}
             entries={entries}
             from={from}
-            to={Math.min(shown, entries.length, from + HISTORY_ROW_GROUP)}
+            to={Math.min(drawn, from + HISTORY_ROW_GROUP)}
+            shownTo={Math.max(from, Math.min(visible, from + HISTORY_ROW_GROUP))}
             selectedSessionId={selectedSessionId}
             opening={opening}
             actions={actions}

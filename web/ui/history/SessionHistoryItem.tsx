@@ -1,5 +1,5 @@
 import { Check, Clock, Loader2, Pencil, Trash2, X } from 'lucide-react';
-import { useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { memo, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { SessionHistoryEntry } from '@core/history/historyEntries';
 import { formatDate, formatMoney, formatNumber } from '@core/localeFormat';
@@ -12,6 +12,8 @@ export interface SessionHistoryItemProps {
   isSelected: boolean;
   /** the session is being opened: the row says so until its screen shows it */
   isOpening?: boolean;
+  /** drawn ahead of its "show more", kept out of sight and out of the list's rows until then */
+  hidden?: boolean;
   onLoad: () => void;
   onRename: (title: string) => void;
   onDelete: () => void;
@@ -67,9 +69,36 @@ function IconButton({
   );
 }
 
+/** A row: its box, drawn again alone when the row is shown, selected or being opened. */
 export function SessionHistoryItem({
   session,
   isSelected,
+  isOpening = false,
+  hidden = false,
+  ...actions
+}: SessionHistoryItemProps) {
+  const background = isSelected ? 'bg-[#e0dee1]' : 'bg-[#f5f6f4] hover:bg-[#e9e8e9]';
+  return (
+    <div
+      className={`group relative w-full rounded-md ${background}`}
+      // A row out of view is neither laid out nor painted: a long history grows by five rows at no cost for the others.
+      style={{ contentVisibility: 'auto', containIntrinsicSize: 'auto 60px' }}
+      hidden={hidden || undefined}
+      data-testid={hidden ? undefined : 'history-row'}
+      data-session-id={session.id}
+      aria-current={isSelected || undefined}
+      aria-busy={isOpening || undefined}
+    >
+      <RowContent session={session} isOpening={isOpening} {...actions} />
+    </div>
+  );
+}
+
+type RowContentProps = Omit<SessionHistoryItemProps, 'isSelected' | 'hidden'>;
+
+/** What the row holds: its texts, tooltips and buttons, made once and kept when the row's box changes. */
+const RowContent = memo(function RowContent({
+  session,
   isOpening = false,
   onLoad,
   onRename,
@@ -77,7 +106,7 @@ export function SessionHistoryItem({
   onExport,
   onExportSnapshot,
   onExportDocx,
-}: SessionHistoryItemProps) {
+}: RowContentProps) {
   const { t, i18n } = useTranslation('orchestration');
   const language = i18n.language || 'fr-FR';
   const [renaming, setRenaming] = useState(false);
@@ -145,17 +174,8 @@ export function SessionHistoryItem({
     </div>
   );
 
-  const background = isSelected ? 'bg-[#e0dee1]' : 'bg-[#f5f6f4] hover:bg-[#e9e8e9]';
   return (
-    <div
-      className={`group relative w-full rounded-md ${background}`}
-      // A row out of view is neither laid out nor painted: a long history grows by five rows at no cost for the others.
-      style={{ contentVisibility: 'auto', containIntrinsicSize: 'auto 60px' }}
-      data-testid="history-row"
-      data-session-id={session.id}
-      aria-current={isSelected || undefined}
-      aria-busy={isOpening || undefined}
-    >
+    <>
       {renaming ? (
         <div className="w-full px-2 py-[7px] text-left" onClick={stop}>
           {firstLine}
@@ -214,6 +234,6 @@ export function SessionHistoryItem({
           <Trash2 className="h-3 w-3" aria-hidden />
         </IconButton>
       </div>
-    </div>
+    </>
   );
-}
+});

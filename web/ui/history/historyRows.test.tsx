@@ -57,6 +57,30 @@ test('"show more" draws the five new rows, not those shown already; the dates ne
   expect(screen.getAllByTestId('history-row')[1]).toHaveAttribute('aria-current', 'true');
 });
 
+test('the next five rows are drawn ahead, hidden and not listed, once the list is idle; "show more" shows those very rows', async () => {
+  useSessionStore.setState({
+    sessions: Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`s${i}`, entry(i)])),
+  });
+  const { container } = render(<SessionHistory {...props()} />);
+  const row = (id: string) => container.querySelector<HTMLElement>(`[data-session-id="${id}"]`);
+  const ahead = await vi.waitFor(() => row('s6') ?? Promise.reject(new Error('not drawn ahead')));
+  expect(ahead).not.toBeVisible();
+  expect(screen.getAllByTestId('history-row')).toHaveLength(5);
+  expect(screen.getByTestId('history-show-more')).toHaveTextContent('(7)');
+
+  fireEvent.click(screen.getByTestId('history-show-more'));
+  expect(screen.getAllByTestId('history-row')).toHaveLength(10);
+  expect(row('s6')).toBe(ahead);
+  expect(ahead).toBeVisible();
+  // The last two come ahead in turn, and the pager goes once they are shown.
+  await vi.waitFor(() => expect(row('s0')).not.toBeNull());
+  fireEvent.click(screen.getByTestId('history-show-more'));
+  expect(screen.getAllByTestId('history-row').map((r) => r.dataset.sessionId)).toEqual(
+    Array.from({ length: 12 }, (_, i) => `s${11 - i}`),
+  );
+  expect(screen.queryByTestId('history-show-more')).toBeNull();
+});
+
 test('the list and the header count build the rows once between them', async () => {
   const { HistoryHeader } = await import('./HistoryHeader');
   useSessionStore.setState({
